@@ -1,0 +1,55 @@
+#include "app/platform/date_time.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace gradeloom {
+
+namespace {
+struct DateTimeUnref {
+  void operator()(GDateTime* d) const noexcept {
+    if (d) g_date_time_unref(d);
+  }
+};
+using GDateTimePtr = std::unique_ptr<GDateTime, DateTimeUnref>;
+}  // namespace
+
+DateTime DateTime::now() { return DateTime(g_get_real_time()); }
+
+std::optional<DateTime> DateTime::parseIso8601(const std::string& text) {
+  GTimeZone* local = g_time_zone_new_local();
+  GDateTimePtr parsed(g_date_time_new_from_iso8601(text.c_str(), local));
+  g_time_zone_unref(local);
+  if (!parsed) return std::nullopt;
+  std::int64_t us = g_date_time_to_unix(parsed.get()) * 1000000 +
+                    g_date_time_get_microsecond(parsed.get());
+  return DateTime(us);
+}
+
+std::string DateTime::toIso8601() const {
+  std::int64_t seconds = us_ / 1000000;
+  std::int64_t micros = us_ % 1000000;
+  if (micros < 0) {
+    micros += 1000000;
+    seconds -= 1;
+  }
+  GDateTimePtr utc(g_date_time_new_from_unix_utc(seconds));
+  if (!utc) return {};
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.", g_date_time_get_year(utc.get()),
+                g_date_time_get_month(utc.get()), g_date_time_get_day_of_month(utc.get()),
+                g_date_time_get_hour(utc.get()), g_date_time_get_minute(utc.get()),
+                g_date_time_get_second(utc.get()));
+  std::string out = buffer;
+  char fraction[16];
+  if (micros % 1000 == 0) {
+    std::snprintf(fraction, sizeof fraction, "%03d", static_cast<int>(micros / 1000));
+  } else {
+    std::snprintf(fraction, sizeof fraction, "%06d", static_cast<int>(micros));
+  }
+  return out + fraction + "Z";
+}
+
+}  // namespace gradeloom
