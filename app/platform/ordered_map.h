@@ -20,6 +20,19 @@ class OrderedMap {
   using iterator = typename std::deque<Entry>::iterator;
   using const_iterator = typename std::deque<Entry>::const_iterator;
 
+  OrderedMap() = default;
+  OrderedMap(const OrderedMap&) = default;
+  OrderedMap(OrderedMap&& other) noexcept { swap(other); }
+  // The entries' keys are const, so assignment goes through a swap.
+  OrderedMap& operator=(OrderedMap other) noexcept {
+    swap(other);
+    return *this;
+  }
+  void swap(OrderedMap& other) noexcept {
+    entries_.swap(other.entries_);
+    index_.swap(other.index_);
+  }
+
   // Stores `value` under `key`; returns the stored value.
   V& set(const K& key, V value) {
     auto found = index_.find(key);

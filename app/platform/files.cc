@@ -1,0 +1,52 @@
+#include "app/platform/files.h"
+
+#include <gio/gio.h>
+
+#include "app/platform/errors.h"
+#include "app/platform/glib_await.h"
+#include "app/platform/gobject_ptr.h"
+
+namespace gradeloom {
+
+Task<std::optional<std::string>> readFile(std::string path) {
+  auto file = adopt(g_file_new_for_path(path.c_str()));
+  auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
+    g_file_load_contents_async(file.get(), nullptr, callback, data);
+  });
+  char* contents = nullptr;
+  gsize length = 0;
+  GErrorSlot error;
+  if (!g_file_load_contents_finish(file.get(), result.get(), &contents, &length, nullptr,
+                                   error.out())) {
+    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) co_return std::nullopt;
+    throw StorageError("Cannot read " + path + ": " + error.message());
+  }
+  GCharPtr owned(contents);
+  co_return std::string(contents, length);
+}
+
+Task<void> writeFileAtomically(std::string path, std::string contents) {
+  auto file = adopt(g_file_new_for_path(path.c_str()));
+  // The buffer lives in this frame until the write has finished.
+  auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
+    g_file_replace_contents_async(file.get(), contents.data(), contents.size(), nullptr, FALSE,
+                                  G_FILE_CREATE_PRIVATE, nullptr, callback, data);
+  });
+  GErrorSlot error;
+  if (!g_file_replace_contents_finish(file.get(), result.get(), nullptr, error.out()))
+    throw StorageError("Cannot write " + path + ": " + error.message());
+}
+
+Task<void> moveFile(std::string from, std::string to) {
+  auto source = adopt(g_file_new_for_path(from.c_str()));
+  auto target = adopt(g_file_new_for_path(to.c_str()));
+  auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
+    g_file_move_async(source.get(), target.get(), G_FILE_COPY_OVERWRITE, G_PRIORITY_DEFAULT,
+                      nullptr, nullptr, nullptr, callback, data);
+  });
+  GErrorSlot error;
+  if (!g_file_move_finish(source.get(), result.get(), error.out()))
+    throw StorageError("Cannot move " + from + ": " + error.message());
+}
+
+}  // namespace gradeloom

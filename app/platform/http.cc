@@ -1,0 +1,236 @@
+#include "app/platform/http.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "app/platform/errors.h"
+#include "app/platform/glib_await.h"
+#include "app/platform/gobject_ptr.h"
+
+namespace gradeloom {
+
+namespace {
+
+constexpr GUriFlags kUriFlags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
+
+std::string toLower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string trimRight(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.pop_back();
+  return s;
+}
+
+GObjectPtr<SoupSession> newSession() {
+  auto session = adopt(soup_session_new());
+  const char* bundle = g_getenv("SSL_CERT_FILE");
+  if (bundle && *bundle) {
+    GCharPtr absolute(g_canonicalize_filename(bundle, nullptr));
+    GErrorSlot error;
+    auto database = adopt(g_tls_file_database_new(absolute.get(), error.out()));
+    if (database) {
+      soup_session_set_tls_database(session.get(), G_TLS_DATABASE(database.get()));
+    } else {
+      std::fprintf(stderr, "Cannot read the certificates in SSL_CERT_FILE (%s): %s\n",
+                   absolute.get(), error.message().c_str());
+    }
+  }
+  return session;
+}
+
+struct Authority {
+  std::string host;
+  int port = -1;
+};
+
+std::optional<Authority> authorityOf(const std::string& uri) {
+  GUriPtr parsed(g_uri_parse(uri.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+  if (!parsed || !g_uri_get_host(parsed.get())) return std::nullopt;
+  const char* scheme = g_uri_get_scheme(parsed.get());
+  int port = g_uri_get_port(parsed.get());
+  if (port == -1) port = g_ascii_strcasecmp(scheme, "https") == 0 ? 443 : 80;
+  return Authority{toLower(g_uri_get_host(parsed.get())), port};
+}
+
+bool isHttps(const std::string& uri) {
+  GUriPtr parsed(g_uri_parse(uri.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+  return parsed && g_ascii_strcasecmp(g_uri_get_scheme(parsed.get()), "https") == 0;
+}
+
+// Turns the raw body into UTF-8 text following the charset of the Content-Type header.
+std::string decodeBody(SoupMessageHeaders* headers, GBytes* bytes) {
+  gsize size = 0;
+  const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : "";
+  std::string raw(data ? data : "", size);
+  GHashTable* params = nullptr;
+  const char* mediaType = soup_message_headers_get_content_type(headers, &params);
+  std::string charset;
+  if (params) {
+    if (auto* value = static_cast<const char*>(g_hash_table_lookup(params, "charset")))
+      charset = toLower(value);
+    g_hash_table_destroy(params);
+  }
+  if (charset.empty()) {
+    // JSON is UTF-8 by definition; other text without a charset is taken as ISO-8859-1.
+    std::string type = mediaType ? toLower(mediaType) : std::string();
+    bool json = type == "application/json" ||
+                (type.size() > 5 && type.compare(type.size() - 5, 5, "+json") == 0);
+    charset = json ? "utf-8" : "iso-8859-1";
+  }
+  if (charset == "utf-8" || charset == "utf8") {
+    if (g_utf8_validate(raw.data(), raw.size(), nullptr)) return raw;
+    return takeString(g_utf8_make_valid(raw.data(), raw.size()));
+  }
+  gsize written = 0;
+  GErrorSlot error;
+  GCharPtr converted(g_convert(raw.data(), raw.size(), "UTF-8", charset.c_str(), nullptr,
+                               &written, error.out()));
+  if (!converted) return takeString(g_utf8_make_valid(raw.data(), raw.size()));
+  return std::string(converted.get(), written);
+}
+
+HeaderMap collectHeaders(SoupMessageHeaders* headers) {
+  std::map<std::string, std::vector<std::string>> lines;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, headers);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value))
+    lines[toLower(name)].push_back(trimRight(value ? value : ""));
+  HeaderMap out;
+  for (auto& [key, values] : lines) {
+    std::string joined;
+    for (std::size_t i = 0; i < values.size(); ++i) joined += (i ? "," : "") + values[i];
+    out[key] = joined;
+  }
+  return out;
+}
+
+void applyHeaders(SoupMessage* message, const HttpRequest& request, const std::string& target) {
+  SoupMessageHeaders* out = soup_message_get_request_headers(message);
+  for (const auto& [name, value] : request.headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "Authorization") == 0 &&
+        !mayCarryToken(target, request.authorizedAuthority))
+      continue;
+    soup_message_headers_replace(out, name.c_str(), value.c_str());
+  }
+}
+
+Task<HttpResponse> sendOnce(SoupSession* session, SoupMessage* message, std::string uri) {
+  auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
+    soup_session_send_and_read_async(session, message, G_PRIORITY_DEFAULT, nullptr, callback, data);
+  });
+  GErrorSlot error;
+  GBytesPtr body(soup_session_send_and_read_finish(session, result.get(), error.out()));
+  if (error) throw HttpError(uri, error.message());
+  HttpResponse response;
+  response.status = static_cast<int>(soup_message_get_status(message));
+  response.headers = collectHeaders(soup_message_get_response_headers(message));
+  response.body = decodeBody(soup_message_get_response_headers(message), body.get());
+  response.uri = uri;
+  co_return response;
+}
+
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+std::string HttpResponse::header(const std::string& name) const {
+  auto found = headers.find(name);
+  return found == headers.end() ? std::string() : found->second;
+}
+
+void HttpClient::SessionDeleter::operator()(SoupSession* s) const noexcept {
+  if (s) {
+    soup_session_abort(s);
+    g_object_unref(s);
+  }
+}
+
+HttpClient::HttpClient() : session_(newSession().release()) {}
+HttpClient::~HttpClient() = default;
+
+bool mayCarryToken(const std::string& uri, const std::string& authority) {
+  if (authority.empty() || !isHttps(uri)) return false;
+  auto target = authorityOf(uri);
+  auto allowed = authorityOf("https://" + authority + "/");
+  return target && allowed && target->host == allowed->host && target->port == allowed->port;
+}
+
+Task<HttpResponse> HttpClient::get(HttpRequest request) {
+  std::string current = request.uri;
+  for (int redirects = 0;; ++redirects) {
+    GErrorSlot parseError;
+    GUriPtr parsed(g_uri_parse(current.c_str(), kUriFlags, parseError.out()));
+    if (!parsed) throw HttpError(current, "Invalid address: " + parseError.message());
+    auto message = adopt(soup_message_new_from_uri(SOUP_METHOD_GET, parsed.get()));
+    soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+    applyHeaders(message.get(), request, current);
+    HttpResponse response = co_await sendOnce(session_.get(), message.get(), current);
+    std::string location = response.header("location");
+    if (!isRedirect(response.status) || location.empty()) co_return response;
+    if (redirects == kMaxRedirects) throw HttpError(current, "Too many redirects");
+    GErrorSlot resolveError;
+    GUriPtr next(g_uri_parse_relative(parsed.get(), location.c_str(), kUriFlags,
+                                      resolveError.out()));
+    if (!next) throw HttpError(location, "Invalid redirect address: " + resolveError.message());
+    current = takeString(g_uri_to_string(next.get()));
+  }
+}
+
+Task<HttpResponse> HttpClient::postMultipart(HttpRequest request, std::vector<FormField> fields,
+                                             std::vector<FilePart> files) {
+  GErrorSlot parseError;
+  GUriPtr parsed(g_uri_parse(request.uri.c_str(), kUriFlags, parseError.out()));
+  if (!parsed) throw HttpError(request.uri, "Invalid address: " + parseError.message());
+  SoupMultipart* multipart = soup_multipart_new(SOUP_FORM_MIME_TYPE_MULTIPART);
+  for (const auto& field : fields)
+    soup_multipart_append_form_string(multipart, field.name.c_str(), field.value.c_str());
+  for (const auto& file : files) {
+    GBytesPtr bytes(g_bytes_new(file.bytes.data(), file.bytes.size()));
+    soup_multipart_append_form_file(multipart, file.fieldName.c_str(), file.fileName.c_str(),
+                                    file.contentType.c_str(), bytes.get());
+  }
+  auto message = adopt(soup_message_new_from_multipart(request.uri.c_str(), multipart));
+  soup_multipart_free(multipart);
+  if (!message) throw HttpError(request.uri, "Invalid address");
+  soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+  applyHeaders(message.get(), request, request.uri);
+  auto session = newSession();
+  HttpResponse response = co_await sendOnce(session.get(), message.get(), request.uri);
+  soup_session_abort(session.get());
+  co_return response;
+}
+
+std::string encodeQueryComponent(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (g_ascii_isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string encodePathSegment(const std::string& text) {
+  return takeString(g_uri_escape_string(text.c_str(), nullptr, FALSE));
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,68 @@
+// The platform services that the application library uses, registered at start-up.
+//
+// Each is a narrow interface so that tests can run the state layer against the real
+// implementations in a private session, or substitute what cannot run there.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/platform/task.h"
+
+namespace gradeloom {
+
+// Where the application keeps its per-user files.
+class PathProvider {
+ public:
+  virtual ~PathProvider() = default;
+  // The application-support directory, created with its parents when missing.
+  virtual Task<std::string> applicationSupportDirectory() = 0;
+  // The user's documents directory, or nothing when it is not known.
+  virtual Task<std::optional<std::string>> documentsDirectory() = 0;
+};
+
+// A small per-user key-value store for plain settings (never secrets).
+class KeyValueStore {
+ public:
+  virtual ~KeyValueStore() = default;
+  virtual Task<std::optional<std::string>> getString(std::string key) = 0;
+  virtual Task<void> setString(std::string key, std::string value) = 0;
+};
+
+// The secure key store: one secret string per key.
+class SecureStore {
+ public:
+  virtual ~SecureStore() = default;
+  virtual Task<std::optional<std::string>> read(std::string key) = 0;
+  virtual Task<void> write(std::string key, std::string value) = 0;
+};
+
+// Opens an address in the desktop's browser; false when nothing could open it.
+class UrlLauncher {
+ public:
+  virtual ~UrlLauncher() = default;
+  virtual Task<bool> launch(std::string url) = 0;
+};
+
+struct PlatformServices {
+  std::unique_ptr<PathProvider> paths;
+  std::unique_ptr<KeyValueStore> keyValueStore;
+  std::unique_ptr<SecureStore> secureStore;
+  std::unique_ptr<UrlLauncher> urlLauncher;
+};
+
+// The process-wide services. A missing one fails with StorageError when used.
+PlatformServices& platform();
+PathProvider& paths();
+KeyValueStore& keyValueStore();
+SecureStore& secureStore();
+UrlLauncher& urlLauncher();
+
+// Runs one registration step; when it throws, prints a line naming the implementation and
+// goes on, so that one broken service does not stop the program from starting.
+void registerPlatformService(const std::string& implementationName,
+                             const std::function<void()>& registration);
+
+}  // namespace gradeloom

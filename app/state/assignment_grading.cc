@@ -1,0 +1,40 @@
+#include "app/state/assignment_grading.h"
+
+#include "app/platform/errors.h"
+
+namespace gradeloom {
+
+std::optional<std::string> readGraderId(const Json& entry) {
+  const Json& value = member(entry, "graderId");
+  if (value.is_null()) return std::nullopt;
+  return textForm(value);
+}
+
+Json graderIdJson(const std::optional<std::string>& graderId) {
+  return graderId ? Json(*graderId) : Json(nullptr);
+}
+
+AssignmentGrading AssignmentGrading::fromJson(const Json& json) {
+  requireObject(json, "An assignment entry");
+  AssignmentGrading entry;
+  entry.assignmentId = textForm(json, "assignmentId");
+  const Json& grading = member(json, "grading");
+  if (!grading.is_null()) {
+    if (!grading.is_string()) throw FormatError("\"grading\" must be a string");
+    auto value = gradingNamed(grading.get<std::string>());
+    if (!value) throw FormatError("Unknown grading \"" + grading.get<std::string>() + "\"");
+    entry.grading = *value;
+  }
+  entry.graderId = readGraderId(json);
+  return entry;
+}
+
+Json AssignmentGrading::toJson() const {
+  Json out = Json::object();
+  out["assignmentId"] = assignmentId;
+  out["grading"] = name(grading);
+  out["graderId"] = graderIdJson(graderId);
+  return out;
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,26 @@
+// A course from the server's course list, or read back from the saved course list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/platform/json.h"
+#include "app/state/canvas_api/enrollment.h"
+
+namespace gradeloom {
+
+struct Course {
+  std::string id;
+  std::string name;
+  // The signed-in user's own enrollments in the course (never saved).
+  std::vector<Enrollment> enrollments;
+
+  static Course fromJson(const Json& json);
+  // {"id": ..., "name": ...}: the saved form.
+  Json toJson() const;
+  // Whether one of the enrollments has one of these roles (exact comparison).
+  bool hasRole(const std::vector<std::string>& roles) const;
+  bool operator==(const Course&) const = default;
+};
+
+}  // namespace gradeloom

@@ -1,0 +1,26 @@
+// One enrollment of one user in one course.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/platform/json.h"
+#include "app/state/canvas_api/user.h"
+
+namespace gradeloom {
+
+struct Enrollment {
+  std::string userId;
+  std::string sisUserId;
+  std::string type;  // "StudentEnrollment", "TeacherEnrollment", "TaEnrollment", ...
+  std::string courseSectionId;
+  std::string courseId;
+  std::string role;
+  std::optional<User> user;
+  std::string enrollmentState;
+
+  static Enrollment fromJson(const Json& json);
+  bool operator==(const Enrollment&) const = default;
+};
+
+}  // namespace gradeloom

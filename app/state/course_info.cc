@@ -1,0 +1,74 @@
+#include "app/state/course_info.h"
+
+namespace gradeloom {
+
+void CourseInfo::setEnrollments(const Json& enrollments) {
+  for (const Json& element : requireArray(enrollments, "The enrollment list")) {
+    Enrollment enrollment = Enrollment::fromJson(element);
+    if (enrollment.type == "StudentEnrollment") {
+      std::string key = enrollment.userId;
+      studentsById.set(key, std::move(enrollment));
+    } else if (enrollment.type == "TaEnrollment" || enrollment.type == "TeacherEnrollment") {
+      std::string key = enrollment.userId;
+      staffById.set(key, std::move(enrollment));
+    }
+  }
+}
+
+void CourseInfo::setGroups(const Json& groups) {
+  for (const Json& element : requireArray(groups, "The group list")) {
+    Group group = Group::fromJson(element);
+    std::string key = group.id;
+    groupsById.set(key, std::move(group));
+  }
+}
+
+void CourseInfo::setAssignmentGroups(const Json& assignmentGroups) {
+  for (const Json& element : requireArray(assignmentGroups, "The assignment group list")) {
+    AssignmentGroup group = AssignmentGroup::fromJson(element);
+    for (const Assignment& a : group.assignments) assignmentsById.set(a.id, a);
+    std::string key = group.name;
+    assignmentGroupsByName.set(key, std::move(group));
+  }
+}
+
+std::optional<std::string> CourseInfo::graderOf(const Submission& submission) const {
+  const AssignmentGrading* arrangement = configFile.assignments.find(submission.assignmentId);
+  if (!arrangement) return std::nullopt;
+  switch (arrangement->grading) {
+    case Grading::undefined:
+    case Grading::autograded:
+      return std::nullopt;
+    case Grading::single:
+      return arrangement->graderId;
+    case Grading::byStudent: {
+      const StudentGrading* claim = configFile.students.find(submission.userId);
+      return claim ? claim->graderId : std::nullopt;
+    }
+    case Grading::byGroup: {
+      if (!submission.groupId) return std::nullopt;
+      const GroupGrading* claim = configFile.groups.find(*submission.groupId);
+      return claim ? claim->graderId : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+void CourseInfo::setUngradedSubmissions(std::vector<Submission> submissions) {
+  OrderedMap<std::string, std::vector<Submission>> lists;
+  for (const auto& [staffId, enrollment] : staffById) lists.set(staffId, {});
+  for (Submission& submission : submissions) {
+    auto grader = graderOf(submission);
+    if (!grader) continue;
+    if (auto* list = lists.find(*grader)) list->push_back(std::move(submission));
+  }
+  ungradedByGrader = std::move(lists);
+}
+
+const std::vector<Submission>& CourseInfo::ungraded(const std::string& graderId) const {
+  static const std::vector<Submission> none;
+  const auto* list = ungradedByGrader.find(graderId);
+  return list ? *list : none;
+}
+
+}  // namespace gradeloom

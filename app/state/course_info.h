@@ -1,0 +1,63 @@
+// Everything known about one course: students and staff, groups, assignment groups and
+// assignments, the grading configuration, and the ungraded submissions filed under the staff
+// member who is to grade them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/date_time.h"
+#include "app/platform/json.h"
+#include "app/platform/ordered_map.h"
+#include "app/state/canvas_api/assignment.h"
+#include "app/state/canvas_api/enrollment.h"
+#include "app/state/canvas_api/group.h"
+#include "app/state/canvas_api/submission.h"
+#include "app/state/config_file.h"
+
+namespace gradeloom {
+
+class CourseInfo {
+ public:
+  explicit CourseInfo(std::string name) : name(std::move(name)) {}
+
+  std::string name;
+  OrderedMap<std::string, Enrollment> studentsById;
+  OrderedMap<std::string, Group> groupsById;
+  OrderedMap<std::string, Enrollment> staffById;  // teachers and teaching assistants
+  OrderedMap<std::string, AssignmentGroup> assignmentGroupsByName;
+  OrderedMap<std::string, Assignment> assignmentsById;
+  OrderedMap<std::string, std::vector<Submission>> ungradedByGrader;
+  ConfigFile configFile;
+  // The server's modification time of the configuration last downloaded.
+  std::optional<DateTime> updatedAt;
+
+  // Filling, from the decoded JSON arrays of the course's listings. Each element must be an
+  // object; on a failed read the elements before it stay filed.
+  void setEnrollments(const Json& enrollments);
+  void setGroups(const Json& groups);
+  void setAssignmentGroups(const Json& assignmentGroups);
+  // Rebuilds the ungraded lists: one per staff member, each holding the submissions whose
+  // grader (by the current configuration) is that staff member.
+  void setUngradedSubmissions(std::vector<Submission> submissions);
+
+  // The grader of a submission by the current configuration, or nothing.
+  std::optional<std::string> graderOf(const Submission& submission) const;
+
+  // Copies of the maps' values, in the order first filed.
+  std::vector<Enrollment> students() const { return studentsById.values(); }
+  std::vector<Enrollment> staff() const { return staffById.values(); }
+  std::vector<Group> groups() const { return groupsById.values(); }
+  std::vector<AssignmentGroup> assignmentGroups() const { return assignmentGroupsByName.values(); }
+
+  const Enrollment* student(const std::string& userId) const { return studentsById.find(userId); }
+  // Finds teachers as well as teaching assistants.
+  const Enrollment* ta(const std::string& userId) const { return staffById.find(userId); }
+  const Group* group(const std::string& groupId) const { return groupsById.find(groupId); }
+  const Assignment* assignment(const std::string& id) const { return assignmentsById.find(id); }
+  // The grader's list, or an empty list for anyone who is not a staff member.
+  const std::vector<Submission>& ungraded(const std::string& graderId) const;
+};
+
+}  // namespace gradeloom

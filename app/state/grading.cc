@@ -1,0 +1,33 @@
+#include "app/state/grading.h"
+
+namespace gradeloom {
+
+const char* label(Grading grading) {
+  switch (grading) {
+    case Grading::undefined: return "Not specified";
+    case Grading::autograded: return "Autograded";
+    case Grading::single: return "Assigned to a single grader";
+    case Grading::byStudent: return "Grader assigned per student";
+    case Grading::byGroup: return "Grader assigned per group";
+  }
+  return "";
+}
+
+const char* name(Grading grading) {
+  switch (grading) {
+    case Grading::undefined: return "undefined";
+    case Grading::autograded: return "autograded";
+    case Grading::single: return "single";
+    case Grading::byStudent: return "byStudent";
+    case Grading::byGroup: return "byGroup";
+  }
+  return "";
+}
+
+std::optional<Grading> gradingNamed(const std::string& text) {
+  for (Grading g : kAllGradings)
+    if (text == name(g)) return g;
+  return std::nullopt;
+}
+
+}  // namespace gradeloom

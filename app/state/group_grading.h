@@ -1,0 +1,24 @@
+// A staff member's claim on one student group (no grader: the claim was released).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/platform/json.h"
+
+namespace gradeloom {
+
+struct GroupGrading {
+  std::string groupId;
+  std::optional<std::string> graderId;
+
+  GroupGrading() = default;
+  explicit GroupGrading(std::string groupId, std::optional<std::string> graderId = std::nullopt)
+      : groupId(std::move(groupId)), graderId(std::move(graderId)) {}
+
+  static GroupGrading fromJson(const Json& json);
+  Json toJson() const;
+  bool operator==(const GroupGrading&) const = default;
+};
+
+}  // namespace gradeloom

@@ -1,0 +1,72 @@
+#include "app/state/link_header.h"
+
+#include <glib.h>
+
+#include <vector>
+
+#include "app/platform/errors.h"
+#include "app/platform/gobject_ptr.h"
+
+namespace gradeloom {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string> splitEntries(const std::string& value) {
+  std::vector<std::string> entries;
+  if (value.find(',') == std::string::npos) {
+    if (!value.empty()) entries.push_back(value);
+    return entries;
+  }
+  std::string entry;
+  for (char c : value) {
+    if (c == ',') {
+      while (!entry.empty() && isBlank(entry.back())) entry.pop_back();
+      entries.push_back(entry);
+      entry.clear();
+    } else if (!(entry.empty() && isBlank(c) && !entries.empty())) {
+      entry += c;
+    }
+  }
+  entries.push_back(entry);
+  return entries;
+}
+
+std::vector<std::string> splitAt(const std::string& text, const std::string& separator) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t found; (found = text.find(separator, start)) != std::string::npos;
+       start = found + separator.size())
+    pieces.push_back(text.substr(start, found - start));
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+}  // namespace
+
+std::string nextPageUri(const std::string& linkHeader, const std::string& current) {
+  std::string candidate = current;
+  for (const std::string& entry : splitEntries(linkHeader)) {
+    std::vector<std::string> pieces = splitAt(entry, "; ");
+    std::string target;
+    for (char c : pieces[0])
+      if (c != '<' && c != '>') target += c;
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+      if (pieces[i] != "rel=\"next\"") continue;
+      GErrorSlot error;
+      GUriPtr parsed(g_uri_parse(target.c_str(), G_URI_FLAGS_ENCODED, error.out()));
+      if (!parsed) throw FormatError("Invalid next-page link \"" + target + "\": " + error.message());
+      candidate = takeString(g_uri_to_string(parsed.get()));
+    }
+  }
+  return candidate;
+}
+
+std::string queryOf(const std::string& uri) {
+  GUriPtr parsed(g_uri_parse(uri.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+  if (!parsed || !g_uri_get_query(parsed.get())) return {};
+  return g_uri_get_query(parsed.get());
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,18 @@
+// Canvas's Link-header pagination.
+#pragma once
+
+#include <string>
+
+namespace gradeloom {
+
+// The address of the next page named by a "link" header value, or `current` when there is
+// none. Entries are split at commas (with the blanks around them), each entry at "; "; the
+// target is the first piece without "<" and ">", and an entry counts when a later piece is
+// exactly rel="next". The last such entry wins. Fails with FormatError when that target is
+// not a URI.
+std::string nextPageUri(const std::string& linkHeader, const std::string& current);
+
+// The query part of a URI ("" when it has none).
+std::string queryOf(const std::string& uri);
+
+}  // namespace gradeloom

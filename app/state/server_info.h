@@ -1,0 +1,119 @@
+// The one application-state object: connection settings, the Canvas REST client, the saved
+// course list and favourites, one aggregate per course, and the grading configuration
+// operations. Screens read it at every rebuild and rebuild whenever it notifies.
+#pragma once
+
+#include <sigc++/sigc++.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/platform/http.h"
+#include "app/platform/json.h"
+#include "app/platform/ordered_map.h"
+#include "app/platform/task.h"
+#include "app/state/canvas_api/course.h"
+#include "app/state/canvas_api/user.h"
+#include "app/state/course_info.h"
+
+namespace gradeloom {
+
+// Query parameters in order; a key with several values is sent once per value.
+using QueryParams = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// What a paginated listing collected: every page's elements in page order. A page answered
+// with a status other than 200 ends the listing; `refusedStatus` then names that status.
+struct PagedList {
+  Json items = Json::array();
+  std::optional<int> refusedStatus;
+  bool complete() const { return !refusedStatus; }
+};
+
+// The saved course list and the favourite course ids.
+struct Preferences {
+  std::vector<Course> courses;
+  std::vector<std::string> favorites;
+
+  static Preferences fromJson(const Json& json);
+  Json toJson() const;
+};
+
+class ServerInfoNotifier {
+ public:
+  static constexpr const char* kServerKey = "Canvas_Server";
+  static constexpr const char* kTokenKey = "Canvas_Token";
+  static constexpr const char* kPreferencesFile = "preferences.json";
+
+  // Creates the client and starts loading the stored settings (readPrefs) without waiting.
+  ServerInfoNotifier();
+  ~ServerInfoNotifier();
+  ServerInfoNotifier(const ServerInfoNotifier&) = delete;
+  ServerInfoNotifier& operator=(const ServerInfoNotifier&) = delete;
+
+  // Change notification. Screens connect a slot; the connection ends with a trackable screen.
+  sigc::connection addListener(const sigc::slot<void()>& listener) {
+    return changed_.connect(listener);
+  }
+  void notifyListeners() { changed_.emit(); }
+
+  // Connection settings.
+  std::optional<std::string> hostname;
+  std::optional<std::string> token;
+  HttpClient& client() { return *client_; }
+  Task<void> readPrefs();
+  // Sets both fields at once, before its first wait; then stores the given values, saves the
+  // preferences file and notifies. An absent value clears the field but not the store.
+  Task<void> setPrefs(std::optional<std::string> host, std::optional<std::string> apiToken);
+
+  // Requests. Each fails with NoCredentials while the host name or token is absent.
+  HeaderMap headers() const;
+  Task<HttpResponse> get(std::string path);
+  Task<HttpResponse> getUri(std::string uri);
+  Task<PagedList> getPaginated(std::string path, QueryParams queryParams = {});
+  Task<HttpResponse> postMultipart(std::vector<FormField> fields, std::string uri,
+                                   std::vector<FilePart> files = {});
+  // "https://" + hostname + path + query.
+  std::string buildUri(const std::string& path, const QueryParams& queryParams = {}) const;
+
+  // Course loading.
+  std::optional<User> currentUser;
+  Task<std::vector<Course>> getCourses();
+  Task<void> populateCourse(std::string courseId);
+  Task<HttpResponse> getSelf();
+  Task<void> getUngraded(std::string courseId);
+
+  // Saved course list and favourites.
+  std::optional<Preferences> prefs;
+  OrderedMap<std::string, CourseInfo> courseInfos;
+  const std::vector<Course>& courses() const;
+  bool isFavorite(const std::string& courseId) const;
+  void setFavorite(const std::string& courseId);
+  void clearFavorite(const std::string& courseId);
+  Task<void> saveCourseData();
+  CourseInfo* courseInfo(const std::string& courseId) { return courseInfos.find(courseId); }
+
+  // Grading configuration on the server.
+  Task<ConfigFile> getConfigFile(std::string courseId);
+  Task<void> setConfigFile(std::string courseId);
+  void setGrading(const std::string& assignmentId, const std::string& courseId,
+                  AssignmentGrading entry);
+  void setStudentGrading(const std::string& courseId, StudentGrading entry,
+                         const std::string& studentId);
+  void setGroupGrading(const std::string& courseId, GroupGrading entry, const std::string& groupId);
+
+ private:
+  void requireCredentials() const;
+  HttpRequest request(std::string uri) const;
+  Task<std::string> _localPath();
+  Task<std::string> _localFile();
+  Task<void> loadCourseData();
+  void addCourseInfos(const std::vector<Course>& list);
+
+  sigc::signal<void()> changed_;
+  std::unique_ptr<HttpClient> client_;
+};
+
+}  // namespace gradeloom

@@ -1,0 +1,70 @@
+// The Canvas REST primitives.
+#include "app/platform/errors.h"
+#include "app/state/link_header.h"
+#include "app/state/server_info.h"
+
+namespace gradeloom {
+
+void ServerInfoNotifier::requireCredentials() const {
+  if (!hostname || !token) throw NoCredentials();
+}
+
+HeaderMap ServerInfoNotifier::headers() const {
+  return {{"Authorization", "Bearer " + token.value_or("")}};
+}
+
+HttpRequest ServerInfoNotifier::request(std::string uri) const {
+  return HttpRequest{std::move(uri), headers(), hostname.value_or("")};
+}
+
+std::string ServerInfoNotifier::buildUri(const std::string& path,
+                                         const QueryParams& queryParams) const {
+  std::string query;
+  for (const auto& [key, values] : queryParams) {
+    for (const std::string& value : values) {
+      query += query.empty() ? "" : "&";
+      query += encodeQueryComponent(key) + "=" + encodeQueryComponent(value);
+    }
+  }
+  return "https://" + hostname.value_or("") + path + (query.empty() ? "" : "?" + query);
+}
+
+Task<HttpResponse> ServerInfoNotifier::get(std::string path) {
+  requireCredentials();
+  co_return co_await getUri(buildUri(path));
+}
+
+Task<HttpResponse> ServerInfoNotifier::getUri(std::string uri) {
+  requireCredentials();
+  co_return co_await client_->get(request(std::move(uri)));
+}
+
+Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams queryParams) {
+  requireCredentials();
+  HttpRequest page = request(buildUri(path, queryParams));
+  PagedList result;
+  while (true) {
+    HttpResponse response = co_await client_->get(page);
+    if (response.status != 200) {
+      result.refusedStatus = response.status;
+      co_return result;
+    }
+    Json elements = parseJson(response.body);
+    if (!elements.is_array()) throw FormatError("A page of " + path + " is not a JSON array");
+    if (elements.empty()) co_return result;
+    for (Json& element : elements) result.items.push_back(std::move(element));
+    std::string next = nextPageUri(response.header("link"), page.uri);
+    if (queryOf(next) == queryOf(page.uri)) co_return result;
+    page.uri = std::move(next);
+  }
+}
+
+Task<HttpResponse> ServerInfoNotifier::postMultipart(std::vector<FormField> fields,
+                                                     std::string uri,
+                                                     std::vector<FilePart> files) {
+  requireCredentials();
+  co_return co_await HttpClient::postMultipart(request(std::move(uri)), std::move(fields),
+                                               std::move(files));
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,116 @@
+// The saved course list and favourites in "preferences.json".
+#include <algorithm>
+#include <cstdio>
+
+#include "app/platform/errors.h"
+#include "app/platform/files.h"
+#include "app/platform/platform_services.h"
+#include "app/state/server_info.h"
+
+namespace gradeloom {
+
+Preferences Preferences::fromJson(const Json& json) {
+  requireObject(json, "The preferences");
+  if (!json.contains("courses") || !json.contains("favorites"))
+    throw FormatError("The preferences need \"courses\" and \"favorites\"");
+  Preferences prefs;
+  for (const Json& course : requireArray(json["courses"], "\"courses\""))
+    prefs.courses.push_back(Course::fromJson(course));
+  for (const Json& id : requireArray(json["favorites"], "\"favorites\"")) {
+    if (!id.is_string()) throw FormatError("Every favourite must be a string");
+    prefs.favorites.push_back(id.get<std::string>());
+  }
+  return prefs;
+}
+
+Json Preferences::toJson() const {
+  Json out = Json::object();
+  out["courses"] = Json::array();
+  for (const Course& course : courses) out["courses"].push_back(course.toJson());
+  out["favorites"] = favorites;
+  return out;
+}
+
+Task<std::string> ServerInfoNotifier::_localPath() {
+  co_return co_await paths().applicationSupportDirectory();
+}
+
+Task<std::string> ServerInfoNotifier::_localFile() {
+  co_return (co_await _localPath()) + "/" + kPreferencesFile;
+}
+
+void ServerInfoNotifier::addCourseInfos(const std::vector<Course>& list) {
+  for (const Course& course : list)
+    if (!courseInfos.contains(course.id)) courseInfos.set(course.id, CourseInfo(course.name));
+}
+
+namespace {
+// Keeps a preferences file that no longer loads beside it, so nothing is lost.
+Task<void> setAside(std::string path, std::string reason) {
+  std::string aside = path + ".unreadable-" + std::to_string(DateTime::now().unixMicroseconds());
+  std::string outcome = "kept it as " + aside;
+  try {
+    co_await moveFile(path, aside);
+  } catch (const StorageError& e) {
+    outcome = std::string("could not keep it aside: ") + e.what();
+  }
+  std::printf("%s could not be loaded (%s); %s and started with an empty course list.\n",
+              path.c_str(), reason.c_str(), outcome.c_str());
+  std::fflush(stdout);
+}
+}  // namespace
+
+Task<void> ServerInfoNotifier::loadCourseData() {
+  std::string path = co_await _localFile();
+  std::optional<Preferences> loaded;
+  std::string failure;
+  try {
+    auto text = co_await readFile(path);
+    loaded = text ? Preferences::fromJson(parseJson(*text)) : Preferences{};
+  } catch (const FormatError& e) {
+    failure = e.what();
+  } catch (const StorageError& e) {
+    failure = e.what();
+  }
+  if (!loaded) {
+    co_await setAside(path, failure);
+    loaded = Preferences{};
+  }
+  prefs = std::move(loaded);
+  addCourseInfos(prefs->courses);
+}
+
+Task<void> ServerInfoNotifier::saveCourseData() {
+  std::string path = co_await _localFile();
+  // Without a loaded record there is nothing to save, and an existing file must stay whole.
+  if (!prefs) co_return;
+  co_await writeFileAtomically(path, compactJson(prefs->toJson()));
+}
+
+const std::vector<Course>& ServerInfoNotifier::courses() const {
+  static const std::vector<Course> none;
+  return prefs ? prefs->courses : none;
+}
+
+bool ServerInfoNotifier::isFavorite(const std::string& courseId) const {
+  return prefs && std::find(prefs->favorites.begin(), prefs->favorites.end(), courseId) !=
+                      prefs->favorites.end();
+}
+
+void ServerInfoNotifier::setFavorite(const std::string& courseId) {
+  if (isFavorite(courseId)) return;
+  if (prefs) prefs->favorites.push_back(courseId);
+  spawn(saveCourseData());
+  notifyListeners();
+}
+
+void ServerInfoNotifier::clearFavorite(const std::string& courseId) {
+  if (prefs) {
+    auto found = std::find(prefs->favorites.begin(), prefs->favorites.end(), courseId);
+    if (found != prefs->favorites.end()) prefs->favorites.erase(found);
+  }
+  spawn(saveCourseData());
+  notifyListeners();
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,24 @@
+// A staff member's claim on one student (no grader: the claim was released).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/platform/json.h"
+
+namespace gradeloom {
+
+struct StudentGrading {
+  std::string studentId;
+  std::optional<std::string> graderId;
+
+  StudentGrading() = default;
+  explicit StudentGrading(std::string studentId, std::optional<std::string> graderId = std::nullopt)
+      : studentId(std::move(studentId)), graderId(std::move(graderId)) {}
+
+  static StudentGrading fromJson(const Json& json);
+  Json toJson() const;
+  bool operator==(const StudentGrading&) const = default;
+};
+
+}  // namespace gradeloom

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "app/platform/platform_services.h"
+#include "tests/support/test_environment.h"
+
+namespace gradeloom {
+namespace {
+
+using testing::await;
+using testing::ObservedState;
+using testing::runUntil;
+
+class ConnectionSettingsTest : public testing::PlatformFixture {};
+
+TEST_F(ConnectionSettingsTest, FirstStartHasNothingAndNotifiesOnce) {
+  ObservedState observed;
+  observed.waitUntilLoaded();
+  testing::drainMainLoop();
+  EXPECT_EQ(observed.notifications, 1);
+  EXPECT_FALSE(observed.state.hostname.has_value());
+  EXPECT_FALSE(observed.state.token.has_value());
+  ASSERT_TRUE(observed.state.prefs.has_value());
+  EXPECT_TRUE(observed.state.courses().empty());
+  EXPECT_FALSE(readSupportFile("preferences.json").has_value()) << "nothing is written at start";
+}
+
+TEST_F(ConnectionSettingsTest, SetPrefsChangesBothFieldsBeforeItsFirstWait) {
+  ObservedState observed;
+  observed.waitUntilLoaded();
+  spawn(observed.state.setPrefs(std::string("canvas.example.edu"), std::string("tok")));
+  // No main-loop turn has happened yet.
+  EXPECT_EQ(observed.state.hostname, std::optional<std::string>("canvas.example.edu"));
+  EXPECT_EQ(observed.state.token, std::optional<std::string>("tok"));
+  EXPECT_EQ(observed.notifications, 1) << "the notification comes after the save";
+  ASSERT_TRUE(runUntil([&] { return observed.notifications == 2; }));
+}
+
+TEST_F(ConnectionSettingsTest, StoredValuesSurviveANewStateObject) {
+  {
+    ObservedState first;
+    first.waitUntilLoaded();
+    await(first.state.setPrefs(std::string("canvas.example.edu"), std::string("s3cret-token")));
+    EXPECT_EQ(first.notifications, 2);
+  }
+  auto preferences = readSupportFile("preferences.json");
+  ASSERT_TRUE(preferences.has_value()) << "setPrefs rewrites the preferences file";
+  EXPECT_EQ(*preferences, R"({"courses":[],"favorites":[]})");
+  auto settings = readSupportFile("settings.json");
+  ASSERT_TRUE(settings.has_value());
+  EXPECT_NE(settings->find("canvas.example.edu"), std::string::npos);
+  EXPECT_EQ(settings->find("s3cret-token"), std::string::npos) << "the token never goes to a file";
+
+  ObservedState second;
+  second.waitUntilLoaded();
+  EXPECT_EQ(second.state.hostname, std::optional<std::string>("canvas.example.edu"));
+  EXPECT_EQ(second.state.token, std::optional<std::string>("s3cret-token"));
+}
+
+TEST_F(ConnectionSettingsTest, AnAbsentValueClearsTheFieldButNotTheStore) {
+  {
+    ObservedState first;
+    first.waitUntilLoaded();
+    await(first.state.setPrefs(std::string("host.one"), std::string("token-one")));
+    await(first.state.setPrefs(std::string("host.two"), std::nullopt));
+    EXPECT_EQ(first.state.hostname, std::optional<std::string>("host.two"));
+    EXPECT_FALSE(first.state.token.has_value());
+  }
+  ObservedState second;
+  second.waitUntilLoaded();
+  EXPECT_EQ(second.state.hostname, std::optional<std::string>("host.two"));
+  EXPECT_EQ(second.state.token, std::optional<std::string>("token-one"));
+}
+
+TEST_F(ConnectionSettingsTest, EmptyTextsArePresentValues) {
+  {
+    ObservedState first;
+    first.waitUntilLoaded();
+    await(first.state.setPrefs(std::string(""), std::string("")));
+  }
+  ObservedState second;
+  second.waitUntilLoaded();
+  EXPECT_EQ(second.state.hostname, std::optional<std::string>(""));
+  EXPECT_EQ(second.state.token, std::optional<std::string>(""));
+}
+
+TEST_F(ConnectionSettingsTest, AnUnreadablePreferencesFileIsKeptAsideAndSettingsStillLoad) {
+  {
+    ObservedState first;
+    first.waitUntilLoaded();
+    await(first.state.setPrefs(std::string("canvas.example.edu"), std::string("tok")));
+  }
+  writeSupportFile("preferences.json", R"({"courses":[{"id":1,"name":"A"}]})");  // no favorites
+  ObservedState second;
+  second.waitUntilLoaded();
+  EXPECT_EQ(second.state.hostname, std::optional<std::string>("canvas.example.edu"));
+  EXPECT_EQ(second.state.token, std::optional<std::string>("tok"));
+  ASSERT_TRUE(second.state.prefs.has_value());
+  EXPECT_TRUE(second.state.courses().empty());
+  EXPECT_FALSE(readSupportFile("preferences.json").has_value());
+  bool keptAside = false;
+  GDir* dir = g_dir_open(supportDir().c_str(), 0, nullptr);
+  while (const char* name = g_dir_read_name(dir)) {
+    if (std::string(name).rfind("preferences.json.unreadable-", 0) == 0) {
+      keptAside = true;
+      EXPECT_EQ(readSupportFile(name), std::optional<std::string>(R"({"courses":[{"id":1,"name":"A"}]})"));
+    }
+  }
+  g_dir_close(dir);
+  EXPECT_TRUE(keptAside);
+}
+
+}  // namespace
+}  // namespace gradeloom

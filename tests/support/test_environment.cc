@@ -1,0 +1,139 @@
+#include "tests/support/test_environment.h"
+
+#include <glib/gstdio.h>
+#include <libsecret/secret.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/platform/json_file_store.h"
+#include "app/platform/platform_services.h"
+#include "app/platform/plugin_channel.h"
+#include "app/platform/xdg_paths.h"
+#include "engine/plugins/secure_storage/secure_storage_plugin.h"
+#include "engine/plugins/url_launcher/url_launcher_plugin.h"
+
+namespace gradeloom::testing {
+
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  GMainContext* context = g_main_context_default();
+  // A ticking source keeps the loop turning so that the deadline is noticed.
+  guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool met = true;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      met = false;
+      break;
+    }
+    g_main_context_iteration(context, TRUE);
+  }
+  g_source_remove(tick);
+  return met;
+}
+
+void drainMainLoop(std::chrono::milliseconds duration) {
+  auto deadline = std::chrono::steady_clock::now() + duration;
+  runUntil([&] { return std::chrono::steady_clock::now() > deadline; }, duration * 2);
+}
+
+void await(Task<void> task) {
+  bool finished = false;
+  std::exception_ptr error;
+  auto runner = [](Task<void> t, std::exception_ptr* e, bool* f) -> Task<void> {
+    try {
+      co_await std::move(t);
+    } catch (...) {
+      *e = std::current_exception();
+    }
+    *f = true;
+  };
+  spawn(runner(std::move(task), &error, &finished));
+  if (!runUntil([&] { return finished; })) throw std::runtime_error("task timed out");
+  if (error) std::rethrow_exception(error);
+}
+
+namespace {
+void removeTree(const std::string& path) {
+  GDir* dir = g_dir_open(path.c_str(), 0, nullptr);
+  if (dir) {
+    while (const char* name = g_dir_read_name(dir)) {
+      std::string child = path + "/" + name;
+      if (g_file_test(child.c_str(), G_FILE_TEST_IS_DIR) &&
+          !g_file_test(child.c_str(), G_FILE_TEST_IS_SYMLINK))
+        removeTree(child);
+      else
+        g_unlink(child.c_str());
+    }
+    g_dir_close(dir);
+  }
+  g_rmdir(path.c_str());
+}
+
+// The keyring of the test session is shared by all tests: start each without a token.
+void clearToken() {
+  secret_password_clear_sync(secure_storage_plugin_schema(), nullptr, nullptr, "key",
+                             "Canvas_Token", nullptr);
+}
+}  // namespace
+
+void PlatformFixture::SetUp() {
+  gchar* dir = g_dir_make_tmp("gradeloom-test-XXXXXX", nullptr);
+  ASSERT_NE(dir, nullptr);
+  root_ = dir;
+  g_free(dir);
+  g_setenv("HOME", (root_ + "/home").c_str(), TRUE);
+  g_setenv("XDG_DATA_HOME", dataHome().c_str(), TRUE);
+  g_setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), TRUE);
+  g_mkdir_with_parents((root_ + "/home").c_str(), 0700);
+  registry_ = gl_plugin_registry_new();
+  GlPluginRegistrar* secure = gl_plugin_registry_get_registrar_for_plugin(registry_, SECURE_STORAGE_PLUGIN_NAME);
+  secure_storage_plugin_register_with_registrar(secure);
+  gl_plugin_registrar_free(secure);
+  GlPluginRegistrar* launcher = gl_plugin_registry_get_registrar_for_plugin(registry_, URL_LAUNCHER_PLUGIN_NAME);
+  url_launcher_plugin_register_with_registrar(launcher);
+  gl_plugin_registrar_free(launcher);
+  platform().paths = std::make_unique<XdgPaths>();
+  platform().keyValueStore = std::make_unique<JsonFileStore>();
+  platform().secureStore = std::make_unique<PluginSecureStore>(registry_);
+  platform().urlLauncher = std::make_unique<PluginUrlLauncher>(registry_);
+  clearToken();
+}
+
+void PlatformFixture::TearDown() {
+  drainMainLoop(std::chrono::milliseconds(20));
+  platform() = PlatformServices{};
+  gl_plugin_registry_free(registry_);
+  removeTree(root_);
+}
+
+std::string PlatformFixture::supportDir() const { return applicationSupportPath(); }
+
+void PlatformFixture::writeSupportFile(const std::string& name, const std::string& contents) {
+  g_mkdir_with_parents(supportDir().c_str(), 0700);
+  std::ofstream(supportDir() + "/" + name) << contents;
+}
+
+std::optional<std::string> PlatformFixture::readSupportFile(const std::string& name) {
+  std::ifstream in(supportDir() + "/" + name);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+canvas_sim::Json SimulatorFixture::dataSet() { return canvas_sim::sampleDataSet(); }
+
+void SimulatorFixture::SetUp() {
+  PlatformFixture::SetUp();
+  sim_ = std::make_unique<canvas_sim::Simulator>(dataSet());
+  g_setenv("SSL_CERT_FILE", sim_->certificatePath().c_str(), TRUE);
+}
+
+void SimulatorFixture::TearDown() {
+  drainMainLoop(std::chrono::milliseconds(20));
+  sim_.reset();
+  PlatformFixture::TearDown();
+}
+
+}  // namespace gradeloom::testing

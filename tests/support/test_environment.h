@@ -1,0 +1,97 @@
+// Shared fixtures: a private HOME and XDG folders per test, the platform services wired to the
+// real implementations (JSON settings file, Secret Service through the plugin), a simulator,
+// and helpers that run the main loop until a task or a condition completes.
+#pragma once
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/platform/task.h"
+#include "engine/plugin_registry.h"
+#include "tools/canvas_sim/simulator.h"
+
+namespace gradeloom::testing {
+
+// Runs the main loop until `done` holds or the time limit passes; false on time-out.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Runs the main loop for a short while so that pending callbacks run.
+void drainMainLoop(std::chrono::milliseconds duration = std::chrono::milliseconds(50));
+
+// Runs a task to completion on the main loop; rethrows its failure.
+template <typename T>
+T await(Task<T> task) {
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool finished = false;
+  auto runner = [](Task<T> t, std::optional<T>* v, std::exception_ptr* e, bool* f) -> Task<void> {
+    try {
+      v->emplace(co_await std::move(t));
+    } catch (...) {
+      *e = std::current_exception();
+    }
+    *f = true;
+  };
+  spawn(runner(std::move(task), &value, &error, &finished));
+  if (!runUntil([&] { return finished; })) throw std::runtime_error("task timed out");
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+void await(Task<void> task);
+
+// A private HOME/XDG tree, the platform services and the plugin registry with the real
+// native plugins. Each test gets fresh folders; the keyring of the test session is shared,
+// so the token entry is cleared first.
+class PlatformFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string dataHome() const { return root_ + "/data"; }
+  std::string supportDir() const;
+  GlPluginRegistry* registry() { return registry_; }
+  void writeSupportFile(const std::string& name, const std::string& contents);
+  std::optional<std::string> readSupportFile(const std::string& name);
+
+ private:
+  std::string root_;
+  GlPluginRegistry* registry_ = nullptr;
+};
+
+// PlatformFixture plus a running simulator whose certificate the HTTP layer trusts.
+class SimulatorFixture : public PlatformFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  virtual canvas_sim::Json dataSet();
+  canvas_sim::Simulator& sim() { return *sim_; }
+
+ private:
+  std::unique_ptr<canvas_sim::Simulator> sim_;
+};
+
+}  // namespace gradeloom::testing
+
+#include "app/state/server_info.h"
+
+namespace gradeloom::testing {
+
+// A state object whose start-up loading has finished, counting its notifications.
+struct ObservedState {
+  ServerInfoNotifier state;
+  int notifications = 0;
+  sigc::connection listener = state.addListener([this] { ++notifications; });
+
+  // Waits until the constructor's readPrefs has notified.
+  void waitUntilLoaded() {
+    if (!runUntil([this] { return notifications > 0; }))
+      throw std::runtime_error("readPrefs did not finish");
+  }
+};
+
+}  // namespace gradeloom::testing

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "app/platform/errors.h"
+#include "app/state/canvas_api/assignment.h"
+#include "app/state/canvas_api/course.h"
+#include "app/state/canvas_api/enrollment.h"
+#include "app/state/canvas_api/group.h"
+#include "app/state/canvas_api/submission.h"
+#include "app/state/canvas_api/user.h"
+
+namespace gradeloom {
+namespace {
+
+TEST(CourseRecord, ReadsNamesIdsAndRoles) {
+  Course noName = Course::fromJson(parseJson(R"({"id":42})"));
+  EXPECT_EQ(noName.id, "42");
+  EXPECT_EQ(noName.name, "<unknown>");
+  EXPECT_TRUE(noName.enrollments.empty());
+  EXPECT_FALSE(noName.hasRole({"TeacherEnrollment", "TaEnrollment"}));
+  EXPECT_EQ(Course::fromJson(parseJson(R"({"id":1,"name":null})")).name, "<unknown>");
+
+  Course ta = Course::fromJson(parseJson(
+      R"({"id":7,"name":"C","enrollments":[{"role":"StudentEnrollment"},{"role":"TaEnrollment"}]})"));
+  EXPECT_TRUE(ta.hasRole({"TeacherEnrollment", "TaEnrollment"}));
+  EXPECT_FALSE(ta.hasRole({"taenrollment"}));
+}
+
+TEST(CourseRecord, SavedFormRoundTripsWithTextIds) {
+  Course course = Course::fromJson(parseJson(R"({"id":42,"name":"Algebra","extra":true})"));
+  Json saved = course.toJson();
+  EXPECT_EQ(compactJson(saved), R"({"id":"42","name":"Algebra"})");
+  EXPECT_EQ(Course::fromJson(saved), course);
+}
+
+TEST(EnrollmentRecord, MissingAndNullMembersReadAsNull) {
+  Enrollment e = Enrollment::fromJson(parseJson(R"({"user_id":5,"sis_user_id":null,"type":"TaEnrollment"})"));
+  EXPECT_EQ(e.userId, "5");
+  EXPECT_EQ(e.sisUserId, "null");
+  EXPECT_EQ(e.courseId, "null");
+  EXPECT_FALSE(e.user.has_value());
+}
+
+TEST(UserRecord, ReadsDefaultsAndGroupIds) {
+  User u = User::fromJson(parseJson(R"({"id":3,"name":"Ann","group_ids":[7,9]})"));
+  EXPECT_EQ(u.email, "");
+  EXPECT_EQ(u.groupIds, (std::vector<std::string>{"7", "9"}));
+  EXPECT_EQ(u.loginId, "null");
+}
+
+TEST(AssignmentRecord, PointsDefaultToZeroAndAcceptIntegers) {
+  EXPECT_EQ(Assignment::fromJson(parseJson(R"({"id":1,"name":"A","points_possible":null})")).pointsPossible, 0.0);
+  EXPECT_EQ(Assignment::fromJson(parseJson(R"({"id":1,"name":"A"})")).pointsPossible, 0.0);
+  EXPECT_EQ(Assignment::fromJson(parseJson(R"({"id":1,"name":"A","points_possible":10})")).pointsPossible, 10.0);
+  EXPECT_EQ(Assignment::fromJson(parseJson(R"({"id":1,"name":"A","points_possible":7.5})")).pointsPossible, 7.5);
+}
+
+TEST(SubmissionRecord, ReadsOptionalMembers) {
+  Submission s = Submission::fromJson(parseJson(R"({"id":1,"assignment_id":9,"user_id":3,
+      "grade":null,"grader_id":null,"workflow_state":"submitted",
+      "submitted_at":"2024-03-01T17:05:00Z","graded_at":null,"group":{"id":77}})"));
+  EXPECT_EQ(s.assignmentId, "9");
+  EXPECT_EQ(s.grade, "null");
+  EXPECT_EQ(s.graderId, std::optional<std::string>("null"));
+  EXPECT_FALSE(s.gradedAt.has_value());
+  EXPECT_EQ(s.groupId, std::optional<std::string>("77"));
+  EXPECT_FALSE(s.assignment.has_value());
+  EXPECT_FALSE(s.user.has_value());
+  EXPECT_FALSE(s.body.has_value());
+
+  Submission bare = Submission::fromJson(parseJson(
+      R"({"id":1,"workflow_state":"submitted","submitted_at":"2024-03-01T17:05:00Z","group":{"id":null},"graded_at":""})"));
+  EXPECT_FALSE(bare.graderId.has_value());
+  EXPECT_EQ(bare.groupId, std::optional<std::string>("null"));
+  EXPECT_FALSE(bare.gradedAt.has_value());
+  EXPECT_FALSE(Submission::fromJson(parseJson(
+      R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","graded_at":"soon"})")).gradedAt);
+  EXPECT_FALSE(Submission::fromJson(parseJson(
+      R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z"})")).groupId);
+}
+
+// Every case here must fail the read with a format failure.
+struct BadRecord {
+  const char* what;
+  std::function<void()> read;
+};
+
+class BadRecordTest : public ::testing::TestWithParam<BadRecord> {};
+
+TEST_P(BadRecordTest, FailsWithAFormatError) { EXPECT_THROW(GetParam().read(), FormatError); }
+
+#define READ(Record, text) [] { Record::fromJson(parseJson(text)); }
+INSTANTIATE_TEST_SUITE_P(
+    Records, BadRecordTest,
+    ::testing::Values(
+        BadRecord{"user without name", READ(User, R"({"id":1})")},
+        BadRecord{"user with numeric name", READ(User, R"({"id":1,"name":5})")},
+        BadRecord{"user email not text", READ(User, R"({"name":"a","email":3})")},
+        BadRecord{"group count not integer", READ(Group, R"({"name":"g","id":1,"members_count":2.5})")},
+        BadRecord{"group count missing", READ(Group, R"({"name":"g","id":1})")},
+        BadRecord{"assignment points text", READ(Assignment, R"({"id":1,"name":"a","points_possible":"10"})")},
+        BadRecord{"assignment group without array", READ(AssignmentGroup, R"({"name":"g"})")},
+        BadRecord{"assignment element not object", READ(AssignmentGroup, R"({"name":"g","assignments":[1]})")},
+        BadRecord{"course enrollment not object", READ(Course, R"({"id":1,"enrollments":["x"]})")},
+        BadRecord{"course name not text", READ(Course, R"({"id":1,"name":4})")},
+        BadRecord{"submission without submitted_at", READ(Submission, R"({"workflow_state":"s"})")},
+        BadRecord{"submission bad submitted_at", READ(Submission, R"({"workflow_state":"s","submitted_at":"x"})")},
+        BadRecord{"submission user not object", READ(Submission, R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","user":1})")},
+        BadRecord{"submission assignment null", READ(Submission, R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","assignment":null})")},
+        BadRecord{"submission without workflow_state", READ(Submission, R"({"submitted_at":"2024-03-01T17:05:00Z"})")},
+        BadRecord{"enrollment user not object", READ(Enrollment, R"({"user":"x"})")}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+#undef READ
+
+}  // namespace
+}  // namespace gradeloom

@@ -1,0 +1,52 @@
+// canvas-sim: the Canvas simulator as a standalone server, for the demo.
+//
+// Prints the host name to enter, the token, and the certificate file (for SSL_CERT_FILE), then
+// serves until interrupted.
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/canvas_sim/simulator.h"
+
+namespace {
+gboolean quit(gpointer loop) {
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  return G_SOURCE_REMOVE;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  canvas_sim::Json data = canvas_sim::sampleDataSet();
+  const char* infoFile = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+      std::ifstream in(argv[++i]);
+      std::stringstream text;
+      text << in.rdbuf();
+      data = canvas_sim::Json::parse(text.str());
+    } else if (std::strcmp(argv[i], "--large") == 0) {
+      data = canvas_sim::generatedDataSet(7, canvas_sim::Sizes{});
+    } else if (std::strcmp(argv[i], "--info") == 0 && i + 1 < argc) {
+      infoFile = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: canvas-sim [--data FILE.json | --large] [--info FILE]\n");
+      return 2;
+    }
+  }
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  canvas_sim::Simulator simulator(data);
+  std::string info = "host=" + simulator.authority() + "\ntoken=" + simulator.token() +
+                     "\ncertificate=" + simulator.certificatePath() + "\n";
+  std::printf("%s", info.c_str());
+  std::fflush(stdout);
+  if (infoFile) std::ofstream(infoFile) << info;
+  g_unix_signal_add(SIGINT, quit, loop);
+  g_unix_signal_add(SIGTERM, quit, loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  return 0;
+}

@@ -1,0 +1,598 @@
+#include "tools/canvas_sim/simulator.h"
+
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <stdexcept>
+
+#include "tools/canvas_sim/tls_certificate.h"
+
+namespace canvas_sim {
+
+namespace {
+
+const char* kInvalidToken = R"({"errors":[{"message":"Invalid access token."}]})";
+const char* kNotFound = R"({"errors":[{"message":"The specified resource does not exist."}]})";
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::vector<std::string> segments(const std::string& path) {
+  std::vector<std::string> out;
+  std::string current;
+  for (char c : path) {
+    if (c == '/') {
+      if (!current.empty()) out.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) out.push_back(current);
+  return out;
+}
+
+// Query pairs in order, decoded.
+std::vector<std::pair<std::string, std::string>> queryPairs(const std::string& query) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (query.empty()) return out;
+  gchar** parts = g_strsplit(query.c_str(), "&", -1);
+  for (gchar** p = parts; *p; ++p) {
+    std::string piece = *p;
+    auto eq = piece.find('=');
+    std::string key = piece.substr(0, eq);
+    std::string value = eq == std::string::npos ? "" : piece.substr(eq + 1);
+    std::replace(value.begin(), value.end(), '+', ' ');
+    gchar* k = g_uri_unescape_string(key.c_str(), nullptr);
+    gchar* v = g_uri_unescape_string(value.c_str(), nullptr);
+    out.emplace_back(k ? k : key, v ? v : value);
+    g_free(k);
+    g_free(v);
+  }
+  g_strfreev(parts);
+  return out;
+}
+
+std::string queryValue(const std::string& query, const std::string& key) {
+  for (auto& [k, v] : queryPairs(query))
+    if (k == key) return v;
+  return {};
+}
+
+std::string utcNow() {
+  std::time_t now = std::time(nullptr);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+  return buffer;
+}
+
+std::string randomToken() {
+  gchar* uuid = g_uuid_string_random();
+  std::string out = uuid;
+  g_free(uuid);
+  out.erase(std::remove(out.begin(), out.end(), '-'), out.end());
+  return out;
+}
+
+Reply jsonReply(const Json& value, int status = 200) {
+  Reply reply;
+  reply.status = status;
+  reply.body = value.dump();
+  return reply;
+}
+
+Reply errorReply(int status, const std::string& body) {
+  Reply reply;
+  reply.status = status;
+  reply.body = body;
+  return reply;
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(const std::string& lowerName) const {
+  auto found = headers.find(lowerName);
+  return found == headers.end() ? std::string() : found->second;
+}
+
+Fault Fault::throttle(std::string pathPrefix, int status) {
+  Fault f;
+  f.pathPrefix = std::move(pathPrefix);
+  f.status = status;
+  f.body = "403 Forbidden (Rate Limit Exceeded)\n";
+  f.contentType = "text/plain; charset=utf-8";
+  return f;
+}
+
+Fault Fault::unauthorized(std::string pathPrefix) {
+  Fault f;
+  f.pathPrefix = std::move(pathPrefix);
+  f.status = 401;
+  f.body = R"({"status":"unauthorized","errors":[{"message":"user not authorized to perform that action"}]})";
+  return f;
+}
+
+Fault Fault::drop(std::string pathPrefix) {
+  Fault f;
+  f.pathPrefix = std::move(pathPrefix);
+  f.dropConnection = true;
+  return f;
+}
+
+Fault Fault::delay(std::string pathPrefix, unsigned ms) {
+  Fault f;
+  f.pathPrefix = std::move(pathPrefix);
+  f.delayMs = ms;
+  return f;
+}
+
+struct Simulator::Impl {
+  Simulator& owner;
+  SoupServer* api = nullptr;
+  SoupServer* upload = nullptr;
+  int apiPort = 0;
+  int uploadPort = 0;
+  std::string certificateFile;
+  std::map<std::string, Json> pendingUploads;  // upload token -> {course, name, content_type}
+
+  explicit Impl(Simulator& o) : owner(o) {}
+
+  ~Impl() {
+    for (SoupServer* server : {api, upload}) {
+      if (server) {
+        soup_server_disconnect(server);
+        g_object_unref(server);
+      }
+    }
+    if (!certificateFile.empty()) g_unlink(certificateFile.c_str());
+  }
+
+  SoupServer* listen(GTlsCertificate* certificate, int& port) {
+    SoupServer* server = soup_server_new("tls-certificate", certificate, "server-header",
+                                         "canvas-sim", nullptr);
+    soup_server_add_handler(server, nullptr, &Impl::onRequest, this, nullptr);
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+    GError* error = nullptr;
+    if (!soup_server_listen(server, address, SOUP_SERVER_LISTEN_HTTPS, &error)) {
+      std::string message = error->message;
+      g_error_free(error);
+      throw std::runtime_error("canvas-sim cannot listen: " + message);
+    }
+    g_object_unref(address);
+    g_object_unref(loopback);
+    GSList* uris = soup_server_get_uris(server);
+    port = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    return server;
+  }
+
+  void start() {
+    SelfSignedCertificate pems = makeSelfSignedCertificate();
+    GError* error = nullptr;
+    std::string both = pems.certificatePem + pems.privateKeyPem;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_pem(both.c_str(), -1, &error);
+    if (!certificate) {
+      std::string message = error->message;
+      g_error_free(error);
+      throw std::runtime_error("canvas-sim certificate: " + message);
+    }
+    gchar* path = nullptr;
+    int fd = g_file_open_tmp("canvas-sim-XXXXXX.pem", &path, nullptr);
+    if (fd < 0) throw std::runtime_error("canvas-sim cannot write its certificate");
+    close(fd);
+    certificateFile = path;
+    g_free(path);
+    g_file_set_contents(certificateFile.c_str(), pems.certificatePem.c_str(), -1, nullptr);
+    api = listen(certificate, apiPort);
+    upload = listen(certificate, uploadPort);
+    g_object_unref(certificate);
+  }
+
+  std::string base() const { return "https://127.0.0.1:" + std::to_string(apiPort); }
+  std::string uploadBase() const { return "https://127.0.0.1:" + std::to_string(uploadPort); }
+
+  static RecordedRequest record(SoupServerMessage* msg) {
+    RecordedRequest r;
+    r.method = soup_server_message_get_method(msg);
+    GUri* uri = soup_server_message_get_uri(msg);
+    r.port = g_uri_get_port(uri);
+    r.path = g_uri_get_path(uri);
+    r.query = g_uri_get_query(uri) ? g_uri_get_query(uri) : "";
+    SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name;
+    const char* value;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      std::string key = lower(name);
+      r.headers[key] = r.headers.count(key) ? r.headers[key] + "," + value : value;
+    }
+    GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(msg));
+    if (r.header("content-type").rfind("multipart/form-data", 0) == 0) {
+      SoupMultipart* multipart = soup_multipart_new_from_message(headers, body);
+      for (int i = 0; multipart && i < soup_multipart_get_length(multipart); ++i) {
+        SoupMessageHeaders* partHeaders;
+        GBytes* partBody;
+        if (!soup_multipart_get_part(multipart, i, &partHeaders, &partBody)) continue;
+        FormPart part;
+        char* disposition = nullptr;
+        GHashTable* params = nullptr;
+        if (soup_message_headers_get_content_disposition(partHeaders, &disposition, &params)) {
+          if (auto* n = static_cast<const char*>(g_hash_table_lookup(params, "name"))) part.name = n;
+          if (auto* f = static_cast<const char*>(g_hash_table_lookup(params, "filename")))
+            part.fileName = f;
+          g_free(disposition);
+          g_hash_table_destroy(params);
+        }
+        if (auto* type = soup_message_headers_get_one(partHeaders, "Content-Type"))
+          part.contentType = type;
+        gsize size = 0;
+        auto* data = static_cast<const char*>(g_bytes_get_data(partBody, &size));
+        part.value.assign(data ? data : "", size);
+        r.form.push_back(std::move(part));
+      }
+      if (multipart) soup_multipart_free(multipart);
+    }
+    g_bytes_unref(body);
+    return r;
+  }
+
+  static void onRequest(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*,
+                        gpointer data) {
+    static_cast<Impl*>(data)->handle(msg);
+  }
+
+  struct Delayed {
+    Impl* impl;
+    SoupServerMessage* msg;
+    RecordedRequest request;
+    Fault fault;
+  };
+
+  void handle(SoupServerMessage* msg) {
+    RecordedRequest request = record(msg);
+    owner.requests_.push_back(request);
+    for (Fault& fault : owner.faults_) {
+      if (fault.times == 0) continue;
+      if (!fault.method.empty() && fault.method != request.method) continue;
+      if (request.path.rfind(fault.pathPrefix, 0) != 0) continue;
+      if (fault.times > 0) --fault.times;
+      if (fault.delayMs > 0) {
+        soup_server_message_pause(msg);
+        g_object_ref(msg);
+        g_timeout_add(fault.delayMs, &Impl::onDelayOver, new Delayed{this, msg, request, fault});
+        return;
+      }
+      finish(msg, request, &fault);
+      return;
+    }
+    finish(msg, request, nullptr);
+  }
+
+  static gboolean onDelayOver(gpointer data) {
+    std::unique_ptr<Delayed> delayed(static_cast<Delayed*>(data));
+    delayed->impl->finish(delayed->msg, delayed->request, &delayed->fault);
+    soup_server_message_unpause(delayed->msg);
+    g_object_unref(delayed->msg);
+    return G_SOURCE_REMOVE;
+  }
+
+  void finish(SoupServerMessage* msg, const RecordedRequest& request, const Fault* fault) {
+    if (fault && fault->dropConnection) {
+      GIOStream* stream = soup_server_message_steal_connection(msg);
+      if (stream) {
+        g_io_stream_close(stream, nullptr, nullptr);
+        g_object_unref(stream);
+      }
+      return;
+    }
+    Reply reply;
+    if (fault && fault->status != 0) {
+      reply.status = fault->status;
+      reply.body = fault->body;
+      reply.contentType = fault->contentType;
+      if (fault->status == 403 || fault->status == 429)
+        reply.headers.emplace_back("X-Rate-Limit-Remaining", "0.0");
+    } else {
+      reply = dispatch(request);
+    }
+    send(msg, reply);
+  }
+
+  static void send(SoupServerMessage* msg, const Reply& reply) {
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+    for (const auto& [name, value] : reply.headers)
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    soup_message_headers_replace(headers, "X-Request-Cost", "0.01");
+    soup_server_message_set_status(msg, reply.status, nullptr);
+    soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY,
+                                     reply.body.data(), reply.body.size());
+  }
+
+  bool authorized(const RecordedRequest& r) const {
+    return r.header("authorization") == "Bearer " + owner.token();
+  }
+
+  Reply dispatch(const RecordedRequest& r) {
+    auto custom = owner.routes_.find(r.method + " " + r.path);
+    if (custom != owner.routes_.end()) return custom->second(r);
+    if (r.port == uploadPort) return handleUploadHost(r);
+    std::vector<std::string> s = segments(r.path);
+    // The confirmation address is authorised by its uuid, not by the token.
+    if (r.method == "GET" && s.size() == 5 && s[0] == "api" && s[2] == "files" &&
+        s[4] == "create_success")
+      return fileRecord(s[3]);
+    if (s.size() >= 1 && s[0] == "files") return download(r, s);
+    if (s.size() < 2 || s[0] != "api" || s[1] != "v1") return errorReply(404, kNotFound);
+    if (!authorized(r)) return errorReply(401, kInvalidToken);
+    s.erase(s.begin(), s.begin() + 2);
+    Json& d = owner.data_;
+    if (r.method == "GET") {
+      if (s == std::vector<std::string>{"users", "self"}) return jsonReply(d["self"]);
+      if (s == std::vector<std::string>{"courses"}) return paginate(r, d["courses"], false);
+      if (s.size() == 3 && s[0] == "courses") {
+        const std::string& course = s[1];
+        if (s[2] == "enrollments") return paginate(r, listOf("enrollments", course), false);
+        if (s[2] == "groups") return paginate(r, listOf("groups", course), false);
+        if (s[2] == "assignment_groups") return paginate(r, listOf("assignment_groups", course), false);
+        if (s[2] == "files") return paginate(r, searchFiles(r, course), false);
+      }
+      if (s.size() == 4 && s[0] == "courses" && s[2] == "students" && s[3] == "submissions")
+        return paginate(r, listOf("submissions", s[1]), true);
+      if (s.size() == 3 && s[0] == "groups" && s[2] == "memberships")
+        return paginate(r, listOf("memberships", s[1]), false);
+      if (s.size() == 2 && s[0] == "files") return fileRecord(s[1]);
+    }
+    if (r.method == "POST" && s.size() == 3 && s[0] == "courses" && s[2] == "files")
+      return startUpload(r, s[1]);
+    return errorReply(404, kNotFound);
+  }
+
+  Json listOf(const char* table, const std::string& key) {
+    Json& t = owner.data_[table];
+    if (t.is_object() && t.contains(key)) return t[key];
+    return Json::array();
+  }
+
+  Json searchFiles(const RecordedRequest& r, const std::string& course) {
+    std::string term = lower(queryValue(r.query, "search_term"));
+    std::vector<std::string> types;
+    for (auto& [k, v] : queryPairs(r.query))
+      if (k == "content_types" || k == "content_types[]") types.push_back(v);
+    Json out = Json::array();
+    for (const Json& file : listOf("files", course)) {
+      if (!term.empty() && lower(file.value("display_name", "")).find(term) == std::string::npos)
+        continue;
+      if (!types.empty() &&
+          std::find(types.begin(), types.end(), file.value("content-type", "")) == types.end())
+        continue;
+      out.push_back(file);
+    }
+    return out;
+  }
+
+  // One page of `all` with Canvas's Link header: current, next, prev, first, last. Page
+  // tokens are numbers, or bookmarks (no "last" link) where Canvas uses them.
+  Reply paginate(const RecordedRequest& r, const Json& all, bool bookmarks) {
+    int perPage = 10;
+    std::string requested = queryValue(r.query, "per_page");
+    if (!requested.empty()) perPage = std::clamp(std::atoi(requested.c_str()), 1, 100);
+    std::string pageText = queryValue(r.query, "page");
+    long long offset = 0;
+    if (bookmarks && pageText.rfind("bookmark:", 0) == 0) {
+      gsize length = 0;
+      guchar* decoded = g_base64_decode(pageText.substr(9).c_str(), &length);
+      std::string json(reinterpret_cast<char*>(decoded), length);
+      g_free(decoded);
+      try {
+        offset = Json::parse(json).at(0).get<long long>();
+      } catch (...) {
+        return errorReply(400, R"({"errors":[{"message":"invalid bookmark"}]})");
+      }
+    } else if (!pageText.empty()) {
+      offset = static_cast<long long>(std::max(1, std::atoi(pageText.c_str())) - 1) * perPage;
+    }
+    long long total = static_cast<long long>(all.size());
+    Json page = Json::array();
+    for (long long i = offset; i < std::min(total, offset + perPage); ++i) page.push_back(all[i]);
+
+    std::string kept;
+    for (auto& [k, v] : queryPairs(r.query)) {
+      if (k == "page" || k == "per_page") continue;
+      gchar* ek = g_uri_escape_string(k.c_str(), "[]", FALSE);
+      gchar* ev = g_uri_escape_string(v.c_str(), nullptr, FALSE);
+      kept += std::string(ek) + "=" + ev + "&";
+      g_free(ek);
+      g_free(ev);
+    }
+    auto pageToken = [&](long long start) -> std::string {
+      if (!bookmarks) return std::to_string(start / perPage + 1);
+      std::string json = "[" + std::to_string(start) + "]";
+      gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(json.data()), json.size());
+      std::string out = std::string("bookmark:") + encoded;
+      g_free(encoded);
+      while (!out.empty() && out.back() == '=') out.pop_back();
+      return out;
+    };
+    auto link = [&](long long start, const char* rel) {
+      return "<" + base() + r.path + "?" + kept + "page=" + pageToken(start) +
+             "&per_page=" + std::to_string(perPage) + ">; rel=\"" + rel + "\"";
+    };
+    std::vector<std::string> links{link(offset, "current")};
+    if (offset + perPage < total) links.push_back(link(offset + perPage, "next"));
+    if (offset > 0) links.push_back(link(std::max(0LL, offset - perPage), "prev"));
+    links.push_back(link(0, "first"));
+    if (!bookmarks) {
+      long long lastStart = total == 0 ? 0 : ((total - 1) / perPage) * perPage;
+      links.push_back(link(lastStart, "last"));
+    }
+    std::string header;
+    for (std::size_t i = 0; i < links.size(); ++i) header += (i ? "," : "") + links[i];
+    Reply reply = jsonReply(page);
+    reply.headers.emplace_back("Link", header);
+    reply.headers.emplace_back("X-Rate-Limit-Remaining", "700.0");
+    return reply;
+  }
+
+  Json* findFile(const std::string& id) {
+    for (auto& [course, files] : owner.data_["files"].items())
+      for (Json& file : files)
+        if (std::to_string(file["id"].get<long long>()) == id) return &file;
+    return nullptr;
+  }
+
+  Reply fileRecord(const std::string& id) {
+    Json* file = findFile(id);
+    if (!file) return errorReply(404, kNotFound);
+    return jsonReply(*file);
+  }
+
+  // The file's "url": checks the verifier and sends the reader on to the content host, as
+  // Canvas does with its file store.
+  Reply download(const RecordedRequest& r, const std::vector<std::string>& s) {
+    if (s.size() != 3 || s[2] != "download") return errorReply(404, kNotFound);
+    Json* file = findFile(s[1]);
+    if (!file || queryValue(r.query, "verifier") != file->value("uuid", ""))
+      return errorReply(404, kNotFound);
+    Reply reply;
+    reply.status = 302;
+    reply.contentType = "text/html";
+    reply.headers.emplace_back("Location", uploadBase() + "/content/" + s[1] + "?verifier=" +
+                                               file->value("uuid", ""));
+    return reply;
+  }
+
+  Reply startUpload(const RecordedRequest& r, const std::string& course) {
+    std::map<std::string, std::string> fields;
+    for (const FormPart& part : r.form) fields[part.name] = part.value;
+    std::string token = randomToken();
+    pendingUploads[token] = Json{{"course", course},
+                                 {"name", fields["name"]},
+                                 {"content_type", fields["content_type"]}};
+    Json reply = Json::object();
+    reply["file_param"] = "file";
+    reply["progress"] = nullptr;
+    reply["upload_url"] = uploadBase() + "/upload?token=" + token;
+    reply["upload_params"] = Json{{"filename", fields["name"]},
+                                  {"content_type", fields["content_type"]}};
+    return jsonReply(reply);
+  }
+
+  Reply handleUploadHost(const RecordedRequest& r) {
+    std::vector<std::string> s = segments(r.path);
+    if (r.method == "GET" && s.size() == 2 && s[0] == "content") {
+      Json* file = findFile(s[1]);
+      if (!file || queryValue(r.query, "verifier") != file->value("uuid", ""))
+        return errorReply(404, kNotFound);
+      Reply reply;
+      reply.contentType = "application/json";
+      reply.body = owner.data_["file_contents"].value(s[1], "");
+      return reply;
+    }
+    if (r.method != "POST" || r.path != "/upload") return errorReply(404, kNotFound);
+    auto pending = pendingUploads.find(queryValue(r.query, "token"));
+    if (pending == pendingUploads.end()) return errorReply(401, kInvalidToken);
+    Json job = pending->second;
+    pendingUploads.erase(pending);
+    const FormPart* filePart = nullptr;
+    for (const FormPart& part : r.form)
+      if (part.name == "file") filePart = &part;
+    if (!filePart) return errorReply(400, R"({"message":"file required"})");
+    long long id = owner.putFile(job["course"], job["name"], filePart->value, utcNow());
+    std::string location = base() + "/api/v1/files/" + std::to_string(id) +
+                           "/create_success?uuid=" + findFile(std::to_string(id))->value("uuid", "");
+    Reply reply = jsonReply(*findFile(std::to_string(id)), 201);
+    switch (owner.uploadReply_) {
+      case UploadReply::created:
+        reply.headers.emplace_back("Location", location);
+        break;
+      case UploadReply::redirect:
+        reply.status = 303;
+        reply.headers.emplace_back("Location", location);
+        break;
+      case UploadReply::createdWithoutLocation:
+        break;
+    }
+    return reply;
+  }
+};
+
+Simulator::Simulator(Json dataSet) : impl_(std::make_unique<Impl>(*this)), data_(std::move(dataSet)) {
+  for (const char* table : {"enrollments", "groups", "memberships", "assignment_groups",
+                            "submissions", "files", "file_contents"})
+    if (!data_.contains(table)) data_[table] = Json::object();
+  if (!data_.contains("courses")) data_["courses"] = Json::array();
+  if (!data_.contains("next_file_id")) data_["next_file_id"] = 88000;
+  impl_->start();
+}
+
+Simulator::~Simulator() = default;
+
+std::string Simulator::authority() const { return "127.0.0.1:" + std::to_string(impl_->apiPort); }
+std::string Simulator::uploadAuthority() const {
+  return "127.0.0.1:" + std::to_string(impl_->uploadPort);
+}
+std::string Simulator::certificatePath() const { return impl_->certificateFile; }
+std::string Simulator::token() const { return data_.value("token", "sim-token"); }
+
+std::vector<RecordedRequest> Simulator::requestsTo(const std::string& pathPrefix) const {
+  std::vector<RecordedRequest> out;
+  for (const auto& r : requests_)
+    if (r.path.rfind(pathPrefix, 0) == 0) out.push_back(r);
+  return out;
+}
+
+void Simulator::route(const std::string& method, const std::string& path, Route route) {
+  routes_[method + " " + path] = std::move(route);
+}
+
+long long Simulator::putFile(const std::string& courseId, const std::string& fileName,
+                             const std::string& contents, const std::string& updatedAt) {
+  Json& files = data_["files"][courseId];
+  if (!files.is_array()) files = Json::array();
+  // Overwriting gives the file a new id, as Canvas does.
+  Json kept = Json::array();
+  for (Json& f : files)
+    if (f.value("filename", "") != fileName) kept.push_back(f);
+  long long id = data_["next_file_id"].get<long long>();
+  data_["next_file_id"] = id + 1;
+  std::string uuid = randomToken();
+  Json record = Json::object();
+  record["id"] = id;
+  record["uuid"] = uuid;
+  record["folder_id"] = 6611;
+  record["display_name"] = fileName;
+  record["filename"] = fileName;
+  record["upload_status"] = "success";
+  record["content-type"] = "application/json";
+  record["url"] = impl_->base() + "/files/" + std::to_string(id) +
+                  "/download?download_frd=1&verifier=" + uuid;
+  record["size"] = contents.size();
+  record["created_at"] = updatedAt;
+  record["updated_at"] = updatedAt;
+  record["modified_at"] = updatedAt;
+  record["locked"] = false;
+  record["hidden"] = false;
+  record["mime_class"] = "file";
+  kept.insert(kept.begin(), record);
+  files = kept;
+  data_["file_contents"][std::to_string(id)] = contents;
+  return id;
+}
+
+std::string Simulator::fileContents(const std::string& courseId, const std::string& fileName) const {
+  if (!data_["files"].contains(courseId)) return {};
+  for (const Json& f : data_["files"][courseId])
+    if (f.value("filename", "") == fileName)
+      return data_["file_contents"].value(std::to_string(f["id"].get<long long>()), "");
+  return {};
+}
+
+}  // namespace canvas_sim

@@ -1,0 +1,128 @@
+// A Canvas server on loopback for tests and the demo: HTTPS with a certificate made at start,
+// the endpoints Gradeloom calls with replies shaped like Canvas's, Link-header pagination,
+// the Files area with the three-step upload (upload address on a second port), a record of
+// every request, and fault injection. Runs on the caller's GLib main loop.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace canvas_sim {
+
+using Json = nlohmann::ordered_json;
+
+struct FormPart {
+  std::string name;
+  std::string fileName;     // empty for a plain field
+  std::string contentType;  // empty for a plain field
+  std::string value;
+};
+
+struct RecordedRequest {
+  std::string method;
+  int port = 0;
+  std::string path;
+  std::string query;  // as sent, without "?"
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::vector<FormPart> form;                  // multipart requests only
+
+  std::string header(const std::string& lowerName) const;
+  bool hasHeader(const std::string& lowerName) const { return headers.count(lowerName) != 0; }
+};
+
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Changes the answer to matching requests: a status and body, a delay, or a dropped
+// connection. Applies to `times` requests (negative: every one).
+struct Fault {
+  std::string method;  // empty: any method
+  std::string pathPrefix;
+  int status = 0;  // 0: answer normally (after any delay)
+  std::string body;
+  std::string contentType = "application/json; charset=utf-8";
+  unsigned delayMs = 0;
+  bool dropConnection = false;
+  int times = -1;
+
+  // Canvas's throttling answer: 403 (newer servers 429) "403 Forbidden (Rate Limit Exceeded)".
+  static Fault throttle(std::string pathPrefix, int status = 403);
+  // A refusal for missing rights: 401 "user not authorized to perform that action".
+  static Fault unauthorized(std::string pathPrefix);
+  static Fault drop(std::string pathPrefix);
+  static Fault delay(std::string pathPrefix, unsigned ms);
+};
+
+using Route = std::function<Reply(const RecordedRequest&)>;
+
+class Simulator {
+ public:
+  // Starts both listeners on 127.0.0.1 with fresh ports.
+  explicit Simulator(Json dataSet);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // "127.0.0.1:PORT": what to enter as the Canvas host name.
+  std::string authority() const;
+  std::string uploadAuthority() const;
+  // The PEM file of the certificate (for SSL_CERT_FILE).
+  std::string certificatePath() const;
+  std::string token() const;
+
+  Json& data() { return data_; }
+  const std::vector<RecordedRequest>& requests() const { return requests_; }
+  std::vector<RecordedRequest> requestsTo(const std::string& pathPrefix) const;
+  void clearRequests() { requests_.clear(); }
+
+  void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
+  void clearFaults() { faults_.clear(); }
+  // Answers requests for exactly this method and path with `route` instead of the data set.
+  void route(const std::string& method, const std::string& path, Route route);
+
+  // How the upload step answers: 201 with "Location", or a 303 redirect to the same address.
+  enum class UploadReply { created, redirect, createdWithoutLocation };
+  void setUploadReply(UploadReply reply) { uploadReply_ = reply; }
+
+  // Stores a file in a course's Files area; returns its id.
+  long long putFile(const std::string& courseId, const std::string& fileName,
+                    const std::string& contents, const std::string& updatedAt);
+  // The contents of the course's newest file of that name, or "" when none.
+  std::string fileContents(const std::string& courseId, const std::string& fileName) const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+  Json data_;
+  std::vector<RecordedRequest> requests_;
+  std::vector<Fault> faults_;
+  std::map<std::string, Route> routes_;
+  UploadReply uploadReply_ = UploadReply::created;
+  friend struct Impl;
+};
+
+// A small course set in Canvas's shapes: course 118 with students, staff, groups,
+// assignment groups, submissions and no configuration file yet.
+Json sampleDataSet();
+
+// A generated course for load tests and benchmarks, reproducible from the seed.
+struct Sizes {
+  int students = 800;
+  int staff = 12;
+  int groups = 40;
+  int assignments = 30;
+  int submissions = 3000;
+};
+Json generatedDataSet(unsigned seed, Sizes sizes);
+
+}  // namespace canvas_sim
