@@ -151,10 +151,8 @@ std::string HttpResponse::header(const std::string& name) const {
 }
 
 void HttpClient::SessionDeleter::operator()(SoupSession* s) const noexcept {
-  if (s) {
-    soup_session_abort(s);
-    g_object_unref(s);
-  }
+  // Requests still in flight hold their own reference to the session.
+  if (s) g_object_unref(s);
 }
 
 HttpClient::HttpClient() : session_(newSession().release()) {}

@@ -1,0 +1,40 @@
+// What every screen reaches through the application root: the one state object (created at
+// the first lookup), the page stack, the bottom message, timers and the assets folder.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/platform/scheduler.h"
+#include "app/state/server_info.h"
+
+namespace gradeloom {
+
+class Navigator;
+class Toast;
+
+// Owns the state object; creates it at the first lookup.
+class StateHolder {
+ public:
+  ServerInfoNotifier& state() {
+    if (!state_) state_ = std::make_unique<ServerInfoNotifier>();
+    return *state_;
+  }
+  bool created() const { return static_cast<bool>(state_); }
+
+ private:
+  std::unique_ptr<ServerInfoNotifier> state_;
+};
+
+struct AppContext {
+  StateHolder& holder;
+  Navigator& navigator;
+  Toast& toast;
+  Scheduler& scheduler;
+  std::string assetsDir;
+
+  ServerInfoNotifier& state() { return holder.state(); }
+  std::string asset(const std::string& name) const { return assetsDir + "/" + name; }
+};
+
+}  // namespace gradeloom

@@ -1,0 +1,55 @@
+#include "app/gradeloom.h"
+
+#include <cstdio>
+
+#include "app/gradeloom_home_page.h"
+
+namespace gradeloom {
+
+namespace {
+
+// Colours derived from the seed: the seed itself for emphasis, light tints for surfaces.
+constexpr const char* kCss = R"css(
+.gl-title-bar { background-color: #ede7f6; padding: 6px 12px; border-bottom: 1px solid #d1c4e9; }
+.gl-title { font-size: 16pt; font-weight: bold; color: #311b92; }
+.gl-headline { font-size: 20pt; font-weight: bold; }
+.gl-label-large { font-size: 13pt; }
+.gl-error { color: #b3261e; }
+.gl-toast { background-color: #322f35; color: #f5eff7; border-radius: 6px; padding: 12px 20px; margin: 16px; }
+.gl-toast label { color: #f5eff7; }
+button.suggested-action { background-image: none; background-color: #673ab7; color: #ffffff; border-color: #4527a0; }
+button.suggested-action:hover { background-color: #7e57c2; }
+)css";
+
+}  // namespace
+
+void installTheme() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  auto provider = Gtk::CssProvider::create();
+  try {
+    provider->load_from_data(kCss);
+  } catch (const Glib::Error& e) {
+    std::fprintf(stderr, "Cannot load the theme: %s\n", e.what().c_str());
+    return;
+  }
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+Gradeloom::Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler)
+    : scheduler_(std::move(scheduler)),
+      toast_(*scheduler_),
+      context_{holder_, navigator_, toast_, *scheduler_, std::move(assetsDir)} {
+  installTheme();
+  add(navigator_);
+  add_overlay(toast_);
+  navigator_.push(std::make_unique<GradeloomHomePage>(context_));
+  show_all();
+  toast_.set_reveal_child(false);
+}
+
+Gradeloom::~Gradeloom() = default;
+
+}  // namespace gradeloom

@@ -1,0 +1,42 @@
+// The application root: owns the state object, the page stack with the home page at its
+// bottom, and the bottom message, and applies the application's colours.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <string>
+
+#include "app/app_context.h"
+#include "app/platform/scheduler.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/toast.h"
+
+namespace gradeloom {
+
+class Gradeloom : public Gtk::Overlay {
+ public:
+  static constexpr const char* kTitle = "Gradeloom";
+  // The seed of the light colour scheme: opaque deep purple.
+  static constexpr unsigned kSeedColour = 0xFF673AB7;
+
+  Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler);
+  ~Gradeloom() override;
+
+  AppContext& context() { return context_; }
+  Navigator& navigator() { return navigator_; }
+  Toast& toast() { return toast_; }
+
+ private:
+  // Declared first: destroyed last, after every screen that refers to it.
+  StateHolder holder_;
+  std::unique_ptr<Scheduler> scheduler_;
+  Navigator navigator_;
+  Toast toast_;
+  AppContext context_;
+};
+
+// Installs the colour scheme on the default screen (once).
+void installTheme();
+
+}  // namespace gradeloom

@@ -1,0 +1,48 @@
+// The application library's entry point, run by the engine inside the shell's window.
+#include <gtkmm.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/gradeloom.h"
+#include "app/platform/json_file_store.h"
+#include "app/platform/platform_services.h"
+#include "app/platform/plugin_channel.h"
+#include "app/platform/xdg_paths.h"
+#include "engine/engine_host.h"
+
+namespace gradeloom {
+
+namespace {
+
+void registerPlatformServices(GlPluginRegistry* registry) {
+  registerPlatformService("XdgPaths", [] { platform().paths = std::make_unique<XdgPaths>(); });
+  registerPlatformService("JsonFileStore",
+                          [] { platform().keyValueStore = std::make_unique<JsonFileStore>(); });
+  registerPlatformService("PluginUrlLauncher", [registry] {
+    platform().urlLauncher = std::make_unique<PluginUrlLauncher>(registry);
+  });
+  platform().secureStore = std::make_unique<PluginSecureStore>(registry);
+}
+
+// The root goes into the engine's container; the arguments are not used.
+void main(const std::vector<std::string>& /*arguments*/, const GlEngineHost& host) {
+  Gtk::Container* container = Glib::wrap(host.container);
+  auto* root = Gtk::manage(new Gradeloom(host.assets_dir, std::make_unique<MainLoopScheduler>()));
+  container->add(*root);
+  root->show();
+}
+
+}  // namespace
+
+}  // namespace gradeloom
+
+extern "C" __attribute__((visibility("default"))) void gradeloom_app_run(const GlEngineHost* host) {
+  Gtk::Main::init_gtkmm_internals();
+  gradeloom::registerPlatformServices(host->registry);
+  std::vector<std::string> arguments;
+  for (char** argument = host->arguments; argument && *argument; ++argument)
+    arguments.emplace_back(*argument);
+  gradeloom::main(arguments, *host);
+}

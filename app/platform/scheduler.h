@@ -1,0 +1,24 @@
+// Timers on the main loop behind an interface, so that tests can drive time by hand.
+#pragma once
+
+#include <sigc++/sigc++.h>
+
+namespace gradeloom {
+
+class Scheduler {
+ public:
+  virtual ~Scheduler() = default;
+  // Runs `action` once after `milliseconds`; disconnecting the connection cancels it.
+  virtual sigc::connection once(unsigned milliseconds, const sigc::slot<void()>& action) = 0;
+  // Runs `action` every `milliseconds` until disconnected.
+  virtual sigc::connection every(unsigned milliseconds, const sigc::slot<void()>& action) = 0;
+};
+
+// The GLib main loop's timeouts.
+class MainLoopScheduler : public Scheduler {
+ public:
+  sigc::connection once(unsigned milliseconds, const sigc::slot<void()>& action) override;
+  sigc::connection every(unsigned milliseconds, const sigc::slot<void()>& action) override;
+};
+
+}  // namespace gradeloom

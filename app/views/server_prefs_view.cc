@@ -1,0 +1,128 @@
+#include "app/views/server_prefs_view.h"
+
+#include "app/widgets/navigator.h"
+#include "app/widgets/toast.h"
+
+namespace gradeloom {
+
+// The form's own values: filled only by the save step, never while the user types.
+struct ServerPrefsForm::State {
+  std::optional<std::string> hostname;
+  std::optional<std::string> token;
+};
+
+ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> close)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6),
+      context_(context),
+      close_(std::move(close)),
+      state_(std::make_shared<State>()),
+      dashboard_(context.asset("canvas_dash.png"), "Canvas dashboard"),
+      settings_(context.asset("canvas_settings.png"), "Canvas settings page"),
+      tokenPicture_(context.asset("canvas_token.png"), "Where a Canvas token is made") {
+  set_border_width(24);
+  ServerInfoNotifier& state = context_.state();
+
+  host_.set_text(state.hostname.value_or(""));
+  host_.set_placeholder_text("canvas.example.edu");
+  addField(hostLabel_, host_, hostError_, "hostname");
+
+  token_.set_text(state.token.value_or(""));
+  token_.set_placeholder_text("paste token here");
+  token_.set_visibility(false);
+  token_.set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
+  addField(tokenLabel_, token_, tokenError_, "token");
+
+  pictures_.set_homogeneous(true);
+  pictures_.set_margin_top(12);
+  pictures_.set_margin_bottom(12);
+  for (ScaledPicture* picture : {&dashboard_, &settings_, &tokenPicture_})
+    pictures_.pack_start(*picture, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(pictures_, Gtk::PACK_EXPAND_WIDGET);
+
+  submit_.set_name("submit-button");
+  submit_.get_style_context()->add_class("suggested-action");
+  submit_.set_halign(Gtk::ALIGN_CENTER);
+  submit_.signal_clicked().connect(sigc::mem_fun(*this, &ServerPrefsForm::submit));
+  pack_start(submit_, Gtk::PACK_SHRINK);
+
+  // Enter in either field submits, as the button does.
+  host_.signal_activate().connect(sigc::mem_fun(*this, &ServerPrefsForm::submit));
+  token_.signal_activate().connect(sigc::mem_fun(*this, &ServerPrefsForm::submit));
+}
+
+ServerPrefsForm::~ServerPrefsForm() = default;
+
+void ServerPrefsForm::addField(Gtk::Label& label, Gtk::Entry& entry, Gtk::Label& error,
+                               const char* name) {
+  label.set_xalign(0.0f);
+  label.get_style_context()->add_class("gl-label-large");
+  label.set_mnemonic_widget(entry);
+  entry.set_name(std::string(name) + "-entry");
+  entry.get_accessible()->set_name(label.get_text());
+  error.set_name(std::string(name) + "-error");
+  error.set_xalign(0.0f);
+  error.get_style_context()->add_class("gl-error");
+  error.set_no_show_all(true);
+  pack_start(label, Gtk::PACK_SHRINK);
+  pack_start(entry, Gtk::PACK_SHRINK);
+  pack_start(error, Gtk::PACK_SHRINK);
+}
+
+bool ServerPrefsForm::validate() {
+  bool valid = true;
+  auto check = [&valid](Gtk::Entry& entry, Gtk::Label& error, const char* message) {
+    // Blanks are text: nothing is trimmed.
+    if (entry.get_text().empty()) {
+      error.set_text(message);
+      error.show();
+      entry.get_accessible()->set_description(message);
+      valid = false;
+    } else {
+      error.hide();
+      entry.get_accessible()->set_description("");
+    }
+  };
+  check(host_, hostError_, "No hostname provided");
+  check(token_, tokenError_, "No token provided");
+  return valid;
+}
+
+void ServerPrefsForm::save() {
+  state_->hostname = host_.get_text();
+  state_->token = token_.get_text();
+}
+
+void ServerPrefsForm::submit() {
+  if (!validate()) return;
+  save();
+  ServerInfoNotifier& state = context_.state();
+  // setPrefs changes the held values before its first wait, so the check below uses them.
+  spawn(state.setPrefs(state_->hostname, state_->token));
+  spawn(check(state, state_, this));
+}
+
+Task<void> ServerPrefsForm::check(ServerInfoNotifier& state, std::weak_ptr<State> alive,
+                                  ServerPrefsForm* form) {
+  bool accepted = false;
+  try {
+    HttpResponse response = co_await state.getSelf();
+    accepted = response.status == 200;
+  } catch (...) {
+    accepted = false;
+  }
+  // The screen may have been closed while the check ran.
+  if (alive.expired()) co_return;
+  if (accepted) {
+    form->close_();
+  } else {
+    form->context_.toast.show(kFailureMessage, 4);
+  }
+}
+
+ServerPrefsView::ServerPrefsView(AppContext& context)
+    : Page("Preferences", [&context, this] { context.navigator.remove(*this); }),
+      form_(context, [&context, this] { context.navigator.remove(*this); }) {
+  setBody(form_);
+}
+
+}  // namespace gradeloom

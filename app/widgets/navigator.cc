@@ -1,0 +1,42 @@
+#include "app/widgets/navigator.h"
+
+#include <algorithm>
+
+namespace gradeloom {
+
+Navigator::Navigator() {
+  set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
+  set_transition_duration(150);
+}
+
+Navigator::~Navigator() {
+  for (auto& page : pages_) Gtk::Stack::remove(*page);
+}
+
+Page& Navigator::push(std::unique_ptr<Page> page) {
+  Page& shown = *page;
+  pages_.push_back(std::move(page));
+  add(shown);
+  shown.show_all();
+  set_visible_child(shown);
+  shown.child_focus(Gtk::DIR_TAB_FORWARD);
+  return shown;
+}
+
+void Navigator::pop() {
+  if (pages_.size() > 1) remove(*pages_.back());
+}
+
+void Navigator::remove(Page& page) {
+  auto found = std::find_if(pages_.begin(), pages_.end(),
+                            [&](const auto& p) { return p.get() == &page; });
+  if (found == pages_.end() || found == pages_.begin()) return;
+  std::unique_ptr<Page> closing = std::move(*found);
+  pages_.erase(found);
+  set_visible_child(*pages_.back());
+  Gtk::Stack::remove(*closing);
+  // The page may be the one whose handler is running: delete it once that has returned.
+  Glib::signal_idle().connect_once([doomed = closing.release()] { delete doomed; });
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,31 @@
+// The stack of pages shown in the window: the home page at the bottom, pages pushed on top.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/widgets/page.h"
+
+namespace gradeloom {
+
+class Navigator : public Gtk::Stack {
+ public:
+  Navigator();
+  ~Navigator() override;
+
+  // Shows `page` on top of the others; the navigator owns it.
+  Page& push(std::unique_ptr<Page> page);
+  // Closes the top page (never the bottom one).
+  void pop();
+  // Closes this page wherever it is in the stack; nothing when it is not there.
+  void remove(Page& page);
+  Page* top() const { return pages_.empty() ? nullptr : pages_.back().get(); }
+  std::size_t depth() const { return pages_.size(); }
+
+ private:
+  std::vector<std::unique_ptr<Page>> pages_;
+};
+
+}  // namespace gradeloom

@@ -1,0 +1,35 @@
+#include "app/widgets/page.h"
+
+namespace gradeloom {
+
+Page::Page(const std::string& title, std::function<void()> onBack)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), onBack_(std::move(onBack)), title_(title) {
+  titleBar_.get_style_context()->add_class("gl-title-bar");
+  title_.get_style_context()->add_class("gl-title");
+  title_.set_xalign(0.0f);
+  if (onBack_) {
+    back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+    back_.set_tooltip_text("Back");
+    back_.get_accessible()->set_name("Back");
+    back_.set_relief(Gtk::RELIEF_NONE);
+    back_.set_name("back-button");
+    back_.signal_clicked().connect([this] { onBack_(); });
+    titleBar_.pack_start(back_, Gtk::PACK_SHRINK);
+  }
+  titleBar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(titleBar_, Gtk::PACK_SHRINK);
+  // Escape goes back, like the back control.
+  signal_key_press_event().connect(sigc::mem_fun(*this, &Page::onKeyPress), false);
+}
+
+void Page::setBody(Gtk::Widget& body) { pack_start(body, Gtk::PACK_EXPAND_WIDGET); }
+
+bool Page::onKeyPress(GdkEventKey* event) {
+  if (onBack_ && event->keyval == GDK_KEY_Escape) {
+    onBack_();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace gradeloom

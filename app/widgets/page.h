@@ -1,0 +1,32 @@
+// A full page of the window: a title bar (with a back control on every page but the first)
+// above a body.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <string>
+
+namespace gradeloom {
+
+class Page : public Gtk::Box {
+ public:
+  // `onBack` is called by the back control; without it the page has none.
+  Page(const std::string& title, std::function<void()> onBack);
+
+  void setTitle(const std::string& title) { title_.set_text(title); }
+  std::string title() const { return title_.get_text(); }
+  // Places the page's content under the title bar.
+  void setBody(Gtk::Widget& body);
+  Gtk::Button* backButton() { return onBack_ ? &back_ : nullptr; }
+
+ private:
+  bool onKeyPress(GdkEventKey* event);
+
+  std::function<void()> onBack_;
+  Gtk::Box titleBar_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Button back_;
+  Gtk::Label title_;
+};
+
+}  // namespace gradeloom
