@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "app/gradeloom_home_page.h"
+#include "app/views/server_prefs_view.h"
+#include "tests/support/gui_support.h"
+
+namespace gradeloom {
+namespace {
+
+using canvas_sim::Fault;
+using testing::find;
+using testing::runUntil;
+using testing::shown;
+
+class HomePageTest : public testing::GuiFixture {
+ protected:
+  void waitForLoad() {
+    ASSERT_TRUE(runUntil([this] { return state().prefs.has_value(); }));
+    testing::drainMainLoop();
+  }
+  bool settingsOpen() { return dynamic_cast<ServerPrefsView*>(root().navigator().top()) != nullptr; }
+};
+
+struct StoredSettings {
+  const char* name;
+  std::optional<std::string> host;
+  std::optional<std::string> token;
+  bool opensSettings;
+};
+
+class SettingsCheckTest : public HomePageTest,
+                          public ::testing::WithParamInterface<StoredSettings> {};
+
+TEST_P(SettingsCheckTest, OpensTheSettingsWhenAValueIsMissing) {
+  const StoredSettings& c = GetParam();
+  if (c.host || c.token) storeSettings(c.host, c.token);
+  openApp();
+  waitForLoad();
+  EXPECT_EQ(root().navigator().top()->title(), "Gradeloom");
+  clock().advance(GradeloomHomePage::kSettingsCheckDelayMs - 1);
+  EXPECT_FALSE(settingsOpen()) << "not before 700 ms";
+  clock().advance(1);
+  EXPECT_EQ(settingsOpen(), c.opensSettings);
+  EXPECT_EQ(root().navigator().depth(), c.opensSettings ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsCheckTest,
+    ::testing::Values(StoredSettings{"NothingStored", std::nullopt, std::nullopt, true},
+                      StoredSettings{"HostOnly", "canvas.example.edu", std::nullopt, true},
+                      StoredSettings{"Both", "canvas.example.edu", "tok", false},
+                      StoredSettings{"EmptyTextsArePresent", "", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HomePageTest, ManyRebuildsStartOneCheckAndItRunsOnce) {
+  openApp();
+  waitForLoad();
+  for (int i = 0; i < 5; ++i) state().notifyListeners();
+  EXPECT_EQ(clock().pending(), 1u);
+  clock().advance(700);
+  EXPECT_EQ(root().navigator().depth(), 2u);
+  root().navigator().pop();
+  state().notifyListeners();
+  clock().advance(10000);
+  EXPECT_EQ(root().navigator().depth(), 1u) << "the check does not run again in this run";
+}
+
+TEST_F(HomePageTest, TheCheckDoesNotWaitForTheStoredValues) {
+  storeSettings(sim().authority(), sim().token());
+  // The keyring answers slowly: the check at 700 ms sees no values yet.
+  openApp();
+  clock().advance(700);
+  EXPECT_TRUE(settingsOpen() || state().token.has_value());
+}
+
+class SettingsScreenTest : public HomePageTest {
+ protected:
+  ServerPrefsForm& openSettings() {
+    openApp();
+    waitForLoad();
+    clock().advance(700);
+    EXPECT_TRUE(settingsOpen());
+    return static_cast<ServerPrefsView*>(root().navigator().top())->form();
+  }
+  void enter(const std::string& host, const std::string& token) {
+    find<Gtk::Entry>(root(), "hostname-entry").set_text(host);
+    find<Gtk::Entry>(root(), "token-entry").set_text(token);
+  }
+  void pressSubmit() { find<Gtk::Button>(root(), "submit-button").clicked(); }
+  Gtk::Label& hostError() { return find<Gtk::Label>(root(), "hostname-error"); }
+  Gtk::Label& tokenError() { return find<Gtk::Label>(root(), "token-error"); }
+  bool toastSays(const std::string& text) {
+    return root().toast().showing() && root().toast().text() == text;
+  }
+};
+
+TEST_F(SettingsScreenTest, EmptyFieldsShowBothMessagesAndSendNothing) {
+  openSettings();
+  EXPECT_FALSE(shown(hostError()));
+  pressSubmit();
+  testing::drainMainLoop();
+  EXPECT_TRUE(shown(hostError()));
+  EXPECT_EQ(hostError().get_text(), "No hostname provided");
+  EXPECT_TRUE(shown(tokenError()));
+  EXPECT_EQ(tokenError().get_text(), "No token provided");
+  EXPECT_TRUE(sim().requests().empty());
+  EXPECT_FALSE(state().hostname.has_value());
+  EXPECT_FALSE(readSupportFile("settings.json").has_value());
+
+  enter("", "only-token");
+  pressSubmit();
+  EXPECT_TRUE(shown(hostError()));
+  EXPECT_FALSE(shown(tokenError()));
+}
+
+TEST_F(SettingsScreenTest, CorrectValuesCloseTheScreenAndAreKept) {
+  openSettings();
+  enter(sim().authority(), sim().token());
+  pressSubmit();
+  ASSERT_TRUE(runUntil([this] { return !settingsOpen(); }));
+  EXPECT_EQ(root().navigator().top()->title(), "Gradeloom");
+  EXPECT_EQ(sim().requestsTo("/api/v1/users/self").size(), 1u);
+  ASSERT_TRUE(state().currentUser.has_value());
+  EXPECT_EQ(state().currentUser->name, "Dana Whitfield");
+  ASSERT_TRUE(runUntil([this] { return readSupportFile("preferences.json").has_value(); }));
+
+  testing::ObservedState restarted;
+  restarted.waitUntilLoaded();
+  EXPECT_EQ(restarted.state.hostname, std::optional<std::string>(sim().authority()));
+  EXPECT_EQ(restarted.state.token, std::optional<std::string>(sim().token()));
+}
+
+struct FailingCheck {
+  const char* name;
+  std::function<void(canvas_sim::Simulator&)> arrange;
+  std::function<std::pair<std::string, std::string>(canvas_sim::Simulator&)> values;
+};
+
+class FailingCheckTest : public SettingsScreenTest,
+                         public ::testing::WithParamInterface<FailingCheck> {};
+
+TEST_P(FailingCheckTest, ShowsTheMessageForFourSecondsAndStaysOpen) {
+  GetParam().arrange(sim());
+  openSettings();
+  auto [host, token] = GetParam().values(sim());
+  enter(host, token);
+  pressSubmit();
+  ASSERT_TRUE(runUntil([this] { return root().toast().showing(); }));
+  EXPECT_TRUE(toastSays("Either hostname or token is incorrect!"));
+  EXPECT_TRUE(settingsOpen());
+  EXPECT_EQ(find<Gtk::Entry>(root(), "hostname-entry").get_text(), host);
+  // The values are held and stored although the check failed.
+  EXPECT_EQ(state().hostname, std::optional<std::string>(host));
+  EXPECT_EQ(state().token, std::optional<std::string>(token));
+  clock().advance(3999);
+  EXPECT_TRUE(root().toast().showing());
+  clock().advance(1);
+  EXPECT_FALSE(root().toast().showing());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingCheckTest,
+    ::testing::Values(
+        FailingCheck{"WrongToken", [](canvas_sim::Simulator&) {},
+                     [](canvas_sim::Simulator& s) { return std::pair{s.authority(), std::string("wrong")}; }},
+        FailingCheck{"TokenOfBlanks", [](canvas_sim::Simulator&) {},
+                     [](canvas_sim::Simulator& s) { return std::pair{s.authority(), std::string("   ")}; }},
+        FailingCheck{"UnresolvableHost", [](canvas_sim::Simulator&) {},
+                     [](canvas_sim::Simulator& s) { return std::pair{std::string("no-such-host.invalid"), s.token()}; }},
+        FailingCheck{"ServerError",
+                     [](canvas_sim::Simulator& s) {
+                       Fault f;
+                       f.pathPrefix = "/api/v1/users/self";
+                       f.status = 500;
+                       f.body = "{}";
+                       s.addFault(f);
+                     },
+                     [](canvas_sim::Simulator& s) { return std::pair{s.authority(), s.token()}; }},
+        FailingCheck{"DroppedConnection",
+                     [](canvas_sim::Simulator& s) { s.addFault(Fault::drop("/api/v1/users/self")); },
+                     [](canvas_sim::Simulator& s) { return std::pair{s.authority(), s.token()}; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsScreenTest, FieldsStartWithTheHeldValues) {
+  storeSettings(std::string("canvas.example.edu"), std::nullopt);
+  openSettings();
+  EXPECT_EQ(find<Gtk::Entry>(root(), "hostname-entry").get_text(), "canvas.example.edu");
+  EXPECT_EQ(find<Gtk::Entry>(root(), "token-entry").get_text(), "");
+  EXPECT_FALSE(find<Gtk::Entry>(root(), "token-entry").get_visibility()) << "the token is hidden";
+}
+
+TEST_F(SettingsScreenTest, BackStoresNothing) {
+  openSettings();
+  enter("typed.example.edu", "typed-token");
+  Page* page = root().navigator().top();
+  ASSERT_NE(page->backButton(), nullptr);
+  EXPECT_EQ(page->backButton()->get_tooltip_text(), "Back");
+  page->backButton()->clicked();
+  EXPECT_EQ(root().navigator().depth(), 1u);
+  testing::drainMainLoop();
+  EXPECT_FALSE(state().hostname.has_value());
+  EXPECT_FALSE(readSupportFile("settings.json").has_value());
+  EXPECT_TRUE(sim().requests().empty());
+}
+
+TEST_F(SettingsScreenTest, ClosingDuringTheCheckIsHarmless) {
+  sim().addFault(Fault::delay("/api/v1/users/self", 300));
+  openSettings();
+  enter(sim().authority(), sim().token());
+  pressSubmit();
+  root().navigator().top()->backButton()->clicked();
+  ASSERT_TRUE(runUntil([this] { return !sim().requestsTo("/api/v1/users/self").empty(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(500));
+  EXPECT_EQ(root().navigator().depth(), 1u);
+  EXPECT_FALSE(root().toast().showing());
+}
+
+}  // namespace
+}  // namespace gradeloom

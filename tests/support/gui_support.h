@@ -1,0 +1,48 @@
+// Helpers for tests that build the real screens under Xvfb.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gradeloom.h"
+#include "tests/support/manual_scheduler.h"
+#include "tests/support/test_environment.h"
+
+namespace gradeloom::testing {
+
+// Every widget below `root` (itself included) with this widget name.
+std::vector<Gtk::Widget*> findAll(Gtk::Widget& root, const std::string& name);
+// The one widget with this name, of type T; fails the test when there is none.
+template <typename T>
+T& find(Gtk::Widget& root, const std::string& name) {
+  auto all = findAll(root, name);
+  if (all.empty()) throw std::runtime_error("no widget named " + name);
+  auto* typed = dynamic_cast<T*>(all.front());
+  if (!typed) throw std::runtime_error("widget " + name + " has another type");
+  return *typed;
+}
+// Whether the widget and all its parents are visible (it can be seen on the screen).
+bool shown(Gtk::Widget& widget);
+
+// The application root in a real window, with time under the test's control.
+class GuiFixture : public SimulatorFixture {
+ protected:
+  void TearDown() override;
+  // Builds the window and the root (the home page's first build happens here).
+  void openApp();
+  Gradeloom& root() { return *root_; }
+  ManualScheduler& clock() { return *clock_; }
+  ServerInfoNotifier& state() { return root_->context().state(); }
+  // Stores settings as a previous run would have, through a state object of its own.
+  void storeSettings(std::optional<std::string> host, std::optional<std::string> token);
+
+ private:
+  std::unique_ptr<Gtk::Window> window_;
+  Gradeloom* root_ = nullptr;
+  ManualScheduler* clock_ = nullptr;
+};
+
+}  // namespace gradeloom::testing
