@@ -36,3 +36,26 @@ struct StorageError : std::runtime_error {
 };
 
 }  // namespace gradeloom
+
+namespace gradeloom {
+
+// A listing that the server refused part-way (or at once): what was collected is not the
+// whole list, so it must not replace a complete one.
+struct ListingRefused : std::runtime_error {
+  ListingRefused(const std::string& path, int status)
+      : std::runtime_error("The server refused the listing " + path + " (status " +
+                           std::to_string(status) + ")"),
+        path(path),
+        status(status) {}
+  std::string path;
+  int status;
+};
+
+// An operation named a course the program does not know.
+struct UnknownCourse : std::runtime_error {
+  explicit UnknownCourse(const std::string& courseId)
+      : std::runtime_error("Unknown course " + courseId), courseId(courseId) {}
+  std::string courseId;
+};
+
+}  // namespace gradeloom

@@ -41,6 +41,9 @@ struct Preferences {
   Json toJson() const;
 };
 
+// The course list's order: descending by id as text, UTF-16 code unit by code unit.
+bool courseOrder(const Course& a, const Course& b);
+
 class ServerInfoNotifier {
  public:
   static constexpr const char* kServerKey = "Canvas_Server";

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "app/platform/errors.h"
+#include "app/state/config_file.h"
+#include "app/state/student_group_filter.h"
+
+namespace gradeloom {
+namespace {
+
+TEST(ConfigFile, WritesCompactJsonInMapOrderWithTextIds) {
+  ConfigFile config;
+  config.assignments.set("9010", AssignmentGrading("9010", Grading::byGroup));
+  config.assignments.set("9001", AssignmentGrading("9001", Grading::single, "2411"));
+  config.students.set("3101", StudentGrading("3101", "2411"));
+  config.students.set("3102", StudentGrading("3102"));
+  config.groups.set("7702", GroupGrading("7702", "2412"));
+  EXPECT_EQ(compactJson(config.toJson()),
+            R"({"assignments":{"9010":{"assignmentId":"9010","grading":"byGroup","graderId":null},)"
+            R"("9001":{"assignmentId":"9001","grading":"single","graderId":"2411"}},)"
+            R"("students":{"3101":{"studentId":"3101","graderId":"2411"},)"
+            R"("3102":{"studentId":"3102","graderId":null}},)"
+            R"("groups":{"7702":{"groupId":"7702","graderId":"2412"}}})");
+  EXPECT_EQ(ConfigFile::fromJson(config.toJson()), config);
+  EXPECT_EQ(compactJson(ConfigFile{}.toJson()), R"({"assignments":{},"students":{},"groups":{}})");
+}
+
+TEST(ConfigFile, ReadsLeniently) {
+  ConfigFile config = ConfigFile::fromJson(parseJson(R"({
+    "groups": {"5": {"groupId": 5}},
+    "students": {"17": {"studentId": "17", "graderId": 17, "extra": 1}},
+    "assignments": {"1": {"assignmentId": "1"}, "2": {"grading": null, "graderId": null},
+                    "3": {"assignmentId": "3", "grading": "byStudent"}},
+    "other": true})"));
+  EXPECT_EQ(config.assignments.find("1")->grading, Grading::undefined);
+  EXPECT_EQ(config.assignments.find("2")->grading, Grading::undefined);
+  EXPECT_EQ(config.assignments.find("2")->assignmentId, "null") << "a missing id reads as null";
+  EXPECT_EQ(config.assignments.find("3")->grading, Grading::byStudent);
+  EXPECT_EQ(config.students.find("17")->graderId, std::optional<std::string>("17"));
+  EXPECT_EQ(compactJson(config.students.find("17")->toJson()), R"({"studentId":"17","graderId":"17"})");
+  EXPECT_EQ(config.groups.find("5")->groupId, "5");
+  EXPECT_FALSE(config.groups.find("5")->graderId.has_value());
+  EXPECT_EQ(compactJson(config.groups.find("5")->toJson()), R"({"groupId":"5","graderId":null})");
+}
+
+class BadConfigTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadConfigTest, FailsTheWholeRead) {
+  EXPECT_THROW(ConfigFile::fromJson(parseJson(GetParam())), FormatError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadConfigTest,
+    ::testing::Values(R"([])", R"({"assignments":{},"students":{}})",
+                      R"({"assignments":{},"students":{},"groups":[]})",
+                      R"({"assignments":{"1":{"grading":"Single"}},"students":{},"groups":{}})",
+                      R"({"assignments":{"1":{"grading":"whatever"}},"students":{},"groups":{}})",
+                      R"({"assignments":{"1":{"grading":2}},"students":{},"groups":{}})",
+                      R"({"assignments":{},"students":{"1":"x"},"groups":{}})",
+                      R"({"assignments":{},"students":{},"groups":{"1":null}})"));
+
+TEST(Enumerations, LabelsAndNames) {
+  EXPECT_STREQ(label(Grading::undefined), "Not specified");
+  EXPECT_STREQ(label(Grading::single), "Assigned to a single grader");
+  EXPECT_STREQ(label(Grading::byGroup), "Grader assigned per group");
+  for (Grading g : kAllGradings) EXPECT_EQ(gradingNamed(name(g)), g);
+  EXPECT_FALSE(gradingNamed("Undefined").has_value());
+  EXPECT_STREQ(label(StudentGroupFilter::unclaimed), "Unclaimed");
+}
+
+}  // namespace
+}  // namespace gradeloom
