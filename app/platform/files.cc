@@ -1,6 +1,7 @@
 #include "app/platform/files.h"
 
 #include <gio/gio.h>
+#include <unistd.h>
 
 #include "app/platform/errors.h"
 #include "app/platform/glib_await.h"
@@ -26,7 +27,11 @@ Task<std::optional<std::string>> readFile(std::string path) {
 }
 
 Task<void> writeFileAtomically(std::string path, std::string contents) {
-  auto file = adopt(g_file_new_for_path(path.c_str()));
+  // Each write has a temporary file of its own beside the target, renamed over it at the end:
+  // overlapping writes never mix, and a reader sees the old file or the new one, whole.
+  static unsigned serial = 0;
+  std::string temporary = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+  auto file = adopt(g_file_new_for_path(temporary.c_str()));
   // The buffer lives in this frame until the write has finished.
   auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
     g_file_replace_contents_async(file.get(), contents.data(), contents.size(), nullptr, FALSE,
@@ -35,6 +40,12 @@ Task<void> writeFileAtomically(std::string path, std::string contents) {
   GErrorSlot error;
   if (!g_file_replace_contents_finish(file.get(), result.get(), nullptr, error.out()))
     throw StorageError("Cannot write " + path + ": " + error.message());
+  try {
+    co_await moveFile(temporary, path);
+  } catch (const StorageError&) {
+    g_file_delete(file.get(), nullptr, nullptr);
+    throw;
+  }
 }
 
 Task<void> moveFile(std::string from, std::string to) {

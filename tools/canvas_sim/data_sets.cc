@@ -76,6 +76,7 @@ Json group(long long id, const std::string& name, int members, long long courseI
 
 Json assignment(long long id, const std::string& name, double points, long long groupId) {
   return Json{{"id", id},
+              {"name", name},
               {"description", "<p>" + name + "</p>"},
               {"due_at", "2026-09-12T05:59:59Z"},
               {"points_possible", points},

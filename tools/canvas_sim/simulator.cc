@@ -387,8 +387,13 @@ struct Simulator::Impl {
     std::string pageText = queryValue(r.query, "page");
     long long offset = 0;
     if (bookmarks && pageText.rfind("bookmark:", 0) == 0) {
+      // URL-safe base64 without padding, as the page token travels in a query.
+      std::string token = pageText.substr(9);
+      std::replace(token.begin(), token.end(), '-', '+');
+      std::replace(token.begin(), token.end(), '_', '/');
+      while (token.size() % 4 != 0) token += '=';
       gsize length = 0;
-      guchar* decoded = g_base64_decode(pageText.substr(9).c_str(), &length);
+      guchar* decoded = g_base64_decode(token.c_str(), &length);
       std::string json(reinterpret_cast<char*>(decoded), length);
       g_free(decoded);
       try {
@@ -419,6 +424,8 @@ struct Simulator::Impl {
       std::string out = std::string("bookmark:") + encoded;
       g_free(encoded);
       while (!out.empty() && out.back() == '=') out.pop_back();
+      std::replace(out.begin(), out.end(), '+', '-');
+      std::replace(out.begin(), out.end(), '/', '_');
       return out;
     };
     auto link = [&](long long start, const char* rel) {

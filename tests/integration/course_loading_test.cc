@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include "app/platform/errors.h"
+#include "tests/support/test_environment.h"
+
+namespace gradeloom {
+namespace {
+
+using canvas_sim::Fault;
+using canvas_sim::Json;
+using testing::await;
+
+// A state object connected to the simulator, after its start-up loading.
+class ConnectedFixture : public testing::SimulatorFixture {
+ protected:
+  void SetUp() override {
+    SimulatorFixture::SetUp();
+    connect();
+  }
+  void TearDown() override {
+    observed_.reset();
+    SimulatorFixture::TearDown();
+  }
+  void connect() {
+    observed_ = std::make_unique<testing::ObservedState>();
+    observed_->waitUntilLoaded();
+    state().hostname = sim().authority();
+    state().token = sim().token();
+  }
+  ServerInfoNotifier& state() { return observed_->state; }
+  int notifications() const { return observed_->notifications; }
+  std::vector<std::string> courseIds() {
+    std::vector<std::string> ids;
+    for (const Course& c : state().courses()) ids.push_back(c.id);
+    return ids;
+  }
+
+ private:
+  std::unique_ptr<testing::ObservedState> observed_;
+};
+
+Json teachingCourse(Json id, const char* role = "TaEnrollment") {
+  return Json{{"id", id}, {"name", "Course " + id.dump()}, {"enrollments", Json::array({{{"role", role}}})}};
+}
+
+class GetCoursesTest : public ConnectedFixture {};
+
+TEST_F(GetCoursesTest, KeepsTeachingCoursesInReverseTextOrderAndSavesThem) {
+  sim().data()["courses"] = Json::array(
+      {teachingCourse(100), teachingCourse(12, "TeacherEnrollment"), teachingCourse(9),
+       teachingCourse(5, "StudentEnrollment"), Json{{"id", 6}, {"name", "No enrollments"}},
+       Json{{"id", 7}, {"name", "Both"}, {"enrollments", Json::array({{{"role", "StudentEnrollment"}}, {{"role", "TaEnrollment"}}})}}});
+  auto courses = await(state().getCourses());
+  EXPECT_EQ(courseIds(), (std::vector<std::string>{"9", "7", "12", "100"}));
+  EXPECT_EQ(courses.size(), 4u);
+  EXPECT_EQ(notifications(), 2);
+  EXPECT_EQ(state().courseInfos.keys(), (std::vector<std::string>{"9", "7", "12", "100"}));
+  std::string expected =
+      R"({"courses":[{"id":"9","name":"Course 9"},{"id":"7","name":"Both"},)"
+      R"({"id":"12","name":"Course 12"},{"id":"100","name":"Course 100"}],"favorites":[]})";
+  EXPECT_TRUE(testing::runUntil([&] { return readSupportFile("preferences.json") == expected; }));
+}
+
+TEST_F(GetCoursesTest, CollectsEveryPage) {
+  Json courses = Json::array();
+  for (int i = 1; i <= 25; ++i) courses.push_back(teachingCourse(1000 + i));
+  sim().data()["courses"] = courses;
+  EXPECT_EQ(await(state().getCourses()).size(), 25u);
+  EXPECT_EQ(sim().requestsTo("/api/v1/courses").size(), 3u);
+  EXPECT_EQ(courseIds().front(), "1025");
+}
+
+TEST_F(GetCoursesTest, ExistingAggregatesKeepTheirData) {
+  sim().data()["courses"] = Json::array({teachingCourse(118)});
+  await(state().getCourses());
+  state().courseInfo("118")->name = "kept";
+  state().courseInfo("118")->setEnrollments(Json::array({{{"user_id", 1}, {"type", "StudentEnrollment"}}}));
+  sim().data()["courses"] = Json::array({teachingCourse(118), teachingCourse(204)});
+  await(state().getCourses());
+  EXPECT_EQ(state().courseInfo("118")->name, "kept");
+  EXPECT_EQ(state().courseInfo("118")->students().size(), 1u);
+  EXPECT_EQ(state().courseInfo("204")->name, "Course 204");
+}
+
+struct RefusalCase {
+  const char* name;
+  Fault fault;
+};
+
+class RefusedCourseListTest : public GetCoursesTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedCourseListTest, KeepsTheSavedList) {
+  Json courses = Json::array();
+  for (int i = 1; i <= 15; ++i) courses.push_back(teachingCourse(i));
+  sim().data()["courses"] = courses;
+  await(state().getCourses());
+  ASSERT_EQ(state().courses().size(), 15u);
+  sim().addFault(GetParam().fault);
+  EXPECT_THROW(await(state().getCourses()), ListingRefused);
+  EXPECT_EQ(state().courses().size(), 15u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedCourseListTest,
+    ::testing::Values(RefusalCase{"Throttled403", Fault::throttle("/api/v1/courses")},
+                      RefusalCase{"Throttled429", Fault::throttle("/api/v1/courses", 429)},
+                      RefusalCase{"Unauthorized", Fault::unauthorized("/api/v1/courses")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GetCoursesTest, ACutShortListingKeepsTheSavedList) {
+  Json courses = Json::array();
+  for (int i = 1; i <= 15; ++i) courses.push_back(teachingCourse(i));
+  sim().data()["courses"] = courses;
+  await(state().getCourses());
+  sim().route("GET", "/api/v1/courses", [this](const canvas_sim::RecordedRequest& r) {
+    canvas_sim::Reply reply;
+    if (r.query.find("page=2") != std::string::npos) {
+      reply.status = 403;
+      reply.body = "403 Forbidden (Rate Limit Exceeded)\n";
+      reply.contentType = "text/plain; charset=utf-8";
+    } else {
+      reply.body = Json::array({teachingCourse(1)}).dump();
+      reply.headers.emplace_back("Link", "<https://" + sim().authority() + "/api/v1/courses?page=2>; rel=\"next\"");
+    }
+    return reply;
+  });
+  EXPECT_THROW(await(state().getCourses()), ListingRefused);
+  EXPECT_EQ(state().courses().size(), 15u);
+}
+
+TEST_F(GetCoursesTest, WithoutCredentialsNothingIsStored) {
+  state().token.reset();
+  EXPECT_THROW(await(state().getCourses()), NoCredentials);
+  EXPECT_TRUE(state().courses().empty());
+}
+
+class PopulateCourseTest : public ConnectedFixture {
+ protected:
+  void SetUp() override {
+    ConnectedFixture::SetUp();
+    state().courseInfos.set("118", CourseInfo("Data Structures (Fall)"));
+    // A third group, so that the membership walk is seen in order.
+    sim().data()["groups"]["118"].push_back(
+        Json{{"id", 7720}, {"name", "Team 3"}, {"members_count", 0}, {"course_id", 118}});
+  }
+};
+
+TEST_F(PopulateCourseTest, MakesTheRequestsInOrderAndFillsTheCourse) {
+  await(state().populateCourse("118"));
+  std::vector<std::string> paths;
+  for (const auto& r : sim().requests()) paths.push_back(r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query));
+  std::string files = "GET /api/v1/courses/118/files?content_types=application%2Fjson&search_term=gradeloom";
+  EXPECT_EQ(paths, (std::vector<std::string>{
+                       "GET /api/v1/users/self",
+                       "GET /api/v1/courses/118/enrollments?state=active&include=group_ids&per_page=50",
+                       "GET /api/v1/courses/118/groups?per_page=50",
+                       "GET /api/v1/groups/7702/memberships",
+                       "GET /api/v1/groups/7710/memberships",
+                       "GET /api/v1/groups/7720/memberships",
+                       "GET /api/v1/courses/118/assignment_groups?include=assignments",
+                       files}));
+  CourseInfo& info = *state().courseInfo("118");
+  EXPECT_EQ(info.students().size(), 8u);
+  EXPECT_EQ(info.staffById.keys(), (std::vector<std::string>{"2411", "1001", "2412"}));
+  EXPECT_EQ(info.group("7702")->members, (std::vector<std::string>{"3101", "3102", "3103", "3104"}));
+  EXPECT_TRUE(info.group("7720")->members.empty());
+  EXPECT_EQ(info.assignmentsById.size(), 3u);
+  EXPECT_TRUE(info.configFile.assignments.empty());
+  EXPECT_EQ(state().currentUser->id, "2411");
+  EXPECT_EQ(notifications(), 2);
+
+  // Loading again asks no user record and does not double the members.
+  sim().clearRequests();
+  await(state().populateCourse("118"));
+  EXPECT_EQ(sim().requestsTo("/api/v1/users/self").size(), 0u);
+  EXPECT_EQ(info.group("7702")->members.size(), 4u);
+}
+
+TEST_F(PopulateCourseTest, GoesOnPastRefusedListings) {
+  sim().addFault(Fault::unauthorized("/api/v1/courses/118/groups"));
+  sim().addFault(Fault::throttle("/api/v1/courses/118/enrollments"));
+  await(state().populateCourse("118"));
+  CourseInfo& info = *state().courseInfo("118");
+  EXPECT_TRUE(info.students().empty());
+  EXPECT_TRUE(info.groups().empty());
+  EXPECT_EQ(info.assignmentsById.size(), 3u);
+  EXPECT_TRUE(sim().requestsTo("/api/v1/groups/").empty());
+}
+
+TEST_F(PopulateCourseTest, AnUnreadableElementStopsTheLoadKeepingEarlierSteps) {
+  sim().data()["assignment_groups"]["118"].push_back(Json{{"name", "Broken"}});
+  EXPECT_THROW(await(state().populateCourse("118")), FormatError);
+  EXPECT_EQ(state().courseInfo("118")->students().size(), 8u);
+}
+
+TEST_F(PopulateCourseTest, IdsAreOnePathSegment) {
+  state().courseInfos.set("7/x?y", CourseInfo("odd"));
+  // The simulator knows no such course: its Files listing is refused at the end.
+  EXPECT_THROW(await(state().populateCourse("7/x?y")), ListingRefused);
+  ASSERT_FALSE(sim().requestsTo("/api/v1/courses/").empty());
+  EXPECT_EQ(sim().requestsTo("/api/v1/courses/").front().path, "/api/v1/courses/7%2Fx%3Fy/enrollments");
+  EXPECT_EQ(sim().requestsTo("/api/v1/courses/").front().query, "state=active&include=group_ids&per_page=50");
+}
+
+class GetUngradedTest : public ConnectedFixture {};
+
+TEST_F(GetUngradedTest, FilesSubmissionsByTheConfiguration) {
+  state().courseInfos.set("118", CourseInfo("DS"));
+  await(state().populateCourse("118"));
+  CourseInfo& info = *state().courseInfo("118");
+  info.configFile.assignments.set("9001", AssignmentGrading("9001", Grading::single, "2412"));
+  info.configFile.assignments.set("9010", AssignmentGrading("9010", Grading::byGroup));
+  info.configFile.groups.set("7710", GroupGrading("7710", "2411"));
+  int before = notifications();
+  await(state().getUngraded("118"));
+  EXPECT_EQ(notifications(), before + 1);
+  EXPECT_EQ(info.ungraded("2412").size(), 8u);
+  EXPECT_EQ(info.ungraded("2411").size(), 4u);
+  EXPECT_TRUE(info.ungraded("1001").empty());
+  auto requests = sim().requestsTo("/api/v1/courses/118/students/submissions");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].query, "student_ids=all&include=group&workflow_state=submitted&per_page=150");
+}
+
+TEST_F(GetUngradedTest, WalksBookmarkPages) {
+  sim().data() = canvas_sim::generatedDataSet(3, canvas_sim::Sizes{50, 3, 4, 5, 400});
+  state().courseInfos.set("118", CourseInfo("DS"));
+  CourseInfo& info = *state().courseInfo("118");
+  info.setEnrollments(sim().data()["enrollments"]["118"]);
+  for (int a = 0; a < 5; ++a)
+    info.configFile.assignments.set(std::to_string(20000 + a),
+                                    AssignmentGrading(std::to_string(20000 + a), Grading::single, "2411"));
+  await(state().getUngraded("118"));
+  EXPECT_EQ(info.ungraded("2411").size(), 400u);
+  auto pages = sim().requestsTo("/api/v1/courses/118/students/submissions");
+  ASSERT_EQ(pages.size(), 4u) << "the server caps a page at 100";
+  EXPECT_NE(pages[1].query.find("page=bookmark:"), std::string::npos);
+}
+
+TEST_F(GetUngradedTest, ARefusalKeepsTheQueues) {
+  state().courseInfos.set("118", CourseInfo("DS"));
+  await(state().populateCourse("118"));
+  CourseInfo& info = *state().courseInfo("118");
+  info.configFile.assignments.set("9001", AssignmentGrading("9001", Grading::single, "2412"));
+  await(state().getUngraded("118"));
+  ASSERT_EQ(info.ungraded("2412").size(), 8u);
+  int before = notifications();
+  sim().addFault(Fault::throttle("/api/v1/courses/118/students/submissions"));
+  EXPECT_THROW(await(state().getUngraded("118")), ListingRefused);
+  EXPECT_EQ(info.ungraded("2412").size(), 8u);
+  EXPECT_EQ(notifications(), before);
+}
+
+TEST_F(GetUngradedTest, AnUnknownCourseStillNotifies) {
+  int before = notifications();
+  await(state().getUngraded("118"));
+  EXPECT_EQ(notifications(), before + 1);
+  EXPECT_EQ(state().courseInfo("118"), nullptr);
+}
+
+}  // namespace
+}  // namespace gradeloom
