@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "app/platform/http.h"
+
+namespace gradeloom {
+namespace {
+
+struct TokenScopeCase {
+  const char* uri;
+  const char* authority;
+  bool allowed;
+};
+
+class TokenScopeTest : public ::testing::TestWithParam<TokenScopeCase> {};
+
+TEST_P(TokenScopeTest, TheTokenGoesOnlyOverHttpsToItsOwnHost) {
+  EXPECT_EQ(mayCarryToken(GetParam().uri, GetParam().authority), GetParam().allowed)
+      << GetParam().uri << " for " << GetParam().authority;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TokenScopeTest,
+    ::testing::Values(TokenScopeCase{"https://canvas.example.edu/api/v1/x", "canvas.example.edu", true},
+                      TokenScopeCase{"https://CANVAS.example.edu:443/x", "canvas.example.edu", true},
+                      TokenScopeCase{"http://canvas.example.edu/x", "canvas.example.edu", false},
+                      TokenScopeCase{"https://files.example.net/x", "canvas.example.edu", false},
+                      TokenScopeCase{"https://canvas.example.edu.evil.net/x", "canvas.example.edu", false},
+                      TokenScopeCase{"https://canvas.example.edu:8443/x", "canvas.example.edu", false},
+                      TokenScopeCase{"https://127.0.0.1:4000/x", "127.0.0.1:4000", true},
+                      TokenScopeCase{"https://127.0.0.1:4001/x", "127.0.0.1:4000", false},
+                      TokenScopeCase{"https://canvas.example.edu/x", "", false},
+                      TokenScopeCase{"not a uri", "canvas.example.edu", false}));
+
+TEST(Encoding, QueryComponentsAndPathSegments) {
+  EXPECT_EQ(encodeQueryComponent("application/json"), "application%2Fjson");
+  EXPECT_EQ(encodeQueryComponent("a b-c.d_e~f"), "a+b-c.d_e~f");
+  EXPECT_EQ(encodeQueryComponent("é&="), "%C3%A9%26%3D");
+  EXPECT_EQ(encodePathSegment("118"), "118");
+  EXPECT_EQ(encodePathSegment("1/../2"), "1%2F..%2F2");
+  EXPECT_EQ(encodePathSegment("a?b#c"), "a%3Fb%23c");
+}
+
+}  // namespace
+}  // namespace gradeloom
