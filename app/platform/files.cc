@@ -1,7 +1,12 @@
 #include "app/platform/files.h"
 
 #include <gio/gio.h>
+#include <glib/gstdio.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
 
 #include "app/platform/errors.h"
 #include "app/platform/glib_await.h"
@@ -26,11 +31,24 @@ Task<std::optional<std::string>> readFile(std::string path) {
   co_return std::string(contents, length);
 }
 
+namespace {
+// Per target file: the number of the latest write started, and of the latest one in place.
+struct WriteOrder {
+  unsigned long long started = 0;
+  unsigned long long placed = 0;
+};
+std::map<std::string, WriteOrder>& writeOrders() {
+  static std::map<std::string, WriteOrder> orders;
+  return orders;
+}
+}  // namespace
+
 Task<void> writeFileAtomically(std::string path, std::string contents) {
-  // Each write has a temporary file of its own beside the target, renamed over it at the end:
-  // overlapping writes never mix, and a reader sees the old file or the new one, whole.
-  static unsigned serial = 0;
-  std::string temporary = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+  // Each write goes to a temporary file of its own beside the target and is renamed over it:
+  // a reader sees the old file or the new one, whole. Writes may finish out of order; one
+  // that finishes after a later one is dropped, so the file ends with the latest contents.
+  const unsigned long long number = ++writeOrders()[path].started;
+  std::string temporary = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(number);
   auto file = adopt(g_file_new_for_path(temporary.c_str()));
   // The buffer lives in this frame until the write has finished.
   auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
@@ -40,12 +58,18 @@ Task<void> writeFileAtomically(std::string path, std::string contents) {
   GErrorSlot error;
   if (!g_file_replace_contents_finish(file.get(), result.get(), nullptr, error.out()))
     throw StorageError("Cannot write " + path + ": " + error.message());
-  try {
-    co_await moveFile(temporary, path);
-  } catch (const StorageError&) {
-    g_file_delete(file.get(), nullptr, nullptr);
-    throw;
+  WriteOrder& order = writeOrders()[path];
+  if (number < order.placed) {
+    g_unlink(temporary.c_str());
+    co_return;
   }
+  // One rename call: quick, and in the order the writes reach this point.
+  if (g_rename(temporary.c_str(), path.c_str()) != 0) {
+    int code = errno;
+    g_unlink(temporary.c_str());
+    throw StorageError("Cannot replace " + path + ": " + std::strerror(code));
+  }
+  order.placed = number;
 }
 
 Task<void> moveFile(std::string from, std::string to) {

@@ -98,7 +98,8 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   std::string location = step2.header("location");
   if (location.empty()) throw HttpError(uploadUrl, "The upload reply has no \"location\"");
   // The confirmation address is authorised by its own parameters: no token goes there.
-  co_await client_->get(HttpRequest{requireUri(location, "\"location\""), {}, ""});
+  HttpRequest confirmation{requireUri(location, "\"location\""), {}, ""};
+  co_await client_->get(std::move(confirmation));
 }
 
 void ServerInfoNotifier::setGrading(const std::string& assignmentId, const std::string& courseId,

@@ -10,40 +10,11 @@ using canvas_sim::Fault;
 using canvas_sim::Json;
 using testing::await;
 
-// A state object connected to the simulator, after its start-up loading.
-class ConnectedFixture : public testing::SimulatorFixture {
- protected:
-  void SetUp() override {
-    SimulatorFixture::SetUp();
-    connect();
-  }
-  void TearDown() override {
-    observed_.reset();
-    SimulatorFixture::TearDown();
-  }
-  void connect() {
-    observed_ = std::make_unique<testing::ObservedState>();
-    observed_->waitUntilLoaded();
-    state().hostname = sim().authority();
-    state().token = sim().token();
-  }
-  ServerInfoNotifier& state() { return observed_->state; }
-  int notifications() const { return observed_->notifications; }
-  std::vector<std::string> courseIds() {
-    std::vector<std::string> ids;
-    for (const Course& c : state().courses()) ids.push_back(c.id);
-    return ids;
-  }
-
- private:
-  std::unique_ptr<testing::ObservedState> observed_;
-};
-
 Json teachingCourse(Json id, const char* role = "TaEnrollment") {
   return Json{{"id", id}, {"name", "Course " + id.dump()}, {"enrollments", Json::array({{{"role", role}}})}};
 }
 
-class GetCoursesTest : public ConnectedFixture {};
+class GetCoursesTest : public testing::ConnectedFixture {};
 
 TEST_F(GetCoursesTest, KeepsTeachingCoursesInReverseTextOrderAndSavesThem) {
   sim().data()["courses"] = Json::array(
@@ -134,10 +105,10 @@ TEST_F(GetCoursesTest, WithoutCredentialsNothingIsStored) {
   EXPECT_TRUE(state().courses().empty());
 }
 
-class PopulateCourseTest : public ConnectedFixture {
+class PopulateCourseTest : public testing::ConnectedFixture {
  protected:
   void SetUp() override {
-    ConnectedFixture::SetUp();
+    testing::ConnectedFixture::SetUp();
     state().courseInfos.set("118", CourseInfo("Data Structures (Fall)"));
     // A third group, so that the membership walk is seen in order.
     sim().data()["groups"]["118"].push_back(
@@ -204,7 +175,7 @@ TEST_F(PopulateCourseTest, IdsAreOnePathSegment) {
   EXPECT_EQ(sim().requestsTo("/api/v1/courses/").front().query, "state=active&include=group_ids&per_page=50");
 }
 
-class GetUngradedTest : public ConnectedFixture {};
+class GetUngradedTest : public testing::ConnectedFixture {};
 
 TEST_F(GetUngradedTest, FilesSubmissionsByTheConfiguration) {
   state().courseInfos.set("118", CourseInfo("DS"));

@@ -94,4 +94,31 @@ struct ObservedState {
   }
 };
 
+// A state object connected to the simulator, after its start-up loading.
+class ConnectedFixture : public SimulatorFixture {
+ protected:
+  void SetUp() override {
+    SimulatorFixture::SetUp();
+    observed_ = std::make_unique<ObservedState>();
+    observed_->waitUntilLoaded();
+    state().hostname = sim().authority();
+    state().token = sim().token();
+  }
+  void TearDown() override {
+    drainMainLoop(std::chrono::milliseconds(30));
+    observed_.reset();
+    SimulatorFixture::TearDown();
+  }
+  ServerInfoNotifier& state() { return observed_->state; }
+  int notifications() const { return observed_->notifications; }
+  std::vector<std::string> courseIds() {
+    std::vector<std::string> ids;
+    for (const Course& c : state().courses()) ids.push_back(c.id);
+    return ids;
+  }
+
+ private:
+  std::unique_ptr<ObservedState> observed_;
+};
+
 }  // namespace gradeloom::testing
