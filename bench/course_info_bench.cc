@@ -1,0 +1,73 @@
+// Filing enrollments and attributing ungraded submissions must stay linear: the figures below
+// are reported per element, so a linear cost gives the same time per element at every size
+// (compare the rows of one run; Google Benchmark's BigO fit says the same).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "app/state/course_info.h"
+
+namespace gradeloom {
+namespace {
+
+Json enrollments(int students, int staff) {
+  Json list = Json::array();
+  for (int i = 0; i < staff; ++i)
+    list.push_back({{"user_id", 100000 + i}, {"type", i % 5 ? "TaEnrollment" : "TeacherEnrollment"},
+                    {"role", "TaEnrollment"}, {"course_id", 1}, {"sis_user_id", nullptr},
+                    {"user", {{"id", 100000 + i}, {"name", "Staff"}, {"login_id", "s"}}}});
+  for (int i = 0; i < students; ++i)
+    list.push_back({{"user_id", i}, {"type", "StudentEnrollment"}, {"role", "StudentEnrollment"},
+                    {"course_id", 1}, {"course_section_id", 7}, {"enrollment_state", "active"},
+                    {"user", {{"id", i}, {"name", "Student"}, {"login_id", "x"}, {"group_ids", {i % 40}}}}});
+  return list;
+}
+
+void BM_FileEnrollments(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Json list = enrollments(count, 300);
+  for (auto _ : state) {
+    CourseInfo info("Course");
+    info.setEnrollments(list);
+    benchmark::DoNotOptimize(info.studentsById.size());
+  }
+  state.SetComplexityN(count);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_FileEnrollments)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN);
+
+// Every arrangement in play: a third of the assignments single, a third by student, a third
+// by group; every student and group claimed by one of 300 staff.
+void BM_AttributeUngraded(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  CourseInfo info("Course");
+  info.setEnrollments(enrollments(5000, 300));
+  for (int a = 0; a < 60; ++a) {
+    std::string id = std::to_string(a);
+    Grading g = a % 3 == 0 ? Grading::single : a % 3 == 1 ? Grading::byStudent : Grading::byGroup;
+    info.configFile.assignments.set(id, AssignmentGrading(id, g, std::to_string(100000 + a % 300)));
+  }
+  for (int s = 0; s < 5000; ++s)
+    info.configFile.students.set(std::to_string(s), StudentGrading(std::to_string(s), std::to_string(100000 + s % 300)));
+  for (int g = 0; g < 40; ++g)
+    info.configFile.groups.set(std::to_string(g), GroupGrading(std::to_string(g), std::to_string(100000 + g)));
+  std::vector<Submission> submissions(count);
+  for (int i = 0; i < count; ++i) {
+    submissions[i].assignmentId = std::to_string(i % 60);
+    submissions[i].userId = std::to_string(i % 5000);
+    submissions[i].groupId = std::to_string(i % 40);
+  }
+  for (auto _ : state) {
+    info.setUngradedSubmissions(submissions);
+    benchmark::DoNotOptimize(info.ungradedByGrader.size());
+  }
+  state.SetComplexityN(count);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_AttributeUngraded)->RangeMultiplier(2)->Range(6250, 50000)->Complexity(benchmark::oN);
+
+}  // namespace
+}  // namespace gradeloom
+
+BENCHMARK_MAIN();
