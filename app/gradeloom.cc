@@ -15,6 +15,7 @@ constexpr const char* kCss = R"css(
 .gl-headline { font-size: 20pt; font-weight: bold; }
 .gl-label-large { font-size: 13pt; }
 .gl-error { color: #b3261e; }
+list.gl-course-list { background-color: transparent; }
 .gl-toast { background-color: #322f35; color: #f5eff7; border-radius: 6px; padding: 12px 20px; margin: 16px; }
 .gl-toast label { color: #f5eff7; }
 button.suggested-action { background-image: none; background-color: #673ab7; color: #ffffff; border-color: #4527a0; }

@@ -7,6 +7,7 @@ CoursesView::CoursesView(AppContext& context)
   set_border_width(24);
   heading_.get_style_context()->add_class("gl-headline");
   list_.set_name("course-list");
+  list_.get_style_context()->add_class("gl-course-list");
   list_.set_selection_mode(Gtk::SELECTION_NONE);
   list_.get_accessible()->set_name("Courses");
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
