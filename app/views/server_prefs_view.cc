@@ -97,8 +97,19 @@ void ServerPrefsForm::submit() {
   save();
   ServerInfoNotifier& state = context_.state();
   // setPrefs changes the held values before its first wait, so the check below uses them.
-  spawn(state.setPrefs(state_->hostname, state_->token));
+  spawn(store(state, state_->hostname, state_->token, context_.toast));
   spawn(check(state, state_, this));
+}
+
+Task<void> ServerPrefsForm::store(ServerInfoNotifier& state, std::optional<std::string> hostname,
+                                  std::optional<std::string> token, Toast& toast) {
+  try {
+    co_await state.setPrefs(std::move(hostname), std::move(token));
+  } catch (...) {
+    // The values work for this run, but would be gone at the next start: say so.
+    toast.show(std::string(kNotStoredMessage) + " (" + describeError(std::current_exception()) + ")",
+               8);
+  }
 }
 
 Task<void> ServerPrefsForm::check(ServerInfoNotifier& state, std::weak_ptr<State> alive,

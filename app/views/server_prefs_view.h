@@ -13,9 +13,13 @@
 
 namespace gradeloom {
 
+class Toast;
+
 class ServerPrefsForm : public Gtk::Box {
  public:
   static constexpr const char* kFailureMessage = "Either hostname or token is incorrect!";
+  static constexpr const char* kNotStoredMessage =
+      "The settings could not be saved and will be asked for again at the next start";
 
   // `close` closes the screen after a successful check.
   ServerPrefsForm(AppContext& context, std::function<void()> close);
@@ -30,6 +34,9 @@ class ServerPrefsForm : public Gtk::Box {
   void save();
   static Task<void> check(ServerInfoNotifier& state, std::weak_ptr<State> alive,
                           ServerPrefsForm* form);
+  // Stores the values (setPrefs); a failure is shown, since it would lose them at exit.
+  static Task<void> store(ServerInfoNotifier& state, std::optional<std::string> hostname,
+                          std::optional<std::string> token, Toast& toast);
   void addField(Gtk::Label& label, Gtk::Entry& entry, Gtk::Label& error, const char* name);
 
   AppContext& context_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/gradeloom_home_page.h"
+#include "app/platform/errors.h"
+#include "app/platform/platform_services.h"
 #include "app/views/server_prefs_view.h"
 #include "tests/support/gui_support.h"
 
@@ -213,6 +215,38 @@ TEST_F(SettingsScreenTest, ClosingDuringTheCheckIsHarmless) {
   testing::drainMainLoop(std::chrono::milliseconds(500));
   EXPECT_EQ(root().navigator().depth(), 1u);
   EXPECT_FALSE(root().toast().showing());
+}
+
+}  // namespace
+}  // namespace gradeloom
+
+namespace gradeloom {
+namespace {
+
+// A keyring that refuses every write: what a broken or missing Secret Service does.
+class RefusingSecureStore : public SecureStore {
+ public:
+  Task<std::optional<std::string>> read(std::string) override { co_return std::nullopt; }
+  Task<void> write(std::string, std::string) override {
+    throw StorageError("The name org.freedesktop.secrets was not provided");
+    co_return;
+  }
+};
+
+class UnsavedSettingsTest : public testing::GuiFixture {};
+
+TEST_F(UnsavedSettingsTest, AFailedSaveIsShownWhileTheCheckStillCloses) {
+  platform().secureStore = std::make_unique<RefusingSecureStore>();
+  openApp();
+  ASSERT_TRUE(runUntil([this] { return state().prefs.has_value(); }));
+  clock().advance(700);
+  find<Gtk::Entry>(root(), "hostname-entry").set_text(sim().authority());
+  find<Gtk::Entry>(root(), "token-entry").set_text(sim().token());
+  find<Gtk::Button>(root(), "submit-button").clicked();
+  ASSERT_TRUE(runUntil([this] { return root().navigator().depth() == 1 && root().toast().showing(); }));
+  EXPECT_EQ(root().toast().text().rfind(ServerPrefsForm::kNotStoredMessage, 0), 0u)
+      << root().toast().text();
+  EXPECT_EQ(state().token, std::optional<std::string>(sim().token())) << "held for this run";
 }
 
 }  // namespace
