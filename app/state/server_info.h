@@ -5,6 +5,7 @@
 
 #include <sigc++/sigc++.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,7 +99,9 @@ class ServerInfoNotifier {
   Task<void> saveCourseData();
   CourseInfo* courseInfo(const std::string& courseId) { return courseInfos.find(courseId); }
 
-  // Grading configuration on the server.
+  // Grading configuration on the server. While an upload of the course's configuration is
+  // under way, a download does not replace the one in memory: the upload takes its text from
+  // memory, and an older copy from the server would drop the change it carries.
   Task<ConfigFile> getConfigFile(std::string courseId);
   Task<void> setConfigFile(std::string courseId);
   void setGrading(const std::string& assignmentId, const std::string& courseId,
@@ -117,6 +120,8 @@ class ServerInfoNotifier {
 
   sigc::signal<void()> changed_;
   std::unique_ptr<HttpClient> client_;
+  // Uploads of each course's configuration that have started and not yet ended.
+  std::map<std::string, int> uploadsInFlight_;
 };
 
 }  // namespace gradeloom

@@ -69,12 +69,27 @@ Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId) {
   HttpResponse download = co_await getUri(url);
   ConfigFile fresh = ConfigFile::fromJson(parseJson(download.body));
   CourseInfo& current = requireCourse(*this, courseId);
-  current.configFile = std::move(fresh);
+  if (uploadsInFlight_[courseId] == 0) current.configFile = std::move(fresh);
   co_return current.configFile;
 }
 
+namespace {
+// Counts an upload as under way for as long as it runs, however it ends.
+class InFlight {
+ public:
+  explicit InFlight(int& count) : count_(count) { ++count_; }
+  ~InFlight() { --count_; }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+
+ private:
+  int& count_;
+};
+}  // namespace
+
 Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   if (!courseInfo(courseId)) co_return;
+  InFlight uploading(uploadsInFlight_[courseId]);
 
   std::vector<FormField> request{{"name", ConfigFile::kFileName},
                                  {"content_type", "application/json"},

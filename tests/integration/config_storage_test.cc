@@ -213,3 +213,34 @@ TEST_F(ConfigStorageTest, SettersForAnUnknownCourseOnlyNotify) {
 
 }  // namespace
 }  // namespace gradeloom
+
+namespace gradeloom {
+namespace {
+
+class ConfigRaceTest : public testing::ConnectedFixture {};
+
+TEST_F(ConfigRaceTest, ARefreshDuringAnUploadDoesNotDropTheChange) {
+  state().courseInfos.set("118", CourseInfo("DS"));
+  sim().putFile("118", "gradeloom_config.json", kStored, "2026-12-14T09:05:13Z");
+  await(state().getConfigFile("118"));
+  Fault slowUpload = Fault::delay("/api/v1/courses/118/files", 400);
+  slowUpload.method = "POST";
+  sim().addFault(slowUpload);
+
+  state().setStudentGrading("118", StudentGrading("3102", "2411"), "3102");
+  // The periodic refresh completes while the upload's first step is still waiting.
+  await(state().getConfigFile("118"));
+  EXPECT_NE(state().courseInfo("118")->configFile.students.find("3102"), nullptr);
+
+  ASSERT_TRUE(runUntil([&] {
+    return sim().fileContents("118", "gradeloom_config.json").find("\"3102\"") != std::string::npos;
+  }));
+  // Once the upload is done, refreshes apply again.
+  testing::drainMainLoop();
+  sim().putFile("118", "gradeloom_config.json", kStored, "2026-12-15T10:00:00Z");
+  await(state().getConfigFile("118"));
+  EXPECT_EQ(state().courseInfo("118")->configFile.students.find("3102"), nullptr);
+}
+
+}  // namespace
+}  // namespace gradeloom
