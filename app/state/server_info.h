@@ -5,6 +5,8 @@
 
 #include <sigc++/sigc++.h>
 
+#include <coroutine>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -99,11 +101,14 @@ class ServerInfoNotifier {
   Task<void> saveCourseData();
   CourseInfo* courseInfo(const std::string& courseId) { return courseInfos.find(courseId); }
 
-  // Grading configuration on the server. While an upload of the course's configuration is
-  // under way, a download does not replace the one in memory: the upload takes its text from
-  // memory, and an older copy from the server would drop the change it carries.
+  // Grading configuration on the server. Uploads of one course run one after another, in the
+  // order they were started. While one is under way or waiting, a download does not replace
+  // the configuration in memory: the upload takes its text from memory, and an older copy from
+  // the server would drop the change it carries.
   Task<ConfigFile> getConfigFile(std::string courseId);
   Task<void> setConfigFile(std::string courseId);
+  // Whether an upload of any course's configuration has started and not yet ended.
+  bool uploading() const;
   void setGrading(const std::string& assignmentId, const std::string& courseId,
                   AssignmentGrading entry);
   void setStudentGrading(const std::string& courseId, StudentGrading entry,
@@ -120,8 +125,14 @@ class ServerInfoNotifier {
 
   sigc::signal<void()> changed_;
   std::unique_ptr<HttpClient> client_;
-  // Uploads of each course's configuration that have started and not yet ended.
-  std::map<std::string, int> uploadsInFlight_;
+  // Each course's configuration uploads: how many have started and not ended, and the order in
+  // which they take turns (one at a time, so an older text never lands after a newer one).
+  struct Uploads {
+    int pending = 0;
+    bool busy = false;
+    std::deque<std::coroutine_handle<>> waiting;
+  };
+  std::map<std::string, Uploads> uploads_;
 };
 
 }  // namespace gradeloom

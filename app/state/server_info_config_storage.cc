@@ -69,27 +69,67 @@ Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId) {
   HttpResponse download = co_await getUri(url);
   ConfigFile fresh = ConfigFile::fromJson(parseJson(download.body));
   CourseInfo& current = requireCourse(*this, courseId);
-  if (uploadsInFlight_[courseId] == 0) current.configFile = std::move(fresh);
+  if (uploads_[courseId].pending == 0) current.configFile = std::move(fresh);
   co_return current.configFile;
 }
 
 namespace {
-// Counts an upload as under way for as long as it runs, however it ends.
-class InFlight {
+
+// Counts an upload as pending for as long as it runs, however it ends.
+class UploadPending {
  public:
-  explicit InFlight(int& count) : count_(count) { ++count_; }
-  ~InFlight() { --count_; }
-  InFlight(const InFlight&) = delete;
-  InFlight& operator=(const InFlight&) = delete;
+  explicit UploadPending(int& count) : count_(count) { ++count_; }
+  ~UploadPending() { --count_; }
+  UploadPending(const UploadPending&) = delete;
+  UploadPending& operator=(const UploadPending&) = delete;
 
  private:
   int& count_;
 };
+
+// Waits until no other upload of the course runs; the turn passes on when the holder ends.
+template <typename Uploads>
+class UploadTurn {
+ public:
+  explicit UploadTurn(Uploads& uploads) : uploads_(uploads) {}
+  ~UploadTurn() {
+    if (uploads_.waiting.empty()) {
+      uploads_.busy = false;
+      return;
+    }
+    // The next upload resumes from the main loop, not from inside this one's unwinding.
+    std::coroutine_handle<> next = uploads_.waiting.front();
+    uploads_.waiting.pop_front();
+    g_idle_add(
+        [](gpointer address) -> gboolean {
+          std::coroutine_handle<>::from_address(address).resume();
+          return G_SOURCE_REMOVE;
+        },
+        next.address());
+  }
+  UploadTurn(const UploadTurn&) = delete;
+  UploadTurn& operator=(const UploadTurn&) = delete;
+
+  bool await_ready() {
+    if (uploads_.busy) return false;
+    uploads_.busy = true;
+    return true;
+  }
+  void await_suspend(std::coroutine_handle<> waiting) { uploads_.waiting.push_back(waiting); }
+  void await_resume() const noexcept {}
+
+ private:
+  Uploads& uploads_;
+};
+
 }  // namespace
 
 Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   if (!courseInfo(courseId)) co_return;
-  InFlight uploading(uploadsInFlight_[courseId]);
+  auto& uploads = uploads_[courseId];
+  UploadPending pending(uploads.pending);
+  UploadTurn turn(uploads);
+  co_await turn;
 
   std::vector<FormField> request{{"name", ConfigFile::kFileName},
                                  {"content_type", "application/json"},
@@ -115,6 +155,12 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   // The confirmation address is authorised by its own parameters: no token goes there.
   HttpRequest confirmation{requireUri(location, "\"location\""), {}, ""};
   co_await client_->get(std::move(confirmation));
+}
+
+bool ServerInfoNotifier::uploading() const {
+  for (const auto& [course, uploads] : uploads_)
+    if (uploads.pending > 0) return true;
+  return false;
 }
 
 void ServerInfoNotifier::setGrading(const std::string& assignmentId, const std::string& courseId,

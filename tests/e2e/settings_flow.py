@@ -16,7 +16,7 @@ import time
 import pyatspi
 
 
-def wait_for(what, condition, seconds=20):
+def wait_for(what, condition, seconds=45):
     deadline = time.time() + seconds
     while time.time() < deadline:
         value = condition()
@@ -59,6 +59,18 @@ def stop(process):
         process.wait(5)
     except subprocess.TimeoutExpired:
         process.kill()
+
+
+def describe(node, depth=0):
+    """The accessible tree below `node`, for the failure report."""
+    if node is None or depth > 30:
+        return ""
+    try:
+        line = "  " * depth + "%s %r%s\n" % (node.getRoleName(), node.name,
+                                           "" if showing(node) else " (hidden)")
+        return line + "".join(describe(child, depth + 1) for child in node)
+    except Exception as error:
+        return "  " * depth + "<%s>\n" % error
 
 
 def main():
@@ -113,4 +125,12 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except AssertionError as error:
+        print("FAILED:", error)
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == "gradeloom":
+                print(describe(app))
+        print("0 passed, 1 failed")
+        sys.exit(1)

@@ -244,3 +244,27 @@ TEST_F(ConfigRaceTest, ARefreshDuringAnUploadDoesNotDropTheChange) {
 
 }  // namespace
 }  // namespace gradeloom
+
+namespace gradeloom {
+namespace {
+
+TEST_F(ConfigRaceTest, UploadsOfOneCourseLandInTheOrderTheyStarted) {
+  state().courseInfos.set("118", CourseInfo("DS"));
+  Fault slowFirstUpload = Fault::delay("/upload", 400);
+  slowFirstUpload.times = 1;
+  sim().addFault(slowFirstUpload);
+
+  state().setStudentGrading("118", StudentGrading("3101", "2411"), "3101");
+  state().setStudentGrading("118", StudentGrading("3102", "2412"), "3102");
+  std::string latest = compactJson(state().courseInfo("118")->configFile.toJson());
+  ASSERT_TRUE(runUntil([&] { return sim().requestsTo("/api/v1/files/").size() == 2; }));
+  testing::drainMainLoop(std::chrono::milliseconds(100));
+  EXPECT_EQ(sim().fileContents("118", "gradeloom_config.json"), latest)
+      << "the slow first upload must not land after the second";
+  auto uploads = sim().requestsTo("/upload");
+  ASSERT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(uploads[1].form.back().value, latest);
+}
+
+}  // namespace
+}  // namespace gradeloom

@@ -105,6 +105,8 @@ class ConnectedFixture : public SimulatorFixture {
     state().token = sim().token();
   }
   void TearDown() override {
+    // The state object must outlive the uploads it started, as it does in the program.
+    runUntil([this] { return !state().uploading(); });
     drainMainLoop(std::chrono::milliseconds(30));
     observed_.reset();
     SimulatorFixture::TearDown();

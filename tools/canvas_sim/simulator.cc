@@ -140,10 +140,16 @@ struct Simulator::Impl {
   int uploadPort = 0;
   std::string certificateFile;
   std::map<std::string, Json> pendingUploads;  // upload token -> {course, name, content_type}
+  std::map<guint, SoupServerMessage*> delayed;  // timeout source -> paused message
 
   explicit Impl(Simulator& o) : owner(o) {}
 
   ~Impl() {
+    // Delayed answers still waiting would fire into a destroyed simulator.
+    for (auto& [source, message] : delayed) {
+      g_source_remove(source);
+      g_object_unref(message);
+    }
     for (SoupServer* server : {api, upload}) {
       if (server) {
         soup_server_disconnect(server);
@@ -254,6 +260,7 @@ struct Simulator::Impl {
     SoupServerMessage* msg;
     RecordedRequest request;
     Fault fault;
+    guint source = 0;
   };
 
   void handle(SoupServerMessage* msg) {
@@ -267,7 +274,10 @@ struct Simulator::Impl {
       if (fault.delayMs > 0) {
         soup_server_message_pause(msg);
         g_object_ref(msg);
-        g_timeout_add(fault.delayMs, &Impl::onDelayOver, new Delayed{this, msg, request, fault});
+        auto* wait = new Delayed{this, msg, request, fault};
+        wait->source = g_timeout_add_full(G_PRIORITY_DEFAULT, fault.delayMs, &Impl::onDelayOver,
+                                          wait, [](gpointer d) { delete static_cast<Delayed*>(d); });
+        delayed[wait->source] = msg;
         return;
       }
       finish(msg, request, &fault);
@@ -277,10 +287,11 @@ struct Simulator::Impl {
   }
 
   static gboolean onDelayOver(gpointer data) {
-    std::unique_ptr<Delayed> delayed(static_cast<Delayed*>(data));
-    delayed->impl->finish(delayed->msg, delayed->request, &delayed->fault);
-    soup_server_message_unpause(delayed->msg);
-    g_object_unref(delayed->msg);
+    auto* wait = static_cast<Delayed*>(data);
+    wait->impl->delayed.erase(wait->source);
+    wait->impl->finish(wait->msg, wait->request, &wait->fault);
+    soup_server_message_unpause(wait->msg);
+    g_object_unref(wait->msg);
     return G_SOURCE_REMOVE;
   }
 
