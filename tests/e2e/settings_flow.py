@@ -23,7 +23,8 @@ def wait_for(what, condition, seconds=45):
         if value:
             return value
         time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
+    tree = "".join(describe(app) for app in pyatspi.Registry.getDesktop(0) if app is not None)
+    raise AssertionError("timed out waiting for %s; the accessible tree:\n%s" % (what, tree))
 
 
 def application(pid):
@@ -129,8 +130,5 @@ if __name__ == "__main__":
         main()
     except AssertionError as error:
         print("FAILED:", error)
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == "gradeloom":
-                print(describe(app))
         print("0 passed, 1 failed")
         sys.exit(1)
