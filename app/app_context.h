@@ -20,7 +20,6 @@ class StateHolder {
     if (!state_) state_ = std::make_unique<ServerInfoNotifier>();
     return *state_;
   }
-  bool created() const { return static_cast<bool>(state_); }
 
  private:
   std::unique_ptr<ServerInfoNotifier> state_;

@@ -41,26 +41,6 @@ class AsyncCall {
   GObjectPtr<GAsyncResult> result_;
 };
 
-// Waits on the main loop for the given number of milliseconds.
-class Sleep {
- public:
-  explicit Sleep(unsigned milliseconds) : milliseconds_(milliseconds) {}
-  bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> waiting) {
-    waiting_ = waiting;
-    g_timeout_add(milliseconds_, &Sleep::onTimeout, this);
-  }
-  void await_resume() const noexcept {}
-
- private:
-  static gboolean onTimeout(gpointer data) {
-    static_cast<Sleep*>(data)->waiting_.resume();
-    return G_SOURCE_REMOVE;
-  }
-  unsigned milliseconds_;
-  std::coroutine_handle<> waiting_;
-};
-
 // Resumes on the next main-loop iteration (lets pending callbacks run first).
 class Yield {
  public:

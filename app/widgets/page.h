@@ -14,7 +14,6 @@ class Page : public Gtk::Box {
   // `onBack` is called by the back control; without it the page has none.
   Page(const std::string& title, std::function<void()> onBack);
 
-  void setTitle(const std::string& title) { title_.set_text(title); }
   std::string title() const { return title_.get_text(); }
   // Places the page's content under the title bar.
   void setBody(Gtk::Widget& body);

@@ -11,7 +11,6 @@ class ScaledPicture : public Gtk::DrawingArea {
  public:
   // `description` is the picture's accessible name.
   ScaledPicture(const std::string& path, const std::string& description);
-  bool loaded() const { return static_cast<bool>(pixbuf_); }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
