@@ -54,6 +54,21 @@ def start(bundle, env):
     return subprocess.Popen([os.path.join(bundle, "gradeloom")], env=env)
 
 
+def start_on_bus(bundle, env):
+    """Starts the program and waits for it on the accessibility bus. A program that came up
+    while the bus was still starting is sometimes never listed: start it again then."""
+    for attempt in range(3):
+        process = start(bundle, env)
+        try:
+            app = wait_for("the application on the accessibility bus",
+                           lambda: application(process.pid), seconds=15)
+            return process, app
+        except AssertionError:
+            stop(process)
+            print("note: the program did not appear on the accessibility bus; starting it again")
+    raise AssertionError("the program never appeared on the accessibility bus")
+
+
 def stop(process):
     process.send_signal(signal.SIGTERM)
     try:
@@ -87,9 +102,10 @@ def main():
         env["XDG_DATA_HOME"] = os.path.join(work, "data")
         env["SSL_CERT_FILE"] = values["certificate"]
 
-        app_process = start(bundle, env)
+        # Start the accessibility registry before the program, so the program finds it.
+        pyatspi.Registry.getDesktop(0).childCount
+        app_process, app = start_on_bus(bundle, env)
         try:
-            app = wait_for("the application on the accessibility bus", lambda: application(app_process.pid))
             host = wait_for("the host name field",
                             lambda: find(app, named(pyatspi.ROLE_TEXT, "Canvas server hostname")))
             token = find(app, named(pyatspi.ROLE_PASSWORD_TEXT, "Canvas API token"))
@@ -111,9 +127,8 @@ def main():
         settings = open(os.path.join(work, "data", "org.gradeloom.Gradeloom", "settings.json")).read()
         assert values["host"] in settings and values["token"] not in settings, settings
 
-        app_process = start(bundle, env)
+        app_process, app = start_on_bus(bundle, env)
         try:
-            app = wait_for("the second start", lambda: application(app_process.pid))
             wait_for("the home page", lambda: showing(find(app, named(pyatspi.ROLE_LABEL, "Gradeloom"))))
             time.sleep(1.5)  # well past the 700 ms check
             field = find(app, named(pyatspi.ROLE_TEXT, "Canvas server hostname"))
