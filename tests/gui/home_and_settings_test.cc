@@ -69,10 +69,15 @@ TEST_F(HomePageTest, ManyRebuildsStartOneCheckAndItRunsOnce) {
 
 TEST_F(HomePageTest, TheCheckDoesNotWaitForTheStoredValues) {
   storeSettings(sim().authority(), sim().token());
-  // The keyring answers slowly: the check at 700 ms sees no values yet.
+  // 700 ms pass before the stored values have been read (no main-loop turn yet): the check
+  // looks at what is held at that moment and opens the settings although both are stored.
   openApp();
+  ASSERT_FALSE(state().hostname.has_value());
   clock().advance(700);
-  EXPECT_TRUE(settingsOpen() || state().token.has_value());
+  EXPECT_TRUE(settingsOpen());
+  ASSERT_TRUE(runUntil([this] { return state().token.has_value(); }));
+  EXPECT_EQ(find<Gtk::Entry>(root(), "hostname-entry").get_text(), "")
+      << "the form showed what was held when it opened";
 }
 
 class SettingsScreenTest : public HomePageTest {
