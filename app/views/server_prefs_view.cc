@@ -20,6 +20,10 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
       settings_(context.asset("canvas_settings.png"), "Canvas settings page"),
       tokenPicture_(context.asset("canvas_token.png"), "Where a Canvas token is made") {
   set_border_width(24);
+  // The fields keep a readable width in the middle of a wide window.
+  fields_.set_halign(Gtk::ALIGN_CENTER);
+  fields_.set_size_request(640, -1);
+  pack_start(fields_, Gtk::PACK_SHRINK);
   ServerInfoNotifier& state = context_.state();
 
   host_.set_text(state.hostname.value_or(""));
@@ -63,9 +67,9 @@ void ServerPrefsForm::addField(Gtk::Label& label, Gtk::Entry& entry, Gtk::Label&
   error.set_xalign(0.0f);
   error.get_style_context()->add_class("gl-error");
   error.set_no_show_all(true);
-  pack_start(label, Gtk::PACK_SHRINK);
-  pack_start(entry, Gtk::PACK_SHRINK);
-  pack_start(error, Gtk::PACK_SHRINK);
+  fields_.pack_start(label, Gtk::PACK_SHRINK);
+  fields_.pack_start(entry, Gtk::PACK_SHRINK);
+  fields_.pack_start(error, Gtk::PACK_SHRINK);
 }
 
 bool ServerPrefsForm::validate() {

@@ -42,6 +42,7 @@ class ServerPrefsForm : public Gtk::Box {
   AppContext& context_;
   std::function<void()> close_;
   std::shared_ptr<State> state_;
+  Gtk::Box fields_{Gtk::ORIENTATION_VERTICAL, 6};
   Gtk::Label hostLabel_{"Canvas server hostname"};
   Gtk::Entry host_;
   Gtk::Label hostError_;
