@@ -8,7 +8,8 @@ namespace gradeloom {
 
 namespace {
 
-// Colours derived from the seed: the seed itself for emphasis, light tints for surfaces.
+// A light scheme from one seed, deep purple #673AB7: the seed for emphasis, light tints of it
+// for surfaces.
 constexpr const char* kCss = R"css(
 .gl-title-bar { background-color: #ede7f6; padding: 6px 12px; border-bottom: 1px solid #d1c4e9; }
 .gl-title { font-size: 16pt; font-weight: bold; color: #311b92; }

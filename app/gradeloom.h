@@ -17,8 +17,6 @@ namespace gradeloom {
 class Gradeloom : public Gtk::Overlay {
  public:
   static constexpr const char* kTitle = "Gradeloom";
-  // The seed of the light colour scheme: opaque deep purple.
-  static constexpr unsigned kSeedColour = 0xFF673AB7;
 
   Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler);
   ~Gradeloom() override;

@@ -28,13 +28,6 @@ struct GFreeDeleter {
 };
 using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
-struct GErrorDeleter {
-  void operator()(GError* e) const noexcept {
-    if (e) g_error_free(e);
-  }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-
 struct GBytesUnref {
   void operator()(GBytes* b) const noexcept {
     if (b) g_bytes_unref(b);
@@ -48,11 +41,6 @@ struct GUriUnref {
   }
 };
 using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
-
-struct GStrvDeleter {
-  void operator()(char** v) const noexcept { g_strfreev(v); }
-};
-using GStrvPtr = std::unique_ptr<char*, GStrvDeleter>;
 
 // Collects a GError from a C call: `GErrorSlot err; f(..., err.out()); if (err) ...`.
 class GErrorSlot {

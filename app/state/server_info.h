@@ -44,6 +44,9 @@ struct Preferences {
   Json toJson() const;
 };
 
+// "/api/v1/courses/" + the id as one encoded path segment + `rest`.
+std::string coursePath(const std::string& courseId, const std::string& rest);
+
 // The course list's order: descending by id as text, UTF-16 code unit by code unit.
 bool courseOrder(const Course& a, const Course& b);
 

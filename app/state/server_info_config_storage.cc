@@ -10,10 +10,6 @@ namespace gradeloom {
 
 namespace {
 
-std::string filesPath(const std::string& courseId) {
-  return "/api/v1/courses/" + encodePathSegment(courseId) + "/files";
-}
-
 std::string requireUri(const std::string& text, const std::string& what) {
   GErrorSlot error;
   GUriPtr parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, error.out()));
@@ -31,7 +27,7 @@ CourseInfo& requireCourse(ServerInfoNotifier& state, const std::string& courseId
 
 Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId) {
   requireCourse(*this, courseId);
-  std::string path = filesPath(courseId);
+  std::string path = coursePath(courseId, "/files");
   // Arguments are built before the co_await: GCC 12 miscompiles braced literals inside it.
   QueryParams query{{"content_types", {"application/json"}}, {"search_term", {"gradeloom"}}};
   PagedList listing = co_await getPaginated(path, std::move(query));
@@ -134,7 +130,7 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   std::vector<FormField> request{{"name", ConfigFile::kFileName},
                                  {"content_type", "application/json"},
                                  {"on_duplicate", "overwrite"}};
-  HttpResponse step1 = co_await postMultipart(std::move(request), buildUri(filesPath(courseId)));
+  HttpResponse step1 = co_await postMultipart(std::move(request), buildUri(coursePath(courseId, "/files")));
   Json reply = parseJson(step1.body);
   requireObject(reply, "The upload reply");
   std::string uploadUrl = requireUri(requiredText(reply, "upload_url"), "\"upload_url\"");

@@ -22,11 +22,11 @@ std::u16string utf16(const std::string& text) {
   return out;
 }
 
+}  // namespace
+
 std::string coursePath(const std::string& courseId, const std::string& rest) {
   return "/api/v1/courses/" + encodePathSegment(courseId) + rest;
 }
-
-}  // namespace
 
 // Descending by id as text, UTF-16 code unit by code unit (so "9" before "12" before "100").
 bool courseOrder(const Course& a, const Course& b) { return utf16(a.id) > utf16(b.id); }
