@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -82,6 +83,19 @@ Task<void> moveFile(std::string from, std::string to) {
   GErrorSlot error;
   if (!g_file_move_finish(source.get(), result.get(), error.out()))
     throw StorageError("Cannot move " + from + ": " + error.message());
+}
+
+Task<void> setAsideUnreadable(std::string path, std::string reason, std::string consequence) {
+  std::string aside = path + ".unreadable-" + std::to_string(g_get_real_time());
+  std::string outcome = "kept it as " + aside;
+  try {
+    co_await moveFile(path, aside);
+  } catch (const StorageError& e) {
+    outcome = std::string("could not keep it aside: ") + e.what();
+  }
+  std::printf("%s could not be loaded (%s); %s and %s.\n", path.c_str(), reason.c_str(),
+              outcome.c_str(), consequence.c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace gradeloom

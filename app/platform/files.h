@@ -18,4 +18,9 @@ Task<void> writeFileAtomically(std::string path, std::string contents);
 // Renames a file (same directory); fails with StorageError.
 Task<void> moveFile(std::string from, std::string to);
 
+// Keeps a file that no longer loads beside it as "<path>.unreadable-<µs>", so that nothing is
+// lost, and prints one line: the file, `reason`, where it went and `consequence` (for example
+// "started with an empty course list"). Never fails.
+Task<void> setAsideUnreadable(std::string path, std::string reason, std::string consequence);
+
 }  // namespace gradeloom

@@ -2,6 +2,10 @@
 
 #include "app/platform/errors.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 namespace gradeloom {
 
 namespace {
@@ -11,12 +15,142 @@ const Json& nullJson() {
 }
 }  // namespace
 
-Json parseJson(const std::string& text) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::exception& e) {
-    throw FormatError(std::string("Invalid JSON: ") + e.what());
+namespace {
+
+using ObjectBase = std::vector<std::pair<const std::string, Json>>;
+
+// Builds the document from the parser's events. Members are gathered in a plain vector and
+// moved into their object once it closes, with a hash index for large objects, so that no
+// member is searched for or deep-copied while the document grows.
+class DocumentBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool value) { return put(Json(value)); }
+  bool number_integer(number_integer_t value) { return put(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) { return put(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) { return put(Json(value)); }
+  bool string(string_t& value) { return put(Json(std::move(value))); }
+  bool binary(binary_t& value) { return put(Json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) { return open(true); }
+  bool key(string_t& name) {
+    frames_.back().pendingKey = std::move(name);
+    return true;
   }
+  bool end_object() {
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    return put(closeObject(std::move(frame.members)));
+  }
+  bool start_array(std::size_t) { return open(false); }
+  bool end_array() {
+    Json array = std::move(frames_.back().array);
+    frames_.pop_back();
+    return put(std::move(array));
+  }
+
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    error_ = "at byte " + std::to_string(position) + ": " + excerpt(e.what(), 160);
+    return false;
+  }
+
+  Json take() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    bool isObject;
+    std::vector<std::pair<std::string, Json>> members;
+    std::string pendingKey;
+    Json array = Json::array();
+  };
+
+  bool open(bool isObject) {
+    if (frames_.size() >= kMaxJsonDepth) {
+      error_ = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      return false;
+    }
+    frames_.push_back(Frame{isObject, {}, {}, Json::array()});
+    return true;
+  }
+
+  bool put(Json value) {
+    if (frames_.empty()) {
+      root_ = std::move(value);
+    } else if (Frame& top = frames_.back(); top.isObject) {
+      top.members.emplace_back(std::move(top.pendingKey), std::move(value));
+    } else {
+      top.array.get_ref<Json::array_t&>().push_back(std::move(value));
+    }
+    return true;
+  }
+
+  static Json closeObject(std::vector<std::pair<std::string, Json>> members) {
+    Json object = Json::object();
+    auto& base = static_cast<ObjectBase&>(object.get_ref<Json::object_t&>());
+    base.reserve(members.size());
+    // Small objects are checked for repeated names by scanning, large ones by an index.
+    constexpr std::size_t kScanLimit = 16;
+    std::unordered_map<std::string_view, std::size_t> index;
+    if (members.size() > kScanLimit) index.reserve(members.size());
+    for (auto& [name, value] : members) {
+      std::size_t found = base.size();
+      if (members.size() > kScanLimit) {
+        auto hit = index.find(name);
+        if (hit != index.end()) found = hit->second;
+      } else {
+        for (std::size_t i = 0; i < base.size(); ++i)
+          if (base[i].first == name) found = i;
+      }
+      if (found < base.size()) {
+        base[found].second = std::move(value);
+        continue;
+      }
+      base.emplace_back(std::move(name), std::move(value));
+      if (members.size() > kScanLimit) index.emplace(base.back().first, base.size() - 1);
+    }
+    return object;
+  }
+
+  std::vector<Frame> frames_;
+  Json root_;
+  std::string error_;
+};
+
+}  // namespace
+
+Json parseJson(const std::string& text, std::size_t maxBytes) {
+  if (text.size() > maxBytes)
+    throw FormatError("Invalid JSON: the text has " + std::to_string(text.size()) +
+                      " bytes, more than the " + std::to_string(maxBytes) + " accepted");
+  DocumentBuilder builder;
+  bool parsed = false;
+  try {
+    parsed = Json::sax_parse(text, &builder);
+  } catch (const Json::exception& e) {
+    throw FormatError(std::string("Invalid JSON: ") + excerpt(e.what(), 160));
+  }
+  if (!parsed) throw FormatError("Invalid JSON: " + builder.error());
+  return builder.take();
+}
+
+std::string excerpt(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t cut = limit;
+  // Do not split a UTF-8 sequence.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "…";
+}
+
+void appendMember(Json& object, std::string name, Json value) {
+  static_cast<ObjectBase&>(object.get_ref<Json::object_t&>())
+      .emplace_back(std::move(name), std::move(value));
 }
 
 std::string compactJson(const Json& value) { return value.dump(); }
@@ -32,6 +166,8 @@ std::string textForm(const Json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
   if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
+  if (value.is_array() || value.is_object())
+    throw FormatError(std::string("An id must be a number or a text, not ") + value.type_name());
   return value.dump();
 }
 
@@ -62,7 +198,7 @@ std::optional<std::string> optionalText(const Json& object, const std::string& k
 DateTime requiredDateTime(const Json& object, const std::string& key) {
   std::string text = requiredText(object, key);
   auto parsed = DateTime::parseIso8601(text);
-  if (!parsed) throw FormatError("\"" + key + "\" is not an ISO 8601 date-time: " + text);
+  if (!parsed) throw FormatError("\"" + key + "\" is not an ISO 8601 date-time: " + excerpt(text));
   return *parsed;
 }
 

@@ -15,8 +15,22 @@ namespace gradeloom {
 
 using Json = nlohmann::ordered_json;
 
-// Parses JSON text; a syntax error becomes a FormatError.
-Json parseJson(const std::string& text);
+// The limits of what parseJson accepts: deeper nesting or a longer text is a FormatError, so
+// that no received text can exhaust the stack or hold the main loop for long.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+inline constexpr std::size_t kMaxJsonBytes = 64u << 20;
+
+// Parses JSON text in time linear in its length; a syntax error, nesting deeper than
+// kMaxJsonDepth or a text longer than `maxBytes` becomes a FormatError. A member name that
+// occurs twice in one object keeps its first place and its last value.
+Json parseJson(const std::string& text, std::size_t maxBytes = kMaxJsonBytes);
+
+// At most `limit` bytes of a received text for a message, marked when cut.
+std::string excerpt(const std::string& text, std::size_t limit = 80);
+
+// Appends a member to an object without looking for an existing one of that name: the caller
+// knows the names are distinct. Keeps building large objects linear.
+void appendMember(Json& object, std::string name, Json value);
 
 // Compact text with standard escapes (no spaces, no line breaks).
 std::string compactJson(const Json& value);
@@ -24,8 +38,8 @@ std::string compactJson(const Json& value);
 // The member `key` of `object`, or null when it is missing.
 const Json& member(const Json& object, const std::string& key);
 
-// An integer gives its decimal digits, a string itself, null or absent "null"; anything else
-// its compact JSON text.
+// An integer gives its decimal digits, a string itself, null or absent "null", a boolean or a
+// fraction its compact JSON text. An array or object is no id: FormatError.
 std::string textForm(const Json& value);
 std::string textForm(const Json& object, const std::string& key);
 

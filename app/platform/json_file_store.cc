@@ -1,7 +1,5 @@
 #include "app/platform/json_file_store.h"
 
-#include <cstdio>
-
 #include "app/platform/errors.h"
 #include "app/platform/files.h"
 
@@ -13,18 +11,27 @@ Task<std::string> storePath() {
 }
 }  // namespace
 
+Json readSettings(const std::string& text) {
+  Json values = parseJson(text);
+  requireObject(values, "The settings");
+  return values;
+}
+
 Task<void> JsonFileStore::load() {
   if (values_) co_return;
   std::string path = co_await storePath();
-  auto text = co_await readFile(path);
   Json loaded = Json::object();
-  if (text) {
-    try {
-      loaded = parseJson(*text);
-    } catch (const FormatError& e) {
-      std::fprintf(stderr, "Ignoring unreadable settings file %s: %s\n", path.c_str(), e.what());
-    }
-    if (!loaded.is_object()) loaded = Json::object();
+  std::string failure;
+  try {
+    if (auto text = co_await readFile(path)) loaded = readSettings(*text);
+  } catch (const FormatError& e) {
+    failure = e.what();
+  } catch (const StorageError& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) {
+    loaded = Json::object();
+    co_await setAsideUnreadable(path, failure, "started without a stored host name");
   }
   // Another call may have loaded while this one waited.
   if (!values_) values_ = std::move(loaded);

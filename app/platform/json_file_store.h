@@ -9,6 +9,9 @@
 
 namespace gradeloom {
 
+// The stored values of a settings file's text: a JSON object. Fails with FormatError.
+Json readSettings(const std::string& text);
+
 class JsonFileStore : public KeyValueStore {
  public:
   static constexpr const char* kFileName = "settings.json";

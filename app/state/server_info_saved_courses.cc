@@ -1,6 +1,5 @@
 // The saved course list and favourites in "preferences.json".
 #include <algorithm>
-#include <cstdio>
 
 #include "app/platform/errors.h"
 #include "app/platform/files.h"
@@ -44,21 +43,6 @@ void ServerInfoNotifier::addCourseInfos(const std::vector<Course>& list) {
     if (!courseInfos.contains(course.id)) courseInfos.set(course.id, CourseInfo(course.name));
 }
 
-namespace {
-// Keeps a preferences file that no longer loads beside it, so nothing is lost.
-Task<void> setAside(std::string path, std::string reason) {
-  std::string aside = path + ".unreadable-" + std::to_string(DateTime::now().unixMicroseconds());
-  std::string outcome = "kept it as " + aside;
-  try {
-    co_await moveFile(path, aside);
-  } catch (const StorageError& e) {
-    outcome = std::string("could not keep it aside: ") + e.what();
-  }
-  std::printf("%s could not be loaded (%s); %s and started with an empty course list.\n",
-              path.c_str(), reason.c_str(), outcome.c_str());
-  std::fflush(stdout);
-}
-}  // namespace
 
 Task<void> ServerInfoNotifier::loadCourseData() {
   std::string path = co_await _localFile();
@@ -73,7 +57,7 @@ Task<void> ServerInfoNotifier::loadCourseData() {
     failure = e.what();
   }
   if (!loaded) {
-    co_await setAside(path, failure);
+    co_await setAsideUnreadable(path, failure, "started with an empty course list");
     loaded = Preferences{};
   }
   prefs = std::move(loaded);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/platform/json_file_store.h"
 #include "app/platform/platform_services.h"
 #include "tests/support/test_environment.h"
 
@@ -97,16 +98,27 @@ TEST_F(ConnectionSettingsTest, AnUnreadablePreferencesFileIsKeptAsideAndSettings
   ASSERT_TRUE(second.state.prefs.has_value());
   EXPECT_TRUE(second.state.courses().empty());
   EXPECT_FALSE(readSupportFile("preferences.json").has_value());
-  bool keptAside = false;
-  GDir* dir = g_dir_open(supportDir().c_str(), 0, nullptr);
-  while (const char* name = g_dir_read_name(dir)) {
-    if (std::string(name).rfind("preferences.json.unreadable-", 0) == 0) {
-      keptAside = true;
-      EXPECT_EQ(readSupportFile(name), std::optional<std::string>(R"({"courses":[{"id":1,"name":"A"}]})"));
-    }
+  EXPECT_EQ(keptAside("preferences.json"),
+            (std::vector<std::string>{R"({"courses":[{"id":1,"name":"A"}]})"}));
+}
+
+// A damaged settings file is no empty one: it is kept aside, and the next save starts afresh.
+TEST_F(ConnectionSettingsTest, AnUnreadableSettingsFileIsKeptAside) {
+  for (std::string damaged : {std::string("{\"gradeloom.Canvas_Server\":"), std::string("[1]"),
+                              "{\"a\":" + std::string(100000, '[')}) {
+    SCOPED_TRACE(damaged.substr(0, 20));
+    writeSupportFile("settings.json", damaged);
+    platform().keyValueStore = std::make_unique<JsonFileStore>();
+    ObservedState state;
+    state.waitUntilLoaded();
+    EXPECT_FALSE(state.state.hostname.has_value());
+    EXPECT_FALSE(readSupportFile("settings.json").has_value());
+    EXPECT_EQ(keptAside("settings.json"), std::vector<std::string>{damaged});
+    await(state.state.setPrefs(std::string("canvas.example.edu"), std::nullopt));
+    EXPECT_EQ(readSupportFile("settings.json"),
+              std::optional<std::string>(R"({"gradeloom.Canvas_Server":"canvas.example.edu"})"));
+    removeAside("settings.json");
   }
-  g_dir_close(dir);
-  EXPECT_TRUE(keptAside);
 }
 
 }  // namespace

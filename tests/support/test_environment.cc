@@ -136,4 +136,28 @@ void SimulatorFixture::TearDown() {
   PlatformFixture::TearDown();
 }
 
+namespace {
+std::vector<std::string> asideNames(const std::string& dir, const std::string& name) {
+  std::vector<std::string> names;
+  GDir* listing = g_dir_open(dir.c_str(), 0, nullptr);
+  if (!listing) return names;
+  while (const char* entry = g_dir_read_name(listing))
+    if (std::string(entry).rfind(name + ".unreadable-", 0) == 0) names.push_back(entry);
+  g_dir_close(listing);
+  return names;
+}
+}  // namespace
+
+std::vector<std::string> PlatformFixture::keptAside(const std::string& name) {
+  std::vector<std::string> contents;
+  for (const std::string& aside : asideNames(supportDir(), name))
+    contents.push_back(readSupportFile(aside).value_or(""));
+  return contents;
+}
+
+void PlatformFixture::removeAside(const std::string& name) {
+  for (const std::string& aside : asideNames(supportDir(), name))
+    g_unlink((supportDir() + "/" + aside).c_str());
+}
+
 }  // namespace gradeloom::testing

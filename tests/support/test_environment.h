@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/platform/task.h"
 #include "engine/plugin_registry.h"
@@ -57,6 +58,9 @@ class PlatformFixture : public ::testing::Test {
   GlPluginRegistry* registry() { return registry_; }
   void writeSupportFile(const std::string& name, const std::string& contents);
   std::optional<std::string> readSupportFile(const std::string& name);
+  // The contents of the files kept aside as "<name>.unreadable-…", and their removal.
+  std::vector<std::string> keptAside(const std::string& name);
+  void removeAside(const std::string& name);
 
  private:
   std::string root_;

@@ -70,7 +70,7 @@ TEST(SubmissionRecord, ReadsOptionalMembers) {
   Submission bare = Submission::fromJson(parseJson(
       R"({"id":1,"workflow_state":"submitted","submitted_at":"2024-03-01T17:05:00Z","group":{"id":null},"graded_at":""})"));
   EXPECT_FALSE(bare.graderId.has_value());
-  EXPECT_EQ(bare.groupId, std::optional<std::string>("null"));
+  EXPECT_FALSE(bare.groupId.has_value()) << "a student in no group is not in a group \"null\"";
   EXPECT_FALSE(bare.gradedAt.has_value());
   EXPECT_FALSE(Submission::fromJson(parseJson(
       R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","graded_at":"soon"})")).gradedAt);
@@ -107,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecord{"submission user not object", READ(Submission, R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","user":1})")},
         BadRecord{"submission assignment null", READ(Submission, R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","assignment":null})")},
         BadRecord{"submission without workflow_state", READ(Submission, R"({"submitted_at":"2024-03-01T17:05:00Z"})")},
-        BadRecord{"enrollment user not object", READ(Enrollment, R"({"user":"x"})")}),
+        BadRecord{"enrollment user not object", READ(Enrollment, R"({"user":"x"})")},
+        BadRecord{"course id an array", READ(Course, R"({"id":[[[1]]],"name":"c"})")},
+        BadRecord{"group id an object", READ(Group, R"({"name":"g","id":{"a":1},"members_count":1})")},
+        BadRecord{"submission group id an array", READ(Submission, R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","group":{"id":[1]}})")}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name)

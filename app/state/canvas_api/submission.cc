@@ -25,7 +25,11 @@ Submission Submission::fromJson(const Json& json) {
     if (graded.is_string()) s.gradedAt = DateTime::parseIso8601(graded.get<std::string>());
   }
   const Json& group = member(json, "group");
-  if (!group.is_null()) s.groupId = textForm(requireObject(group, "\"group\""), "id");
+  // Canvas sends {"id":null} for a student in no group: that is no group, not a group "null".
+  if (!group.is_null()) {
+    const Json& groupId = member(requireObject(group, "\"group\""), "id");
+    if (!groupId.is_null()) s.groupId = textForm(groupId);
+  }
   if (has(json, "user")) s.user = User::fromJson(json["user"]);
   return s;
 }
