@@ -51,6 +51,20 @@ struct ListingRefused : std::runtime_error {
   int status;
 };
 
+// The server answered a request with a status that the operation cannot use.
+struct RequestRefused : std::runtime_error {
+  RequestRefused(const std::string& uri, int status, bool throttled)
+      : std::runtime_error("The server answered " + std::to_string(status) +
+                           (throttled ? " (rate limit exceeded)" : "") + " (" + uri + ")"),
+        uri(uri),
+        status(status),
+        throttled(throttled) {}
+  std::string uri;
+  int status;
+  // Canvas's throttling: 403 "Rate Limit Exceeded", or 429.
+  bool throttled;
+};
+
 // An operation named a course the program does not know.
 struct UnknownCourse : std::runtime_error {
   explicit UnknownCourse(const std::string& courseId)

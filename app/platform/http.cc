@@ -31,6 +31,7 @@ std::string trimRight(std::string s) {
 
 GObjectPtr<SoupSession> newSession() {
   auto session = adopt(soup_session_new());
+  soup_session_set_timeout(session.get(), HttpClient::timeoutSeconds);
   const char* bundle = g_getenv("SSL_CERT_FILE");
   if (bundle && *bundle) {
     GCharPtr absolute(g_canonicalize_filename(bundle, nullptr));
@@ -148,6 +149,10 @@ bool isRedirect(int status) {
 std::string HttpResponse::header(const std::string& name) const {
   auto found = headers.find(name);
   return found == headers.end() ? std::string() : found->second;
+}
+
+bool HttpResponse::throttled() const {
+  return status == 429 || (status == 403 && body.find("Rate Limit Exceeded") != std::string::npos);
 }
 
 void HttpClient::SessionDeleter::operator()(SoupSession* s) const noexcept {

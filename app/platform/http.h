@@ -31,6 +31,8 @@ struct HttpResponse {
 
   // The header's value, or the empty text when it is missing. `name` in lower case.
   std::string header(const std::string& name) const;
+  // Canvas's throttling answer: 429, or 403 with "Rate Limit Exceeded" in the body.
+  bool throttled() const;
 };
 
 struct HttpRequest {
@@ -62,6 +64,9 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   static constexpr int kMaxRedirects = 5;
+  // A request that receives nothing for this long fails with HttpError, so that a stalled
+  // server cannot hold an operation forever. Process-wide; tests shorten it.
+  static inline unsigned timeoutSeconds = 60;
 
   // GET, following at most five redirects. Fails with HttpError on transport failures.
   Task<HttpResponse> get(HttpRequest request);

@@ -153,6 +153,25 @@ void appendMember(Json& object, std::string name, Json value) {
       .emplace_back(std::move(name), std::move(value));
 }
 
+Json otherMembers(const Json& object, std::initializer_list<std::string_view> known) {
+  Json others;
+  if (!object.is_object()) return others;
+  for (const auto& [name, value] : object.items()) {
+    bool isKnown = false;
+    for (std::string_view k : known) isKnown = isKnown || k == name;
+    if (isKnown) continue;
+    if (others.is_null()) others = Json::object();
+    appendMember(others, name, value);
+  }
+  return others;
+}
+
+void appendOtherMembers(Json& object, const Json& others) {
+  if (!others.is_object()) return;
+  for (const auto& [name, value] : others.items())
+    if (!object.contains(name)) appendMember(object, name, value);
+}
+
 std::string compactJson(const Json& value) { return value.dump(); }
 
 const Json& member(const Json& object, const std::string& key) {

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <string>
 
 #include "app/platform/date_time.h"
@@ -31,6 +33,12 @@ std::string excerpt(const std::string& text, std::size_t limit = 80);
 // Appends a member to an object without looking for an existing one of that name: the caller
 // knows the names are distinct. Keeps building large objects linear.
 void appendMember(Json& object, std::string name, Json value);
+
+// The members of `object` whose names are not in `known`, in order; null when there are none.
+// Formats keep them so that members written by a newer version survive a rewrite.
+Json otherMembers(const Json& object, std::initializer_list<std::string_view> known);
+// Appends the members of `others` (null: none) whose names `object` does not have yet.
+void appendOtherMembers(Json& object, const Json& others);
 
 // Compact text with standard escapes (no spaces, no line breaks).
 std::string compactJson(const Json& value);

@@ -26,14 +26,16 @@ AssignmentGrading AssignmentGrading::fromJson(const Json& json) {
     entry.grading = *value;
   }
   entry.graderId = readGraderId(json);
+  entry.otherMembers = gradeloom::otherMembers(json, {"assignmentId", "grading", "graderId"});
   return entry;
 }
 
 Json AssignmentGrading::toJson() const {
   Json out = Json::object();
-  out["assignmentId"] = assignmentId;
-  out["grading"] = name(grading);
-  out["graderId"] = graderIdJson(graderId);
+  appendMember(out, "assignmentId", assignmentId);
+  appendMember(out, "grading", name(grading));
+  appendMember(out, "graderId", graderIdJson(graderId));
+  appendOtherMembers(out, otherMembers);
   return out;
 }
 

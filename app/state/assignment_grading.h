@@ -13,6 +13,8 @@ struct AssignmentGrading {
   std::string assignmentId;
   Grading grading = Grading::undefined;
   std::optional<std::string> graderId;  // for `single` only
+  // Members this version does not know, written back unchanged (null: none).
+  Json otherMembers;
 
   AssignmentGrading() = default;
   AssignmentGrading(std::string assignmentId, Grading grading,
@@ -22,6 +24,11 @@ struct AssignmentGrading {
   static AssignmentGrading fromJson(const Json& json);
   Json toJson() const;
   bool operator==(const AssignmentGrading&) const = default;
+  // The same assignment and arrangement, whatever other members either carries.
+  bool sameSetting(const AssignmentGrading& other) const {
+    return assignmentId == other.assignmentId && grading == other.grading &&
+           graderId == other.graderId;
+  }
 };
 
 // The grader id member of a configuration entry: absent when missing or null, otherwise its

@@ -1,5 +1,7 @@
 #include "app/state/config_file.h"
 
+#include "app/platform/errors.h"
+
 namespace gradeloom {
 
 namespace {
@@ -13,7 +15,8 @@ void readSection(const Json& json, const char* key, OrderedMap<std::string, Entr
 template <typename Entry>
 Json writeSection(const OrderedMap<std::string, Entry>& section) {
   Json out = Json::object();
-  for (const auto& [id, entry] : section) out[id] = entry.toJson();
+  // The map's keys are distinct: appending needs no search.
+  for (const auto& [id, entry] : section) appendMember(out, id, entry.toJson());
   return out;
 }
 
@@ -25,14 +28,24 @@ ConfigFile ConfigFile::fromJson(const Json& json) {
   readSection(json, "assignments", config.assignments);
   readSection(json, "students", config.students);
   readSection(json, "groups", config.groups);
+  config.otherMembers = gradeloom::otherMembers(json, {"assignments", "students", "groups"});
   return config;
+}
+
+ConfigFile ConfigFile::fromText(const std::string& text) {
+  if (text.size() > kMaxBytes)
+    throw FormatError(std::string("The shared file ") + kFileName + " is too large to read (" +
+                      std::to_string(text.size() >> 20) + " MB; at most " +
+                      std::to_string(kMaxBytes >> 20) + " MB)");
+  return fromJson(parseJson(text));
 }
 
 Json ConfigFile::toJson() const {
   Json out = Json::object();
-  out["assignments"] = writeSection(assignments);
-  out["students"] = writeSection(students);
-  out["groups"] = writeSection(groups);
+  appendMember(out, "assignments", writeSection(assignments));
+  appendMember(out, "students", writeSection(students));
+  appendMember(out, "groups", writeSection(groups));
+  appendOtherMembers(out, otherMembers);
   return out;
 }
 

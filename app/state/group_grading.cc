@@ -6,13 +6,16 @@ namespace gradeloom {
 
 GroupGrading GroupGrading::fromJson(const Json& json) {
   requireObject(json, "A group entry");
-  return GroupGrading(textForm(json, "groupId"), readGraderId(json));
+  GroupGrading entry(textForm(json, "groupId"), readGraderId(json));
+  entry.otherMembers = gradeloom::otherMembers(json, {"groupId", "graderId"});
+  return entry;
 }
 
 Json GroupGrading::toJson() const {
   Json out = Json::object();
-  out["groupId"] = groupId;
-  out["graderId"] = graderIdJson(graderId);
+  appendMember(out, "groupId", groupId);
+  appendMember(out, "graderId", graderIdJson(graderId));
+  appendOtherMembers(out, otherMembers);
   return out;
 }
 

@@ -11,6 +11,8 @@ namespace gradeloom {
 struct GroupGrading {
   std::string groupId;
   std::optional<std::string> graderId;
+  // Members this version does not know, written back unchanged (null: none).
+  Json otherMembers;
 
   GroupGrading() = default;
   explicit GroupGrading(std::string groupId, std::optional<std::string> graderId = std::nullopt)
@@ -19,6 +21,10 @@ struct GroupGrading {
   static GroupGrading fromJson(const Json& json);
   Json toJson() const;
   bool operator==(const GroupGrading&) const = default;
+  // The same student/group and grader, whatever other members either carries.
+  bool sameSetting(const GroupGrading& other) const {
+    return groupId == other.groupId && graderId == other.graderId;
+  }
 };
 
 }  // namespace gradeloom

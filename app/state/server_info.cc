@@ -5,7 +5,10 @@
 
 namespace gradeloom {
 
-ServerInfoNotifier::ServerInfoNotifier() : client_(std::make_unique<HttpClient>()) {
+ServerInfoNotifier::ServerInfoNotifier()
+    : client_(std::make_unique<HttpClient>()),
+      ownScheduler_(std::make_unique<MainLoopScheduler>()),
+      scheduler_(ownScheduler_.get()) {
   spawn(readPrefs());
 }
 

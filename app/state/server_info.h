@@ -17,9 +17,11 @@
 #include "app/platform/http.h"
 #include "app/platform/json.h"
 #include "app/platform/ordered_map.h"
+#include "app/platform/scheduler.h"
 #include "app/platform/task.h"
 #include "app/state/canvas_api/course.h"
 #include "app/state/canvas_api/user.h"
+#include "app/state/config_sync.h"
 #include "app/state/course_info.h"
 
 namespace gradeloom {
@@ -104,19 +106,30 @@ class ServerInfoNotifier {
   Task<void> saveCourseData();
   CourseInfo* courseInfo(const std::string& courseId) { return courseInfos.find(courseId); }
 
-  // Grading configuration on the server. Uploads of one course run one after another, in the
-  // order they were started. While one is under way or waiting, a download does not replace
-  // the configuration in memory: the upload takes its text from memory, and an older copy from
-  // the server would drop the change it carries.
+  // Grading configuration on the server. Every change is kept as pending until a copy read
+  // from the server shows it; the configuration in memory is the last copy read with the
+  // pending changes applied, so no download ever drops a change. Each upload reads the
+  // server's current copy right before sending and sends it with the pending changes applied.
+  // Uploads of one course run one after another; a failed one is tried again with a growing
+  // delay, and at every later download.
   Task<ConfigFile> getConfigFile(std::string courseId);
   Task<void> setConfigFile(std::string courseId);
-  // Whether an upload of any course's configuration has started and not yet ended.
-  bool uploading() const;
   void setGrading(const std::string& assignmentId, const std::string& courseId,
                   AssignmentGrading entry);
   void setStudentGrading(const std::string& courseId, StudentGrading entry,
                          const std::string& studentId);
   void setGroupGrading(const std::string& courseId, GroupGrading entry, const std::string& groupId);
+
+  // Whether the configuration of this course has changes not yet uploaded, and how its upload
+  // is going; changes are notified like any other.
+  SyncStatus syncStatus(const std::string& courseId) const;
+  // Whether any course has changes that no upload has carried yet.
+  bool hasUnsavedChanges() const;
+  // Whether an upload of any course's configuration is under way.
+  bool uploading() const;
+  // The timers of the retries (the main loop's unless a test gives its own, which must
+  // outlive this object).
+  void setScheduler(Scheduler& scheduler) { scheduler_ = &scheduler; }
 
  private:
   void requireCredentials() const;
@@ -126,8 +139,18 @@ class ServerInfoNotifier {
   Task<void> loadCourseData();
   void addCourseInfos(const std::vector<Course>& list);
 
+  CourseSync& syncOf(const std::string& courseId) { return syncs_[courseId]; }
+  Task<ConfigFile> readServerCopy(std::string courseId);
+  void adoptServerCopy(const std::string& courseId, ConfigFile server, CourseSync::ReadTicket ticket);
+  void recordChange(const std::string& courseId, std::string key, ConfigEntry entry);
+  void requestUpload(const std::string& courseId);
+  Task<void> uploadWhileWanted(std::string courseId);
+  Task<void> readBack(std::string courseId);
+
   sigc::signal<void()> changed_;
   std::unique_ptr<HttpClient> client_;
+  std::unique_ptr<Scheduler> ownScheduler_;
+  Scheduler* scheduler_;
   // Each course's configuration uploads: how many have started and not ended, and the order in
   // which they take turns (one at a time, so an older text never lands after a newer one).
   struct Uploads {
@@ -136,6 +159,7 @@ class ServerInfoNotifier {
     std::deque<std::coroutine_handle<>> waiting;
   };
   std::map<std::string, Uploads> uploads_;
+  std::map<std::string, CourseSync> syncs_;
 };
 
 }  // namespace gradeloom

@@ -1,21 +1,14 @@
-// The grading configuration in the course's Files area: download, three-step upload, and the
-// setters that change one entry and upload.
+// The grading configuration in the course's Files area: reading the server's copy, and the
+// three-step upload that sends it with this copy's pending changes applied.
 #include <glib.h>
 
 #include "app/platform/errors.h"
-#include "app/platform/gobject_ptr.h"
+#include "app/state/config_replies.h"
 #include "app/state/server_info.h"
 
 namespace gradeloom {
 
 namespace {
-
-std::string requireUri(const std::string& text, const std::string& what) {
-  GErrorSlot error;
-  GUriPtr parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, error.out()));
-  if (!parsed) throw FormatError(what + " is not an address: " + error.message());
-  return takeString(g_uri_to_string(parsed.get()));
-}
 
 CourseInfo& requireCourse(ServerInfoNotifier& state, const std::string& courseId) {
   CourseInfo* info = state.courseInfo(courseId);
@@ -23,50 +16,53 @@ CourseInfo& requireCourse(ServerInfoNotifier& state, const std::string& courseId
   return *info;
 }
 
+void requireSuccess(const HttpResponse& response) {
+  if (response.status < 200 || response.status > 299)
+    throw RequestRefused(response.uri, response.status, response.throttled());
+}
+
+// A colleague's upload replaces the file under a new id; a read that meets the old one
+// searches again, a few times.
+constexpr int kReadAttempts = 3;
+
 }  // namespace
 
 Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId) {
   requireCourse(*this, courseId);
+  CourseSync::ReadTicket ticket = syncOf(courseId).startRead();
+  ConfigFile server = co_await readServerCopy(courseId);
+  adoptServerCopy(courseId, std::move(server), ticket);
+  co_return requireCourse(*this, courseId).configFile;
+}
+
+Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId) {
   std::string path = coursePath(courseId, "/files");
-  // Arguments are built before the co_await: GCC 12 miscompiles braced literals inside it.
-  QueryParams query{{"content_types", {"application/json"}}, {"search_term", {"gradeloom"}}};
-  PagedList listing = co_await getPaginated(path, std::move(query));
+  for (int attempt = 1;; ++attempt) {
+    // Arguments are built before the co_await: GCC 12 miscompiles braced literals inside it.
+    QueryParams query{{"content_types", {"application/json"}}, {"search_term", {"gradeloom"}}};
+    PagedList listing = co_await getPaginated(path, std::move(query));
+    ConfigFileSearch search = findConfigFile(listing.items);
+    // Only a complete listing proves that the course has no configuration yet.
+    if (!search.found && !listing.complete()) throw ListingRefused(path, *listing.refusedStatus);
+    if (!search.id) co_return ConfigFile{};
 
-  const Json* record = nullptr;
-  for (const Json& file : listing.items) {
-    requireObject(file, "A file record");
-    if (member(file, "filename") == ConfigFile::kFileName) {
-      record = &file;
-      break;
-    }
-  }
-  // Only a complete listing proves that the course has no configuration yet.
-  if (!record && !listing.complete()) throw ListingRefused(path, *listing.refusedStatus);
-  const Json& id = record ? member(*record, "id") : member(Json::object(), "id");
-  if (!id.is_null() && !id.is_number_integer())
-    throw FormatError("The configuration's file id must be an integer");
-  if (id.is_null()) {
+    HttpResponse recordReply = co_await get("/api/v1/files/" + *search.id);
+    if (recordReply.status == 404 && attempt < kReadAttempts) continue;
+    requireSuccess(recordReply);
+    ConfigFileRecord record = readConfigFileRecord(recordReply.body);
+
     CourseInfo& info = requireCourse(*this, courseId);
-    info.configFile = ConfigFile{};
-    co_return info.configFile;
+    const CourseSync& sync = syncOf(courseId);
+    // Our copy is newer than the server's file: keep it.
+    if (info.updatedAt && *info.updatedAt > record.updatedAt && sync.serverCopy)
+      co_return *sync.serverCopy;
+    info.updatedAt = record.updatedAt;
+
+    HttpResponse download = co_await getUri(record.url);
+    if (download.status == 404 && attempt < kReadAttempts) continue;
+    requireSuccess(download);
+    co_return ConfigFile::fromText(download.body);
   }
-
-  HttpResponse fileRecord = co_await get("/api/v1/files/" + textForm(id));
-  Json body = parseJson(fileRecord.body);
-  requireObject(body, "The file record");
-  if (!body.contains("url") || !body.contains("updated_at")) throw FileNotFound(ConfigFile::kFileName);
-  DateTime serverTime = requiredDateTime(body, "updated_at");
-
-  CourseInfo& info = requireCourse(*this, courseId);
-  if (info.updatedAt && *info.updatedAt > serverTime) co_return info.configFile;
-  info.updatedAt = serverTime;
-
-  std::string url = requireUri(requiredText(body, "url"), "The file's \"url\"");
-  HttpResponse download = co_await getUri(url);
-  ConfigFile fresh = ConfigFile::fromJson(parseJson(download.body));
-  CourseInfo& current = requireCourse(*this, courseId);
-  if (uploads_[courseId].pending == 0) current.configFile = std::move(fresh);
-  co_return current.configFile;
 }
 
 namespace {
@@ -130,54 +126,45 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   std::vector<FormField> request{{"name", ConfigFile::kFileName},
                                  {"content_type", "application/json"},
                                  {"on_duplicate", "overwrite"}};
-  HttpResponse step1 = co_await postMultipart(std::move(request), buildUri(coursePath(courseId, "/files")));
-  Json reply = parseJson(step1.body);
-  requireObject(reply, "The upload reply");
-  std::string uploadUrl = requireUri(requiredText(reply, "upload_url"), "\"upload_url\"");
-  std::vector<FormField> fields;
-  for (const auto& [name, value] : requireObject(member(reply, "upload_params"), "\"upload_params\"").items()) {
-    if (!value.is_string()) throw FormatError("Every \"upload_params\" value must be a string");
-    fields.push_back({name, value.get<std::string>()});
-  }
+  HttpResponse step1 =
+      co_await postMultipart(std::move(request), buildUri(coursePath(courseId, "/files")));
+  requireSuccess(step1);
+  UploadTicket ticket = readUploadTicket(step1.body);
 
-  // Taken now, after step one, so that it holds every change made until this moment.
-  std::string text = compactJson(requireCourse(*this, courseId).configFile.toJson());
+  // The server's current copy, read as late as possible before sending, so that what other
+  // copies uploaded meanwhile is sent back with our changes rather than overwritten.
+  CourseSync& sync = syncOf(courseId);
+  CourseSync::ReadTicket read = sync.startRead();
+  ConfigFile server = co_await readServerCopy(courseId);
+  adoptServerCopy(courseId, std::move(server), read);
+  std::vector<std::uint64_t> carried = sync.pending.unsentSerials();
+  // Everything pending is on the server already.
+  if (carried.empty()) co_return;
+
+  CourseInfo& info = requireCourse(*this, courseId);
+  markAsMergingCopy(info.configFile);
+  std::string text = compactJson(info.configFile.toJson());
   std::vector<FilePart> files{
       FilePart{"file", ConfigFile::kFileName, "application/json; charset=utf-8", std::move(text)}};
-  HttpResponse step2 = co_await postMultipart(std::move(fields), uploadUrl, std::move(files));
+  HttpResponse step2 =
+      co_await postMultipart(std::move(ticket.fields), ticket.uploadUrl, std::move(files));
+  if (step2.status >= 400) throw RequestRefused(ticket.uploadUrl, step2.status, step2.throttled());
 
   std::string location = step2.header("location");
-  if (location.empty()) throw HttpError(uploadUrl, "The upload reply has no \"location\"");
+  if (location.empty()) throw HttpError(ticket.uploadUrl, "The upload reply has no \"location\"");
   // The confirmation address is authorised by its own parameters: no token goes there.
   HttpRequest confirmation{requireUri(location, "\"location\""), {}, ""};
   co_await client_->get(std::move(confirmation));
+  sync.pending.markSent(carried);
+  ++sync.uploadsCompleted;
 }
 
 bool ServerInfoNotifier::uploading() const {
   for (const auto& [course, uploads] : uploads_)
     if (uploads.pending > 0) return true;
+  for (const auto& [course, sync] : syncs_)
+    if (sync.uploadRunning) return true;
   return false;
-}
-
-void ServerInfoNotifier::setGrading(const std::string& assignmentId, const std::string& courseId,
-                                    AssignmentGrading entry) {
-  if (CourseInfo* info = courseInfo(courseId)) info->configFile.assignments.set(assignmentId, std::move(entry));
-  spawn(setConfigFile(courseId));
-  notifyListeners();
-}
-
-void ServerInfoNotifier::setStudentGrading(const std::string& courseId, StudentGrading entry,
-                                           const std::string& studentId) {
-  if (CourseInfo* info = courseInfo(courseId)) info->configFile.students.set(studentId, std::move(entry));
-  spawn(setConfigFile(courseId));
-  notifyListeners();
-}
-
-void ServerInfoNotifier::setGroupGrading(const std::string& courseId, GroupGrading entry,
-                                         const std::string& groupId) {
-  if (CourseInfo* info = courseInfo(courseId)) info->configFile.groups.set(groupId, std::move(entry));
-  spawn(setConfigFile(courseId));
-  notifyListeners();
 }
 
 }  // namespace gradeloom

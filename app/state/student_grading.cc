@@ -6,13 +6,16 @@ namespace gradeloom {
 
 StudentGrading StudentGrading::fromJson(const Json& json) {
   requireObject(json, "A student entry");
-  return StudentGrading(textForm(json, "studentId"), readGraderId(json));
+  StudentGrading entry(textForm(json, "studentId"), readGraderId(json));
+  entry.otherMembers = gradeloom::otherMembers(json, {"studentId", "graderId"});
+  return entry;
 }
 
 Json StudentGrading::toJson() const {
   Json out = Json::object();
-  out["studentId"] = studentId;
-  out["graderId"] = graderIdJson(graderId);
+  appendMember(out, "studentId", studentId);
+  appendMember(out, "graderId", graderIdJson(graderId));
+  appendOtherMembers(out, otherMembers);
   return out;
 }
 

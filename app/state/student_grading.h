@@ -11,6 +11,8 @@ namespace gradeloom {
 struct StudentGrading {
   std::string studentId;
   std::optional<std::string> graderId;
+  // Members this version does not know, written back unchanged (null: none).
+  Json otherMembers;
 
   StudentGrading() = default;
   explicit StudentGrading(std::string studentId, std::optional<std::string> graderId = std::nullopt)
@@ -19,6 +21,10 @@ struct StudentGrading {
   static StudentGrading fromJson(const Json& json);
   Json toJson() const;
   bool operator==(const StudentGrading&) const = default;
+  // The same student/group and grader, whatever other members either carries.
+  bool sameSetting(const StudentGrading& other) const {
+    return studentId == other.studentId && graderId == other.graderId;
+  }
 };
 
 }  // namespace gradeloom

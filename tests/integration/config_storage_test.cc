@@ -29,6 +29,15 @@ class ConfigStorageTest : public testing::ConnectedFixture {
     return sim().putFile("118", "gradeloom_config.json", contents, updatedAt);
   }
   std::size_t downloads() { return sim().requestsTo("/content/").size(); }
+  std::vector<RecordedRequest> posts(const std::string& path) {
+    std::vector<RecordedRequest> out;
+    for (const auto& r : sim().requestsTo(path))
+      if (r.method == "POST") out.push_back(r);
+    return out;
+  }
+  static constexpr const char* kClaimedText =
+      R"({"assignments":{},"students":{"1":{"studentId":"1","graderId":"2411"}},"groups":{},)"
+      R"("writer":"gradeloom-merge"})";
   ConfigFile claimed() {
     ConfigFile config;
     config.students.set("1", StudentGrading("1", "2411"));
@@ -81,9 +90,11 @@ TEST_F(ConfigStorageTest, FreshnessByTheServerTime) {
   await(state().getConfigFile("118"));
   EXPECT_EQ(downloads(), 2u) << "an equal time downloads again";
 
+  // A stored time later than the server's keeps the copy read before, without a download.
   course().updatedAt = DateTime::parseIso8601("2026-12-14T09:05:14Z");
-  course().configFile = claimed();
-  EXPECT_EQ(await(state().getConfigFile("118")), claimed()) << "a later local time keeps ours";
+  sim().putFile("118", "gradeloom_config.json", R"({"assignments":{},"students":{},"groups":{}})",
+                "2026-12-14T09:05:13Z");
+  EXPECT_EQ(compactJson(await(state().getConfigFile("118")).toJson()), kStored);
   EXPECT_EQ(downloads(), 2u);
 }
 
@@ -123,9 +134,9 @@ TEST_F(ConfigStorageTest, AnUnknownCourseFailsBeforeAnyRequest) {
 }
 
 TEST_F(ConfigStorageTest, UploadsInThreeStepsWithTheFilePartLast) {
-  course().configFile = claimed();
-  await(state().setConfigFile("118"));
-  auto step1 = sim().requestsTo("/api/v1/courses/118/files");
+  state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
+  ASSERT_TRUE(waitUntilQuiet());
+  auto step1 = posts("/api/v1/courses/118/files");
   ASSERT_EQ(step1.size(), 1u);
   EXPECT_EQ(step1[0].method, "POST");
   ASSERT_EQ(step1[0].form.size(), 3u);
@@ -146,29 +157,32 @@ TEST_F(ConfigStorageTest, UploadsInThreeStepsWithTheFilePartLast) {
   EXPECT_EQ(step2[0].form[2].name, "file");
   EXPECT_EQ(step2[0].form[2].fileName, "gradeloom_config.json");
   EXPECT_EQ(step2[0].form[2].contentType, "application/json; charset=utf-8");
-  EXPECT_EQ(step2[0].form[2].value, compactJson(claimed().toJson()));
+  EXPECT_EQ(step2[0].form[2].value, kClaimedText);
 
-  auto step3 = sim().requests().back();
-  EXPECT_EQ(step3.method, "GET");
-  EXPECT_NE(step3.path.find("/create_success"), std::string::npos);
-  EXPECT_FALSE(step3.hasHeader("authorization"));
+  auto step3 = sim().requestsTo("/api/v1/files/88000/create_success");
+  ASSERT_EQ(step3.size(), 1u);
+  EXPECT_EQ(step3[0].method, "GET");
+  EXPECT_FALSE(step3[0].hasHeader("authorization"));
 
   // What was uploaded is what the next download brings.
-  course().configFile = ConfigFile{};
-  EXPECT_EQ(await(state().getConfigFile("118")), claimed());
+  EXPECT_EQ(compactJson(await(state().getConfigFile("118")).toJson()), kClaimedText);
+  EXPECT_EQ(state().syncStatus("118").text(), "All changes saved");
 }
 
 TEST_F(ConfigStorageTest, ARedirectingUploadStepIsConfirmedToo) {
   sim().setUploadReply(canvas_sim::Simulator::UploadReply::redirect);
-  course().configFile = claimed();
-  await(state().setConfigFile("118"));
-  EXPECT_EQ(sim().fileContents("118", "gradeloom_config.json"), compactJson(claimed().toJson()));
-  EXPECT_NE(sim().requests().back().path.find("/create_success"), std::string::npos);
+  state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(sim().fileContents("118", "gradeloom_config.json"), kClaimedText);
+  EXPECT_EQ(sim().requestsTo("/api/v1/files/88000/create_success").size(), 1u);
 }
 
 TEST_F(ConfigStorageTest, AnUploadReplyWithoutLocationFails) {
   sim().setUploadReply(canvas_sim::Simulator::UploadReply::createdWithoutLocation);
-  EXPECT_THROW(await(state().setConfigFile("118")), HttpError);
+  state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(state().syncStatus("118").state, SyncStatus::State::notSaved);
+  EXPECT_TRUE(sim().requestsTo("/api/v1/files/88000/create_success").empty());
 }
 
 TEST_F(ConfigStorageTest, NonTextUploadParamsStopBeforeStepTwo) {
@@ -179,7 +193,9 @@ TEST_F(ConfigStorageTest, NonTextUploadParamsStopBeforeStepTwo) {
                      .dump();
     return reply;
   });
-  EXPECT_THROW(await(state().setConfigFile("118")), FormatError);
+  state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(state().syncStatus("118").state, SyncStatus::State::notSaved);
   EXPECT_TRUE(sim().requestsTo("/upload").empty());
 }
 
@@ -190,8 +206,13 @@ TEST_F(ConfigStorageTest, SettersChangeMemoryAtOnceAndUpload) {
   state().setGrading("9001", "118", AssignmentGrading("9001", Grading::byStudent));
   EXPECT_EQ(notifications(), before + 3) << "each change notifies before its upload";
   EXPECT_EQ(course().configFile.students.find("3101")->graderId, std::optional<std::string>("2411"));
-  std::string expected = compactJson(course().configFile.toJson());
-  ASSERT_TRUE(runUntil([&] { return sim().fileContents("118", "gradeloom_config.json") == expected; }));
+  EXPECT_EQ(state().syncStatus("118").text(), "Saving…");
+  EXPECT_EQ(state().syncStatus("118").unsavedChanges, 3u);
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(sim().fileContents("118", "gradeloom_config.json"),
+            R"({"assignments":{"9001":{"assignmentId":"9001","grading":"byStudent","graderId":null}},)"
+            R"("students":{"3101":{"studentId":"3101","graderId":"2411"}},)"
+            R"("groups":{"7702":{"groupId":"7702","graderId":"2412"}},"writer":"gradeloom-merge"})");
 
   // Releasing keeps the key with a null grader.
   state().setStudentGrading("118", StudentGrading("3101"), "3101");
@@ -214,57 +235,3 @@ TEST_F(ConfigStorageTest, SettersForAnUnknownCourseOnlyNotify) {
 }  // namespace
 }  // namespace gradeloom
 
-namespace gradeloom {
-namespace {
-
-class ConfigRaceTest : public testing::ConnectedFixture {};
-
-TEST_F(ConfigRaceTest, ARefreshDuringAnUploadDoesNotDropTheChange) {
-  state().courseInfos.set("118", CourseInfo("DS"));
-  sim().putFile("118", "gradeloom_config.json", kStored, "2026-12-14T09:05:13Z");
-  await(state().getConfigFile("118"));
-  Fault slowUpload = Fault::delay("/api/v1/courses/118/files", 400);
-  slowUpload.method = "POST";
-  sim().addFault(slowUpload);
-
-  state().setStudentGrading("118", StudentGrading("3102", "2411"), "3102");
-  // The periodic refresh completes while the upload's first step is still waiting.
-  await(state().getConfigFile("118"));
-  EXPECT_NE(state().courseInfo("118")->configFile.students.find("3102"), nullptr);
-
-  ASSERT_TRUE(runUntil([&] {
-    return sim().fileContents("118", "gradeloom_config.json").find("\"3102\"") != std::string::npos;
-  }));
-  // Once the upload is done, refreshes apply again.
-  testing::drainMainLoop();
-  sim().putFile("118", "gradeloom_config.json", kStored, "2026-12-15T10:00:00Z");
-  await(state().getConfigFile("118"));
-  EXPECT_EQ(state().courseInfo("118")->configFile.students.find("3102"), nullptr);
-}
-
-}  // namespace
-}  // namespace gradeloom
-
-namespace gradeloom {
-namespace {
-
-TEST_F(ConfigRaceTest, UploadsOfOneCourseLandInTheOrderTheyStarted) {
-  state().courseInfos.set("118", CourseInfo("DS"));
-  Fault slowFirstUpload = Fault::delay("/upload", 400);
-  slowFirstUpload.times = 1;
-  sim().addFault(slowFirstUpload);
-
-  state().setStudentGrading("118", StudentGrading("3101", "2411"), "3101");
-  state().setStudentGrading("118", StudentGrading("3102", "2412"), "3102");
-  std::string latest = compactJson(state().courseInfo("118")->configFile.toJson());
-  ASSERT_TRUE(runUntil([&] { return sim().requestsTo("/api/v1/files/").size() == 2; }));
-  testing::drainMainLoop(std::chrono::milliseconds(100));
-  EXPECT_EQ(sim().fileContents("118", "gradeloom_config.json"), latest)
-      << "the slow first upload must not land after the second";
-  auto uploads = sim().requestsTo("/upload");
-  ASSERT_EQ(uploads.size(), 2u);
-  EXPECT_EQ(uploads[1].form.back().value, latest);
-}
-
-}  // namespace
-}  // namespace gradeloom

@@ -82,6 +82,7 @@ class SimulatorFixture : public PlatformFixture {
 }  // namespace gradeloom::testing
 
 #include "app/state/server_info.h"
+#include "tests/support/manual_scheduler.h"
 
 namespace gradeloom::testing {
 
@@ -105,6 +106,7 @@ class ConnectedFixture : public SimulatorFixture {
     SimulatorFixture::SetUp();
     observed_ = std::make_unique<ObservedState>();
     observed_->waitUntilLoaded();
+    state().setScheduler(clock_);
     state().hostname = sim().authority();
     state().token = sim().token();
   }
@@ -116,6 +118,10 @@ class ConnectedFixture : public SimulatorFixture {
     SimulatorFixture::TearDown();
   }
   ServerInfoNotifier& state() { return observed_->state; }
+  // The state object's timers (upload retries): time moves only when a test says so.
+  ManualScheduler& clock() { return clock_; }
+  // Waits until no upload of the state object runs.
+  bool waitUntilQuiet() { return runUntil([this] { return !state().uploading(); }); }
   int notifications() const { return observed_->notifications; }
   std::vector<std::string> courseIds() {
     std::vector<std::string> ids;
@@ -124,6 +130,7 @@ class ConnectedFixture : public SimulatorFixture {
   }
 
  private:
+  ManualScheduler clock_;
   std::unique_ptr<ObservedState> observed_;
 };
 

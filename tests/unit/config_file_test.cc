@@ -31,12 +31,14 @@ TEST(ConfigFile, ReadsLeniently) {
     "assignments": {"1": {"assignmentId": "1"}, "2": {"grading": null, "graderId": null},
                     "3": {"assignmentId": "3", "grading": "byStudent"}},
     "other": true})"));
+  EXPECT_EQ(config.otherMembers, parseJson(R"({"other":true})"));
   EXPECT_EQ(config.assignments.find("1")->grading, Grading::undefined);
   EXPECT_EQ(config.assignments.find("2")->grading, Grading::undefined);
   EXPECT_EQ(config.assignments.find("2")->assignmentId, "null") << "a missing id reads as null";
   EXPECT_EQ(config.assignments.find("3")->grading, Grading::byStudent);
   EXPECT_EQ(config.students.find("17")->graderId, std::optional<std::string>("17"));
-  EXPECT_EQ(compactJson(config.students.find("17")->toJson()), R"({"studentId":"17","graderId":"17"})");
+  EXPECT_EQ(compactJson(config.students.find("17")->toJson()),
+            R"({"studentId":"17","graderId":"17","extra":1})");
   EXPECT_EQ(config.groups.find("5")->groupId, "5");
   EXPECT_FALSE(config.groups.find("5")->graderId.has_value());
   EXPECT_EQ(compactJson(config.groups.find("5")->toJson()), R"({"groupId":"5","graderId":null})");
@@ -57,6 +59,44 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"assignments":{"1":{"grading":2}},"students":{},"groups":{}})",
                       R"({"assignments":{},"students":{"1":"x"},"groups":{}})",
                       R"({"assignments":{},"students":{},"groups":{"1":null}})"));
+
+// A newer version may add members, at the top or inside an entry: an older copy's rewrite
+// keeps them, in their order, after the members it knows.
+TEST(ConfigFile, MembersItDoesNotKnowAreWrittenBackUnchanged) {
+  const char* text =
+      R"({"version":2,"assignments":{"1":{"note":"x","assignmentId":"1","grading":"single","graderId":"7"}},)"
+      R"("students":{"3":{"studentId":"3","graderId":null,"claimedAt":"2026-12-01T10:00:00Z"}},)"
+      R"("groups":{},"history":[{"a":1}]})";
+  ConfigFile config = ConfigFile::fromText(text);
+  EXPECT_EQ(compactJson(config.toJson()),
+            R"({"assignments":{"1":{"assignmentId":"1","grading":"single","graderId":"7","note":"x"}},)"
+            R"("students":{"3":{"studentId":"3","graderId":null,"claimedAt":"2026-12-01T10:00:00Z"}},)"
+            R"("groups":{},"version":2,"history":[{"a":1}]})");
+  EXPECT_TRUE(config.students.find("3")->sameSetting(StudentGrading("3")));
+  EXPECT_FALSE(config.students.find("3")->sameSetting(StudentGrading("3", "7")));
+}
+
+TEST(ConfigFile, AFileAboveTheSizeLimitIsRefusedWithAPlainMessage) {
+  std::string text = R"({"assignments":{},"students":{},"groups":{},"pad":")" +
+                     std::string(ConfigFile::kMaxBytes, ' ') + R"("})";
+  try {
+    ConfigFile::fromText(text);
+    FAIL();
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+  }
+}
+
+// 100,000 entries read and written in one go; a quadratic reader or writer would take minutes.
+TEST(ConfigFile, ALargeFileRoundTrips) {
+  ConfigFile config;
+  for (int i = 0; i < 100000; ++i) {
+    std::string id = std::to_string(100000 + i);
+    config.students.set(id, StudentGrading(id, i % 3 ? std::optional<std::string>("9") : std::nullopt));
+  }
+  std::string text = compactJson(config.toJson());
+  EXPECT_EQ(ConfigFile::fromText(text), config);
+}
 
 TEST(Enumerations, LabelsAndNames) {
   EXPECT_STREQ(label(Grading::undefined), "Not specified");

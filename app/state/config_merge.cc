@@ -1,0 +1,148 @@
+#include "app/state/config_merge.h"
+
+#include <algorithm>
+
+namespace gradeloom {
+
+namespace {
+
+template <typename Entry>
+OrderedMap<std::string, Entry>& mapOf(ConfigFile& config);
+template <>
+OrderedMap<std::string, AssignmentGrading>& mapOf(ConfigFile& config) { return config.assignments; }
+template <>
+OrderedMap<std::string, StudentGrading>& mapOf(ConfigFile& config) { return config.students; }
+template <>
+OrderedMap<std::string, GroupGrading>& mapOf(ConfigFile& config) { return config.groups; }
+
+template <typename Entry>
+const OrderedMap<std::string, Entry>& mapOf(const ConfigFile& config) {
+  return mapOf<Entry>(const_cast<ConfigFile&>(config));
+}
+
+bool sameSetting(const std::optional<ConfigEntry>& a, const std::optional<ConfigEntry>& b) {
+  if (!a || !b) return !a && !b;
+  if (a->index() != b->index()) return false;
+  return std::visit(
+      [&](const auto& left) {
+        using Entry = std::decay_t<decltype(left)>;
+        return left.sameSetting(std::get<Entry>(*b));
+      },
+      *a);
+}
+
+bool sameKey(const ConfigChange& change, const std::string& key, const ConfigEntry& entry) {
+  return change.key == key && change.entry.index() == entry.index();
+}
+
+}  // namespace
+
+std::optional<ConfigEntry> entryAt(const ConfigFile& config, const ConfigEntry& like,
+                                   const std::string& key) {
+  return std::visit(
+      [&](const auto& typed) -> std::optional<ConfigEntry> {
+        using Entry = std::decay_t<decltype(typed)>;
+        if (const Entry* found = mapOf<Entry>(config).find(key)) return ConfigEntry(*found);
+        return std::nullopt;
+      },
+      like);
+}
+
+void applyChange(ConfigFile& config, const ConfigChange& change) {
+  std::visit(
+      [&](const auto& typed) {
+        using Entry = std::decay_t<decltype(typed)>;
+        auto& map = mapOf<Entry>(config);
+        Entry entry = typed;
+        if (const Entry* replaced = map.find(change.key); replaced && entry.otherMembers.is_null())
+          entry.otherMembers = replaced->otherMembers;
+        map.set(change.key, std::move(entry));
+      },
+      change.entry);
+}
+
+bool writtenByMergingCopy(const ConfigFile& config) {
+  return member(config.otherMembers, kWriterMember) == kMergingWriter;
+}
+
+void markAsMergingCopy(ConfigFile& config) {
+  if (writtenByMergingCopy(config)) return;
+  Json others = Json::object();
+  appendMember(others, kWriterMember, kMergingWriter);
+  appendOtherMembers(others, config.otherMembers);
+  config.otherMembers = std::move(others);
+}
+
+ChangeFate fateOf(const ConfigChange& change, const ConfigFile& server, std::int64_t nowUs) {
+  std::optional<ConfigEntry> held = entryAt(server, change.entry, change.key);
+  bool guarded = change.guardedUntilUs && nowUs < *change.guardedUntilUs;
+  if (sameSetting(held, change.entry))
+    return !change.guardedUntilUs || guarded ? ChangeFate::confirmed : ChangeFate::settled;
+  bool earlier = false;
+  for (const auto& before : change.earlier) earlier = earlier || sameSetting(held, before);
+  if (!earlier) return ChangeFate::superseded;
+  if (!change.guardedUntilUs) return change.sent ? ChangeFate::overwritten : ChangeFate::unsent;
+  return guarded && !writtenByMergingCopy(server) ? ChangeFate::overwritten : ChangeFate::superseded;
+}
+
+const ConfigChange& PendingChanges::record(const ConfigFile& current, std::string key, ConfigEntry entry) {
+  auto existing = std::find_if(changes_.begin(), changes_.end(),
+                               [&](const ConfigChange& c) { return sameKey(c, key, entry); });
+  if (existing != changes_.end()) {
+    existing->earlier.emplace_back(std::move(existing->entry));
+    existing->entry = std::move(entry);
+    existing->sent = false;
+    existing->guardedUntilUs.reset();
+    existing->serial = nextSerial_++;
+    return *existing;
+  }
+  ConfigChange change;
+  change.earlier.push_back(entryAt(current, entry, key));
+  change.key = std::move(key);
+  change.entry = std::move(entry);
+  change.serial = nextSerial_++;
+  return changes_.emplace_back(std::move(change));
+}
+
+ConfigFile PendingChanges::reconcile(ConfigFile server, std::int64_t nowUs) {
+  std::vector<ConfigChange> kept;
+  kept.reserve(changes_.size());
+  for (ConfigChange& change : changes_) {
+    switch (fateOf(change, server, nowUs)) {
+      case ChangeFate::superseded:
+      case ChangeFate::settled:
+        continue;
+      case ChangeFate::confirmed:
+        change.sent = true;
+        if (!change.guardedUntilUs) change.guardedUntilUs = nowUs + kGuardUs;
+        break;
+      case ChangeFate::overwritten:
+        change.sent = false;
+        break;
+      case ChangeFate::unsent:
+        break;
+    }
+    kept.push_back(std::move(change));
+  }
+  changes_ = std::move(kept);
+  for (const ConfigChange& change : changes_) applyChange(server, change);
+  return server;
+}
+
+std::vector<std::uint64_t> PendingChanges::unsentSerials() const {
+  std::vector<std::uint64_t> serials;
+  for (const ConfigChange& change : changes_)
+    if (!change.sent) serials.push_back(change.serial);
+  return serials;
+}
+
+void PendingChanges::markSent(const std::vector<std::uint64_t>& serials) {
+  for (ConfigChange& change : changes_)
+    if (std::find(serials.begin(), serials.end(), change.serial) != serials.end()) change.sent = true;
+}
+
+std::size_t PendingChanges::unsentCount() const {
+  return std::count_if(changes_.begin(), changes_.end(), [](const ConfigChange& c) { return !c.sent; });
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,183 @@
+#include "app/state/config_merge.h"
+
+#include <gtest/gtest.h>
+
+#include "app/platform/errors.h"
+#include "app/state/config_sync.h"
+
+namespace gradeloom {
+namespace {
+
+constexpr std::int64_t kNow = 1'000'000'000;
+const std::optional<std::string> kMe = "2411";
+const std::optional<std::string> kColleague = "2412";
+const std::optional<std::string> kThird = "2413";
+const std::optional<std::string> kNobody;
+
+// The server's copy with student 7 held by `grader` (absent: no entry at all).
+ConfigFile serverWith(std::optional<std::optional<std::string>> grader, bool merging = false) {
+  ConfigFile config;
+  if (grader) config.students.set("7", StudentGrading("7", *grader));
+  if (merging) markAsMergingCopy(config);
+  return config;
+}
+
+ConfigChange claim(std::optional<std::string> before, bool sent, std::optional<std::int64_t> guard) {
+  ConfigChange change;
+  change.key = "7";
+  change.entry = StudentGrading("7", kMe);
+  change.earlier = {ConfigEntry(StudentGrading("7", before))};
+  change.sent = sent;
+  change.guardedUntilUs = guard;
+  return change;
+}
+
+struct FateCase {
+  const char* what;
+  ConfigChange change;
+  ConfigFile server;
+  ChangeFate expected;
+};
+
+class FateTest : public ::testing::TestWithParam<FateCase> {};
+
+TEST_P(FateTest, FollowsTheMergeRules) {
+  EXPECT_EQ(fateOf(GetParam().change, GetParam().server, kNow), GetParam().expected);
+}
+
+const std::int64_t kGuarded = kNow + 1;
+const std::int64_t kGuardOver = kNow - 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, FateTest,
+    ::testing::Values(
+        FateCase{"our entry is there", claim(std::nullopt, true, {}), serverWith(kMe), ChangeFate::confirmed},
+        FateCase{"our entry before any upload", claim(std::nullopt, false, {}), serverWith(kMe), ChangeFate::confirmed},
+        FateCase{"not uploaded yet", claim(std::nullopt, false, {}), serverWith(kNobody), ChangeFate::unsent},
+        FateCase{"uploaded, then overwritten", claim(std::nullopt, true, {}), serverWith(kNobody), ChangeFate::overwritten},
+        FateCase{"key absent as before", []{ ConfigChange c = claim(std::nullopt, true, {}); c.earlier = {std::nullopt}; return c; }(),
+                 serverWith({}), ChangeFate::overwritten},
+        FateCase{"a colleague's third value", claim(std::nullopt, true, {}), serverWith(kColleague), ChangeFate::superseded},
+        FateCase{"a colleague claimed first", claim(std::nullopt, false, {}), serverWith(kColleague), ChangeFate::superseded},
+        FateCase{"confirmed, undone by a whole-file writer", claim(std::nullopt, true, kGuarded), serverWith(kNobody), ChangeFate::overwritten},
+        FateCase{"confirmed, undone by a merging copy", claim(std::nullopt, true, kGuarded), serverWith(kNobody, true), ChangeFate::superseded},
+        FateCase{"confirmed, undone after the guard", claim(std::nullopt, true, kGuardOver), serverWith(kNobody), ChangeFate::superseded},
+        FateCase{"confirmed and still there", claim(std::nullopt, true, kGuarded), serverWith(kMe), ChangeFate::confirmed},
+        FateCase{"still there after the guard", claim(std::nullopt, true, kGuardOver), serverWith(kMe), ChangeFate::settled},
+        FateCase{"one of our own earlier entries", []{ ConfigChange c = claim(std::nullopt, true, {}); c.earlier.push_back(StudentGrading("7", kThird)); return c; }(),
+                 serverWith(kThird), ChangeFate::overwritten},
+        FateCase{"other members do not matter", claim(std::nullopt, true, {}),
+                 []{ ConfigFile c = serverWith(kMe); c.students.find("7")->otherMembers = parseJson(R"({"note":1})"); return c; }(),
+                 ChangeFate::confirmed}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
+TEST(PendingChanges, RecordsOneChangePerKeyRememberingWhatItReplaced) {
+  ConfigFile shown = serverWith(kColleague);
+  PendingChanges pending;
+  applyChange(shown, pending.record(shown, "7", StudentGrading("7")));
+  applyChange(shown, pending.record(shown, "7", StudentGrading("7", kMe)));
+  applyChange(shown, pending.record(shown, "7", AssignmentGrading("7", Grading::single, kMe)));
+  ASSERT_EQ(pending.size(), 2u) << "a student and an assignment may share an id";
+  const ConfigChange& student = pending.changes()[0];
+  EXPECT_EQ(std::get<StudentGrading>(student.entry), StudentGrading("7", kMe));
+  ASSERT_EQ(student.earlier.size(), 2u);
+  EXPECT_EQ(std::get<StudentGrading>(*student.earlier[0]), StudentGrading("7", kColleague));
+  EXPECT_EQ(std::get<StudentGrading>(*student.earlier[1]), StudentGrading("7"));
+  EXPECT_FALSE(pending.changes()[1].earlier[0].has_value()) << "the assignment had no entry";
+  EXPECT_EQ(shown.students.find("7")->graderId, kMe);
+  EXPECT_EQ(shown.assignments.find("7")->grading, Grading::single);
+}
+
+// The configuration shown after a read is the read copy with what is still pending applied,
+// in the order of the changes; what was confirmed or superseded is no longer pending.
+TEST(PendingChanges, ReconcileKeepsWhatHasNotLandedAndDropsWhatStands) {
+  ConfigFile base;
+  base.students.set("1", StudentGrading("1"));
+  base.students.set("2", StudentGrading("2"));
+  base.students.set("3", StudentGrading("3"));
+  PendingChanges pending;
+  for (const char* id : {"1", "2", "3"}) pending.record(base, id, StudentGrading(id, kMe));
+  pending.record(base, "9", GroupGrading("9", kMe));
+  pending.markSent(pending.unsentSerials());
+
+  ConfigFile server;
+  server.students.set("3", StudentGrading("3", kColleague));  // a colleague's third value
+  server.students.set("1", StudentGrading("1", kMe));         // ours landed
+  server.students.set("2", StudentGrading("2"));              // ours overwritten
+  ConfigFile shown = pending.reconcile(server, kNow);
+
+  EXPECT_EQ(shown.students.keys(), (std::vector<std::string>{"3", "1", "2"}));
+  EXPECT_EQ(shown.students.find("1")->graderId, kMe);
+  EXPECT_EQ(shown.students.find("2")->graderId, kMe);
+  EXPECT_EQ(shown.students.find("3")->graderId, kColleague);
+  EXPECT_EQ(shown.groups.find("9")->graderId, kMe) << "a group that was absent is sent again";
+  EXPECT_EQ(pending.size(), 3u) << "1 stays guarded, 2 and 9 are to be sent again";
+  EXPECT_EQ(pending.unsentCount(), 2u);
+}
+
+TEST(PendingChanges, NewerMembersOfTheReplacedEntrySurviveOurChange) {
+  ConfigFile server = ConfigFile::fromText(
+      R"({"assignments":{},"students":{"7":{"studentId":"7","graderId":null,"note":"late"}},"groups":{}})");
+  PendingChanges pending;
+  pending.record(server, "7", StudentGrading("7", kMe));
+  ConfigFile shown = pending.reconcile(server, kNow);
+  EXPECT_EQ(compactJson(shown.students.find("7")->toJson()),
+            R"({"studentId":"7","graderId":"2411","note":"late"})");
+}
+
+TEST(MergingCopyMark, IsAddedOnceAndKeepsOtherMembers) {
+  ConfigFile config = ConfigFile::fromText(R"({"assignments":{},"students":{},"groups":{},"v":2})");
+  EXPECT_FALSE(writtenByMergingCopy(config));
+  markAsMergingCopy(config);
+  markAsMergingCopy(config);
+  EXPECT_TRUE(writtenByMergingCopy(config));
+  EXPECT_EQ(compactJson(config.toJson()),
+            R"({"assignments":{},"students":{},"groups":{},"writer":"gradeloom-merge","v":2})");
+}
+
+TEST(SyncRetry, DelaysGrowAndStopAtTheirCap) {
+  std::vector<unsigned> plain, throttled;
+  for (unsigned failures = 1; failures <= 7; ++failures) {
+    plain.push_back(retryDelayMs(failures, false));
+    throttled.push_back(retryDelayMs(failures, true));
+  }
+  EXPECT_EQ(plain, (std::vector<unsigned>{2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+  EXPECT_EQ(throttled, (std::vector<unsigned>{30000, 60000, 120000, 120000, 120000, 120000, 120000}));
+}
+
+struct FailureCase {
+  std::exception_ptr error;
+  const char* reason;
+  bool throttled;
+};
+
+TEST(SyncStatusText, SaysWhatHappenedInPlainWords) {
+  std::vector<FailureCase> cases{
+      {std::make_exception_ptr(NoCredentials()), "no Canvas host name or access token is set", false},
+      {std::make_exception_ptr(RequestRefused("u", 429, true)), "Canvas is limiting requests for now (rate limit)", true},
+      {std::make_exception_ptr(ListingRefused("/p", 403)), "Canvas is limiting requests for now (rate limit)", true},
+      {std::make_exception_ptr(RequestRefused("u", 500, false)), "Canvas had a server error (status 500)", false},
+      {std::make_exception_ptr(RequestRefused("u", 401, false)), "Canvas did not accept the access token (status 401)", false},
+      {std::make_exception_ptr(HttpError("u", "Connection terminated")), "Canvas could not be reached", false},
+  };
+  for (const FailureCase& c : cases) {
+    SyncFailure failure = describeSyncFailure(c.error);
+    EXPECT_EQ(failure.reason, c.reason);
+    EXPECT_EQ(failure.throttled, c.throttled) << c.reason;
+  }
+  SyncStatus status;
+  EXPECT_EQ(status.text(), "All changes saved");
+  status.state = SyncStatus::State::saving;
+  EXPECT_EQ(status.text(), "Saving…");
+  status.state = SyncStatus::State::notSaved;
+  status.reason = "Canvas could not be reached";
+  EXPECT_EQ(status.text(), "Not saved: Canvas could not be reached; trying again");
+}
+
+}  // namespace
+}  // namespace gradeloom
