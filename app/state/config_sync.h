@@ -43,6 +43,8 @@ class CourseSync {
   PendingChanges pending;
   // The last copy read from the server (nothing until a read succeeds).
   std::optional<ConfigFile> serverCopy;
+  // The id of the file last downloaded.
+  std::optional<std::string> serverCopyFileId;
 
   // The upload loop: whether one runs, and whether another pass is wanted after it.
   bool uploadRunning = false;

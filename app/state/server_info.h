@@ -127,6 +127,9 @@ class ServerInfoNotifier {
   bool hasUnsavedChanges() const;
   // Whether an upload of any course's configuration is under way.
   bool uploading() const;
+  // Off: behave as a plain whole-file writer (a download replaces memory, an upload sends
+  // memory as it is). Only for measuring what merging saves; never off in the program.
+  bool mergeChanges = true;
   // The timers of the retries (the main loop's unless a test gives its own, which must
   // outlive this object).
   void setScheduler(Scheduler& scheduler) { scheduler_ = &scheduler; }

@@ -52,16 +52,20 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId) {
     ConfigFileRecord record = readConfigFileRecord(recordReply.body);
 
     CourseInfo& info = requireCourse(*this, courseId);
-    const CourseSync& sync = syncOf(courseId);
-    // Our copy is newer than the server's file: keep it.
-    if (info.updatedAt && *info.updatedAt > record.updatedAt && sync.serverCopy)
+    CourseSync& sync = syncOf(courseId);
+    // Our copy of this very file is newer than the server says: keep it. Another file (every
+    // upload makes a new one) is always read, whatever its time says.
+    if (info.updatedAt && *info.updatedAt > record.updatedAt && sync.serverCopy &&
+        sync.serverCopyFileId == search.id)
       co_return *sync.serverCopy;
     info.updatedAt = record.updatedAt;
 
     HttpResponse download = co_await getUri(record.url);
     if (download.status == 404 && attempt < kReadAttempts) continue;
     requireSuccess(download);
-    co_return ConfigFile::fromText(download.body);
+    ConfigFile copy = ConfigFile::fromText(download.body);
+    sync.serverCopyFileId = search.id;
+    co_return copy;
   }
 }
 
@@ -134,15 +138,17 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   // The server's current copy, read as late as possible before sending, so that what other
   // copies uploaded meanwhile is sent back with our changes rather than overwritten.
   CourseSync& sync = syncOf(courseId);
-  CourseSync::ReadTicket read = sync.startRead();
-  ConfigFile server = co_await readServerCopy(courseId);
-  adoptServerCopy(courseId, std::move(server), read);
+  if (mergeChanges) {
+    CourseSync::ReadTicket read = sync.startRead();
+    ConfigFile server = co_await readServerCopy(courseId);
+    adoptServerCopy(courseId, std::move(server), read);
+  }
   std::vector<std::uint64_t> carried = sync.pending.unsentSerials();
   // Everything pending is on the server already.
   if (carried.empty()) co_return;
 
   CourseInfo& info = requireCourse(*this, courseId);
-  markAsMergingCopy(info.configFile);
+  if (mergeChanges) markAsMergingCopy(info.configFile);
   std::string text = compactJson(info.configFile.toJson());
   std::vector<FilePart> files{
       FilePart{"file", ConfigFile::kFileName, "application/json; charset=utf-8", std::move(text)}};

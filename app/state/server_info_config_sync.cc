@@ -13,6 +13,11 @@ void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile
   // An older read than what is known would bring back what an upload has replaced since.
   if (!info || !sync.stillCurrent(ticket)) return;
   sync.latestReadAdopted = ticket.serial;
+  if (!mergeChanges) {
+    sync.pending = PendingChanges{};
+    info->configFile = std::move(server);
+    return;
+  }
   info->configFile = sync.pending.reconcile(server, g_get_monotonic_time());
   sync.serverCopy = std::move(server);
   // A change that has not landed, or that a concurrent upload overwrote, goes (again).

@@ -85,17 +85,21 @@ TEST_F(ConfigStorageTest, TheFirstMatchingRecordIsUsed) {
 }
 
 TEST_F(ConfigStorageTest, FreshnessByTheServerTime) {
-  storeConfig();
+  long long id = storeConfig();
   await(state().getConfigFile("118"));
   await(state().getConfigFile("118"));
   EXPECT_EQ(downloads(), 2u) << "an equal time downloads again";
 
   // A stored time later than the server's keeps the copy read before, without a download.
   course().updatedAt = DateTime::parseIso8601("2026-12-14T09:05:14Z");
-  sim().putFile("118", "gradeloom_config.json", R"({"assignments":{},"students":{},"groups":{}})",
-                "2026-12-14T09:05:13Z");
+  sim().data()["file_contents"][std::to_string(id)] = R"({"assignments":{},"students":{},"groups":{}})";
   EXPECT_EQ(compactJson(await(state().getConfigFile("118")).toJson()), kStored);
   EXPECT_EQ(downloads(), 2u);
+
+  // Another file (a colleague's upload makes a new one) is read whatever its time says.
+  storeConfig(R"({"assignments":{},"students":{},"groups":{}})", "2026-12-14T09:05:13Z");
+  EXPECT_TRUE(await(state().getConfigFile("118")).students.empty());
+  EXPECT_EQ(downloads(), 3u);
 }
 
 TEST_F(ConfigStorageTest, ARecordWithoutUpdatedAtIsAFileNotFound) {

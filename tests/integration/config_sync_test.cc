@@ -1,0 +1,288 @@
+// The shared grading file under concurrent writers, failures and refreshes: no change made
+// here is lost.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+
+#include "app/platform/errors.h"
+#include "app/platform/http.h"
+#include "tests/support/test_environment.h"
+
+namespace gradeloom {
+namespace {
+
+using canvas_sim::Fault;
+using testing::await;
+using testing::ObservedState;
+using testing::runUntil;
+
+constexpr const char* kCourse = "118";
+const std::optional<std::string> kMe = "2411";
+const std::optional<std::string> kColleague = "2412";
+
+// A colleague's file: assignment 9001 and student 3101 claimed.
+constexpr const char* kColleagues =
+    R"({"assignments":{"9001":{"assignmentId":"9001","grading":"single","graderId":"2412"}},)"
+    R"("students":{"3101":{"studentId":"3101","graderId":"2412"}},"groups":{}})";
+
+class ConfigSyncTest : public testing::ConnectedFixture {
+ protected:
+  void SetUp() override {
+    // A stalled server must be given up on within the test's time.
+    HttpClient::timeoutSeconds = 1;
+    ConnectedFixture::SetUp();
+    state().courseInfos.set(kCourse, CourseInfo("Data Structures (Fall)"));
+  }
+  void TearDown() override {
+    ConnectedFixture::TearDown();
+    HttpClient::timeoutSeconds = 60;
+  }
+  ConfigFile& memory() { return state().courseInfo(kCourse)->configFile; }
+  ConfigFile onServer() {
+    std::string text = sim().fileContents(kCourse, ConfigFile::kFileName);
+    return text.empty() ? ConfigFile{} : ConfigFile::fromText(text);
+  }
+  std::optional<std::string> serverGrader(const std::string& student) {
+    ConfigFile server = onServer();
+    const StudentGrading* entry = server.students.find(student);
+    return entry ? entry->graderId : std::nullopt;
+  }
+  // Fires the retry timer (every retry waits at most two minutes).
+  void retryNow() { clock().advance(120000); }
+  void refresh() {
+    try {
+      await(state().getConfigFile(kCourse));
+    } catch (const std::exception&) {
+      // A failed refresh keeps what is in memory; what matters is checked after.
+    }
+  }
+  void storeColleagues(const std::string& updatedAt = "2026-12-14T09:05:13Z") {
+    sim().putFile(kCourse, ConfigFile::kFileName, kColleagues, updatedAt);
+  }
+};
+
+// A failed upload keeps the change in memory across refreshes and sends it once the server
+// answers again.
+TEST_F(ConfigSyncTest, AFailedUploadIsKeptAndRetried) {
+  Fault failing = Fault::throttle("/api/v1/courses/118/files", 500);
+  failing.body = "{}";
+  failing.method = "POST";
+  sim().addFault(failing);
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(waitUntilQuiet());
+  SyncStatus status = state().syncStatus(kCourse);
+  EXPECT_EQ(status.text(), "Not saved: Canvas had a server error (status 500); trying again");
+  EXPECT_EQ(status.unsavedChanges, 1u);
+  EXPECT_TRUE(state().hasUnsavedChanges());
+
+  refresh();
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(memory().students.find("3102")->graderId, kMe) << "a refresh never drops a change";
+
+  sim().clearFaults();
+  retryNow();
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(serverGrader("3102"), kMe);
+  EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
+  EXPECT_FALSE(state().hasUnsavedChanges());
+}
+
+// A course without a file yet: a refresh that finds no file while changes wait must not
+// empty the configuration that is then uploaded.
+TEST_F(ConfigSyncTest, QuickChangesOnACourseWithoutAFileAllArrive) {
+  for (int i = 1; i <= 5; ++i) {
+    std::string id = std::to_string(9000 + i);
+    state().setGrading(id, kCourse, AssignmentGrading(id, Grading::byStudent));
+  }
+  await(state().getConfigFile(kCourse));
+  EXPECT_EQ(memory().assignments.size(), 5u);
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(onServer().assignments.keys(),
+            (std::vector<std::string>{"9001", "9002", "9003", "9004", "9005"}));
+}
+
+// A configuration that could not be fetched is unknown: a claim never sends the nearly empty
+// copy in memory over the colleagues' file.
+TEST_F(ConfigSyncTest, AClaimOnAnUnfetchedConfigurationNeverOverwritesTheColleagues) {
+  storeColleagues();
+  Fault throttled = Fault::throttle("/api/v1/courses/118/files");
+  throttled.method = "GET";
+  sim().addFault(throttled);
+  EXPECT_THROW(await(state().getConfigFile(kCourse)), ListingRefused);
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(sim().fileContents(kCourse, ConfigFile::kFileName), kColleagues);
+  EXPECT_EQ(state().syncStatus(kCourse).text(),
+            "Not saved: Canvas is limiting requests for now (rate limit); trying again");
+
+  sim().clearFaults();
+  retryNow();
+  ASSERT_TRUE(waitUntilQuiet());
+  ConfigFile server = onServer();
+  EXPECT_EQ(server.students.keys(), (std::vector<std::string>{"3101", "3102"}));
+  EXPECT_EQ(server.students.find("3101")->graderId, kColleague);
+  EXPECT_EQ(server.students.find("3102")->graderId, kMe);
+  EXPECT_EQ(server.assignments.find("9001")->graderId, kColleague);
+}
+
+// A colleague's upload gives the file a new id; a read that meets the old one reads again
+// instead of taking the 404 page for a configuration.
+TEST_F(ConfigSyncTest, AReplacedFileIsReadAgain) {
+  for (const char* step : {"/api/v1/files/", "/files/"}) {
+    SCOPED_TRACE(step);
+    storeColleagues();
+    Fault gone = Fault::throttle(step, 404);
+    gone.body = R"({"errors":[{"message":"The specified resource does not exist."}]})";
+    gone.times = 1;
+    sim().addFault(gone);
+    ConfigFile read = await(state().getConfigFile(kCourse));
+    EXPECT_EQ(read.students.find("3101")->graderId, kColleague);
+    sim().clearFaults();
+  }
+}
+
+// A copy that writes its whole stale file undoes our confirmed claims: they are back on the
+// server after our next refresh. A merging colleague's deliberate release stands.
+TEST_F(ConfigSyncTest, AWholeFileWriterIsUndoneAndAMergingColleagueStands) {
+  storeColleagues();
+  await(state().getConfigFile(kCourse));
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  state().setGroupGrading(kCourse, GroupGrading("7702", kMe), "7702");
+  ASSERT_TRUE(waitUntilQuiet());
+  ASSERT_EQ(serverGrader("3102"), kMe);
+
+  storeColleagues("2026-12-15T09:00:00Z");  // the stale whole file, uploaded later
+  refresh();
+  ASSERT_TRUE(waitUntilQuiet());
+  ConfigFile server = onServer();
+  EXPECT_EQ(server.students.find("3102")->graderId, kMe);
+  EXPECT_EQ(server.groups.find("7702")->graderId, kMe);
+  EXPECT_EQ(server.students.find("3101")->graderId, kColleague);
+
+  // A colleague running this version releases our group on purpose.
+  ObservedState colleague;
+  colleague.waitUntilLoaded();
+  colleague.state.hostname = sim().authority();
+  colleague.state.token = sim().token();
+  colleague.state.courseInfos.set(kCourse, CourseInfo("DS"));
+  await(colleague.state.getConfigFile(kCourse));
+  colleague.state.setGroupGrading(kCourse, GroupGrading("7702"), "7702");
+  ASSERT_TRUE(runUntil([&] { return !colleague.state.uploading(); }));
+  refresh();
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_FALSE(onServer().groups.find("7702")->graderId.has_value());
+  EXPECT_FALSE(memory().groups.find("7702")->graderId.has_value());
+  EXPECT_EQ(onServer().students.find("3102")->graderId, kMe);
+}
+
+// Every step of an upload and of a refresh failing in each way: no crash, the status says what
+// happened, and once the server answers again nothing is lost.
+struct StepFault {
+  const char* what;
+  const char* method;
+  const char* path;
+  Fault fault;
+  bool reported;  // whether the upload fails (step three's answer is not examined)
+};
+
+Fault status(int code, std::string body = "{}") {
+  Fault f;
+  f.status = code;
+  f.body = std::move(body);
+  return f;
+}
+Fault dropped() {
+  Fault f;
+  f.dropConnection = true;
+  return f;
+}
+Fault stalled() {
+  Fault f;
+  f.delayMs = 2500;
+  return f;
+}
+Fault throttledBy(int code) {
+  Fault f = Fault::throttle("", code);
+  return f;
+}
+
+std::vector<StepFault> stepFaults() {
+  struct Step {
+    const char* name;
+    const char* method;
+    const char* path;
+    bool answerExamined;
+  };
+  const Step steps[] = {{"search", "GET", "/api/v1/courses/118/files", true},
+                        {"record", "GET", "/api/v1/files/880", true},
+                        {"download", "GET", "/files/", true},
+                        {"step_one", "POST", "/api/v1/courses/118/files", true},
+                        {"step_two", "POST", "/upload", true},
+                        {"step_three", "GET", "/api/v1/files/88002/create_success", false}};
+  struct Kind {
+    const char* name;
+    Fault fault;
+    bool alwaysFails;
+  };
+  const Kind kinds[] = {{"500", status(500), false},
+                        {"401", status(401, R"({"errors":[{"message":"Invalid access token."}]})"), false},
+                        {"403_throttled", throttledBy(403), false},
+                        {"429", throttledBy(429), false},
+                        {"dropped", dropped(), true},
+                        {"stalled", stalled(), true},
+                        {"malformed", status(200, "{\"upload_url\":"), false}};
+  std::vector<StepFault> cases;
+  static std::vector<std::string> names;
+  names.reserve(64);
+  for (const Step& step : steps) {
+    for (const Kind& kind : kinds) {
+      names.push_back(std::string(step.name) + "_" + kind.name);
+      cases.push_back({names.back().c_str(), step.method, step.path, kind.fault,
+                       step.answerExamined || kind.alwaysFails});
+    }
+  }
+  return cases;
+}
+
+class StepFaultTest : public ConfigSyncTest, public ::testing::WithParamInterface<StepFault> {};
+
+TEST_P(StepFaultTest, LosesNothing) {
+  storeColleagues();  // file 88000
+  await(state().getConfigFile(kCourse));
+  // One clean upload first (file 88001), so that the faulty upload makes file 88002.
+  state().setStudentGrading(kCourse, StudentGrading("3103", kMe), "3103");
+  ASSERT_TRUE(waitUntilQuiet());
+
+  Fault fault = GetParam().fault;
+  fault.method = GetParam().method;
+  fault.pathPrefix = GetParam().path;
+  sim().addFault(fault);
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(waitUntilQuiet());
+  if (GetParam().reported) {
+    EXPECT_EQ(state().syncStatus(kCourse).state, SyncStatus::State::notSaved);
+    EXPECT_EQ(state().syncStatus(kCourse).text().rfind("Not saved: ", 0), 0u);
+  }
+  refresh();
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(memory().students.find("3102")->graderId, kMe);
+
+  sim().clearFaults();
+  retryNow();
+  ASSERT_TRUE(waitUntilQuiet());
+  refresh();
+  ASSERT_TRUE(waitUntilQuiet());
+  ConfigFile server = onServer();
+  EXPECT_EQ(server.students.find("3102")->graderId, kMe);
+  EXPECT_EQ(server.students.find("3103")->graderId, kMe);
+  EXPECT_EQ(server.students.find("3101")->graderId, kColleague);
+  EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, StepFaultTest, ::testing::ValuesIn(stepFaults()),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace gradeloom
