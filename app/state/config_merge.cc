@@ -1,6 +1,9 @@
 #include "app/state/config_merge.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace gradeloom {
 
@@ -31,6 +34,13 @@ bool sameSetting(const std::optional<ConfigEntry>& a, const std::optional<Config
       *a);
 }
 
+// Random enough that two copies never pick the same one.
+std::string newStamp() {
+  char text[17];
+  std::snprintf(text, sizeof text, "%08x%08x", g_random_int(), g_random_int());
+  return text;
+}
+
 bool sameKey(const ConfigChange& change, const std::string& key, const ConfigEntry& entry) {
   return change.key == key && change.entry.index() == entry.index();
 }
@@ -54,23 +64,15 @@ void applyChange(ConfigFile& config, const ConfigChange& change) {
         using Entry = std::decay_t<decltype(typed)>;
         auto& map = mapOf<Entry>(config);
         Entry entry = typed;
-        if (const Entry* replaced = map.find(change.key); replaced && entry.otherMembers.is_null())
-          entry.otherMembers = replaced->otherMembers;
+        Json others = Json::object();
+        appendMember(others, kStampMember, change.stamp);
+        if (const Entry* replaced = map.find(change.key))
+          appendOtherMembers(others, replaced->otherMembers);
+        appendOtherMembers(others, typed.otherMembers);
+        entry.otherMembers = std::move(others);
         map.set(change.key, std::move(entry));
       },
       change.entry);
-}
-
-bool writtenByMergingCopy(const ConfigFile& config) {
-  return member(config.otherMembers, kWriterMember) == kMergingWriter;
-}
-
-void markAsMergingCopy(ConfigFile& config) {
-  if (writtenByMergingCopy(config)) return;
-  Json others = Json::object();
-  appendMember(others, kWriterMember, kMergingWriter);
-  appendOtherMembers(others, config.otherMembers);
-  config.otherMembers = std::move(others);
 }
 
 ChangeFate fateOf(const ConfigChange& change, const ConfigFile& server, std::int64_t nowUs) {
@@ -79,21 +81,23 @@ ChangeFate fateOf(const ConfigChange& change, const ConfigFile& server, std::int
   if (sameSetting(held, change.entry))
     return !change.guardedUntilUs || guarded ? ChangeFate::confirmed : ChangeFate::settled;
   bool earlier = false;
-  for (const auto& before : change.earlier) earlier = earlier || sameSetting(held, before);
+  for (const auto& before : change.earlier) earlier = earlier || held == before;
   if (!earlier) return ChangeFate::superseded;
   if (!change.guardedUntilUs) return change.sent ? ChangeFate::overwritten : ChangeFate::unsent;
-  return guarded && !writtenByMergingCopy(server) ? ChangeFate::overwritten : ChangeFate::superseded;
+  return guarded ? ChangeFate::overwritten : ChangeFate::superseded;
 }
 
 const ConfigChange& PendingChanges::record(const ConfigFile& current, std::string key, ConfigEntry entry) {
   auto existing = std::find_if(changes_.begin(), changes_.end(),
                                [&](const ConfigChange& c) { return sameKey(c, key, entry); });
   if (existing != changes_.end()) {
-    existing->earlier.emplace_back(std::move(existing->entry));
+    // Our entry as shown, stamp and all, is what the server holds once it has landed.
+    existing->earlier.push_back(entryAt(current, entry, key));
     existing->entry = std::move(entry);
     existing->sent = false;
     existing->guardedUntilUs.reset();
     existing->serial = nextSerial_++;
+    existing->stamp = newStamp();
     return *existing;
   }
   ConfigChange change;
@@ -101,6 +105,7 @@ const ConfigChange& PendingChanges::record(const ConfigFile& current, std::strin
   change.key = std::move(key);
   change.entry = std::move(entry);
   change.serial = nextSerial_++;
+  change.stamp = newStamp();
   return changes_.emplace_back(std::move(change));
 }
 

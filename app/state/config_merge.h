@@ -2,18 +2,18 @@
 //
 // A course's configuration in memory is the last copy read from the server with the pending
 // changes applied in order. A change stays pending until a copy read from the server shows it.
-// Each read decides the fate of every pending change by what the server now holds under its
-// key:
-//   - our entry: the change has landed (confirmed);
-//   - what the key held before the change, or one of our own earlier entries for it: the change
-//     has not landed yet, or a concurrent upload overwrote it, so it is sent (again);
-//   - anything else: a colleague changed the entry after us, and theirs stands (superseded).
-// Copies that upload their whole file from memory (older versions, other programs) can also
-// undo a change after it was confirmed, by sending a copy read before it landed. Our uploads
-// mark the file (kMergingWriter); for a while after its confirmation, a change that a file
-// without that mark has undone is sent again, while one that a merging copy undid is a
-// colleague's deliberate change and stands. Entries are compared by what they set (id,
-// arrangement, grader), not by members that only a newer version knows.
+// Every entry this program writes carries a "stamp" of the change that set it; copies that
+// merge pass other entries through untouched, stamp and all, while copies that upload their
+// whole file from memory (older versions, other programs) drop it. Each read decides the fate
+// of every pending change by what the server now holds under its key:
+//   - our setting: the change has landed (confirmed);
+//   - exactly what the key held before the change (stamp included), or one of our own earlier
+//     entries for it: a copy that never saw our change wrote over it, or it has not landed yet,
+//     so it is sent (again);
+//   - anything else, such as the same setting as before under a new stamp: a colleague changed
+//     the entry after us, and theirs stands (superseded).
+// A confirmed change stays guarded for a while, because a copy that read the file before it
+// landed can still send that older entry back; after the guard ends it is forgotten.
 #pragma once
 
 #include <cstdint>
@@ -29,60 +29,58 @@ namespace gradeloom {
 // One entry of any of the three maps; the map is told by the entry's type.
 using ConfigEntry = std::variant<AssignmentGrading, StudentGrading, GroupGrading>;
 
+// The entry member that names the change that set it.
+inline constexpr const char* kStampMember = "stamp";
+
 struct ConfigChange {
   std::string key;
   ConfigEntry entry;
+  // Unique to this change; written into the entry.
+  std::string stamp;
   // What the key held before this change (nothing: the key was absent), then each entry of
   // ours that this change replaced while it was pending.
   std::vector<std::optional<ConfigEntry>> earlier;
   // Set once an upload that carried it has completed; cleared when it must be sent again.
   bool sent = false;
-  // Set when a read first showed it: the change is kept, guarded against whole-file writers,
-  // until then (monotonic microseconds).
+  // Set when a read first showed it: until then (monotonic microseconds) the change is sent
+  // again should an older entry come back.
   std::optional<std::int64_t> guardedUntilUs;
   // Tells the uploads which changes they carried.
   std::uint64_t serial = 0;
 };
 
-enum class ChangeFate { confirmed, unsent, overwritten, superseded, settled };
-
-// The top-level member with which our uploads mark the file as written by a merging copy.
-inline constexpr const char* kWriterMember = "writer";
-inline constexpr const char* kMergingWriter = "gradeloom-merge";
-bool writtenByMergingCopy(const ConfigFile& config);
-void markAsMergingCopy(ConfigFile& config);
-
-// How long a confirmed change is guarded against whole-file writers: longer than such a copy's
-// refresh period (30 s) plus a slow upload.
+// How long a confirmed change stays guarded: longer than another copy's refresh period (30 s)
+// plus a slow upload.
 inline constexpr std::int64_t kGuardUs = 120'000'000;
+
+enum class ChangeFate { confirmed, unsent, overwritten, superseded, settled };
 
 // The entry stored under `key` in the map of `like`'s type, or nothing.
 std::optional<ConfigEntry> entryAt(const ConfigFile& config, const ConfigEntry& like,
                                    const std::string& key);
 
-// Stores the change's entry under its key. Members that only a newer version knows, held by
-// the entry it replaces, are carried over.
+// Stores the change's entry under its key with the change's stamp. Members that only a newer
+// version knows, held by the entry it replaces, are carried over.
 void applyChange(ConfigFile& config, const ConfigChange& change);
 
 // What a copy read from the server at `nowUs` says about a pending change:
-//   confirmed    the server shows our entry (kept, guarded, until its guard ends);
-//   unsent       it shows an earlier value and no upload has carried ours yet;
-//   overwritten  it shows an earlier value although ours was uploaded (and not yet seen), or,
-//                during the guard, after a whole-file writer;
-//   superseded   it shows a value that is neither, or a merging copy undid ours after it was
-//                seen: theirs stands;
-//   settled      our entry is still there and the guard has ended: nothing more to watch.
+//   confirmed    the server shows our setting (kept, guarded, until its guard ends);
+//   unsent       it shows an earlier entry and no upload has carried ours yet;
+//   overwritten  it shows an earlier entry although ours was uploaded, before or (during the
+//                guard) after a read showed it;
+//   superseded   it shows anything else, or an earlier entry after the guard: theirs stands;
+//   settled      our setting is still there and the guard has ended: nothing more to watch.
 ChangeFate fateOf(const ConfigChange& change, const ConfigFile& server, std::int64_t nowUs);
 
 // The pending changes of one course, in the order they were made (one per key).
 class PendingChanges {
  public:
   // Records a change made to `current` (the configuration as shown); a change of a key that
-  // already has a pending change replaces it, remembering our entry it replaced.
-  // Returns the change as now pending.
+  // already has a pending change replaces it, remembering our entry it replaced. Returns the
+  // change as now pending.
   const ConfigChange& record(const ConfigFile& current, std::string key, ConfigEntry entry);
 
-  // Decides every change's fate by `server`; drops the confirmed and superseded ones and marks
+  // Decides every change's fate by `server`; drops the superseded and settled ones and marks
   // the overwritten ones for sending again. Returns the configuration to show: `server` with
   // the remaining changes applied.
   ConfigFile reconcile(ConfigFile server, std::int64_t nowUs);

@@ -148,7 +148,6 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   if (carried.empty()) co_return;
 
   CourseInfo& info = requireCourse(*this, courseId);
-  if (mergeChanges) markAsMergingCopy(info.configFile);
   std::string text = compactJson(info.configFile.toJson());
   std::vector<FilePart> files{
       FilePart{"file", ConfigFile::kFileName, "application/json; charset=utf-8", std::move(text)}};

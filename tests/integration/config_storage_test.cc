@@ -36,8 +36,7 @@ class ConfigStorageTest : public testing::ConnectedFixture {
     return out;
   }
   static constexpr const char* kClaimedText =
-      R"({"assignments":{},"students":{"1":{"studentId":"1","graderId":"2411"}},"groups":{},)"
-      R"("writer":"gradeloom-merge"})";
+      R"({"assignments":{},"students":{"1":{"studentId":"1","graderId":"2411"}},"groups":{}})";
   ConfigFile claimed() {
     ConfigFile config;
     config.students.set("1", StudentGrading("1", "2411"));
@@ -161,7 +160,7 @@ TEST_F(ConfigStorageTest, UploadsInThreeStepsWithTheFilePartLast) {
   EXPECT_EQ(step2[0].form[2].name, "file");
   EXPECT_EQ(step2[0].form[2].fileName, "gradeloom_config.json");
   EXPECT_EQ(step2[0].form[2].contentType, "application/json; charset=utf-8");
-  EXPECT_EQ(step2[0].form[2].value, kClaimedText);
+  EXPECT_EQ(testing::withoutStamps(step2[0].form[2].value), kClaimedText);
 
   auto step3 = sim().requestsTo("/api/v1/files/88000/create_success");
   ASSERT_EQ(step3.size(), 1u);
@@ -169,7 +168,8 @@ TEST_F(ConfigStorageTest, UploadsInThreeStepsWithTheFilePartLast) {
   EXPECT_FALSE(step3[0].hasHeader("authorization"));
 
   // What was uploaded is what the next download brings.
-  EXPECT_EQ(compactJson(await(state().getConfigFile("118")).toJson()), kClaimedText);
+  EXPECT_EQ(testing::withoutStamps(compactJson(await(state().getConfigFile("118")).toJson())),
+            kClaimedText);
   EXPECT_EQ(state().syncStatus("118").text(), "All changes saved");
 }
 
@@ -177,7 +177,7 @@ TEST_F(ConfigStorageTest, ARedirectingUploadStepIsConfirmedToo) {
   sim().setUploadReply(canvas_sim::Simulator::UploadReply::redirect);
   state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
   ASSERT_TRUE(waitUntilQuiet());
-  EXPECT_EQ(sim().fileContents("118", "gradeloom_config.json"), kClaimedText);
+  EXPECT_EQ(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")), kClaimedText);
   EXPECT_EQ(sim().requestsTo("/api/v1/files/88000/create_success").size(), 1u);
 }
 
@@ -213,18 +213,18 @@ TEST_F(ConfigStorageTest, SettersChangeMemoryAtOnceAndUpload) {
   EXPECT_EQ(state().syncStatus("118").text(), "Saving…");
   EXPECT_EQ(state().syncStatus("118").unsavedChanges, 3u);
   ASSERT_TRUE(waitUntilQuiet());
-  EXPECT_EQ(sim().fileContents("118", "gradeloom_config.json"),
+  EXPECT_EQ(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")),
             R"({"assignments":{"9001":{"assignmentId":"9001","grading":"byStudent","graderId":null}},)"
             R"("students":{"3101":{"studentId":"3101","graderId":"2411"}},)"
-            R"("groups":{"7702":{"groupId":"7702","graderId":"2412"}},"writer":"gradeloom-merge"})");
+            R"("groups":{"7702":{"groupId":"7702","graderId":"2412"}}})");
 
   // Releasing keeps the key with a null grader.
   state().setStudentGrading("118", StudentGrading("3101"), "3101");
   EXPECT_EQ(course().configFile.students.keys(), (std::vector<std::string>{"3101"}));
-  ASSERT_TRUE(runUntil([&] {
-    return sim().fileContents("118", "gradeloom_config.json").find(R"("3101":{"studentId":"3101","graderId":null})") !=
-           std::string::npos;
-  }));
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_NE(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json"))
+                .find(R"("3101":{"studentId":"3101","graderId":null})"),
+            std::string::npos);
 }
 
 TEST_F(ConfigStorageTest, SettersForAnUnknownCourseOnlyNotify) {

@@ -8,6 +8,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/http.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {
@@ -283,6 +284,131 @@ TEST_P(StepFaultTest, LosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, StepFaultTest, ::testing::ValuesIn(stepFaults()),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Two copies of the program on one course, each claiming, releasing and arranging its own share
+// of students, groups and assignments, with random delays on the upload and download steps and
+// refreshes running: once both are quiet, the server's file holds every copy's last choice.
+// GRADELOOM_TWO_COPY_SEEDS=N runs N seeds; GRADELOOM_TWO_COPY_MERGE=off measures the plain
+// whole-file behaviour instead (reported, not asserted).
+struct Copy {
+  testing::ManualScheduler clock;
+  ObservedState observed;
+  int refreshing = 0;
+  ServerInfoNotifier& state() { return observed.state; }
+};
+
+Task<void> refreshQuietly(Copy& copy) {
+  ++copy.refreshing;
+  try {
+    co_await copy.state().getConfigFile(kCourse);
+  } catch (...) {
+    // A refresh that meets a concurrent overwrite may fail; the next one reads again.
+  }
+  --copy.refreshing;
+}
+
+class TwoCopiesTest : public ConfigSyncTest {
+ protected:
+  // Returns how many of the intended final entries the server's file lacks.
+  int run(unsigned seed, bool merge, int* intendedCount) {
+    std::mt19937 random(seed);
+    auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    Copy copies[2];
+    const std::string graders[2] = {"2411", "2412"};
+    for (Copy& copy : copies) {
+      copy.observed.waitUntilLoaded();
+      copy.state().setScheduler(copy.clock);
+      copy.state().hostname = sim().authority();
+      copy.state().token = sim().token();
+      copy.state().mergeChanges = merge;
+      copy.state().courseInfos.set(kCourse, CourseInfo("DS"));
+    }
+    const char* slowSteps[] = {"/upload", "/api/v1/courses/118/files", "/api/v1/files/", "/content/"};
+    std::map<std::string, std::string> intended;  // "kind:id" -> the entry's text
+    for (int op = 0; op < 100; ++op) {
+      unsigned c = below(2);
+      ServerInfoNotifier& state = copies[c].state();
+      std::optional<std::string> grader;
+      if (below(2)) grader = graders[c];
+      unsigned kind = below(10);
+      if (kind < 6) {
+        std::string id = std::to_string(1000 + 10 * c + below(10));
+        state.setStudentGrading(kCourse, StudentGrading(id, grader), id);
+        intended["s:" + id] = compactJson(StudentGrading(id, grader).toJson());
+      } else if (kind < 8) {
+        std::string id = std::to_string(7000 + 3 * c + below(3));
+        state.setGroupGrading(kCourse, GroupGrading(id, grader), id);
+        intended["g:" + id] = compactJson(GroupGrading(id, grader).toJson());
+      } else {
+        std::string id = std::to_string(9000 + 2 * c + below(2));
+        Grading grading = kAllGradings[below(5)];
+        AssignmentGrading entry(id, grading, grading == Grading::single ? grader : std::nullopt);
+        state.setGrading(id, kCourse, entry);
+        intended["a:" + id] = compactJson(entry.toJson());
+      }
+      if (below(10) < 3) {
+        Fault slow = Fault::delay(slowSteps[below(4)], below(400));
+        slow.times = 1;
+        sim().addFault(slow);
+      }
+      if (op % 7 == 0) {
+        for (Copy& copy : copies) spawn(refreshQuietly(copy));
+      }
+      testing::drainMainLoop(std::chrono::milliseconds(below(120)));
+    }
+    auto quiet = [&] {
+      return runUntil([&] {
+        return !copies[0].state().uploading() && !copies[1].state().uploading() &&
+               copies[0].refreshing == 0 && copies[1].refreshing == 0;
+      }, std::chrono::seconds(60));
+    };
+    EXPECT_TRUE(quiet());
+    sim().clearFaults();
+    for (int round = 0; round < 2; ++round) {
+      for (Copy& copy : copies) {
+        spawn(refreshQuietly(copy));
+      }
+      EXPECT_TRUE(quiet());
+    }
+    ConfigFile server = onServer();
+    int lost = 0;
+    for (const auto& [key, text] : intended) {
+      std::string id = key.substr(2);
+      auto settingOf = [](auto entry) {
+        entry.otherMembers = nullptr;
+        return compactJson(entry.toJson());
+      };
+      std::string held;
+      if (key[0] == 's' && server.students.find(id)) held = settingOf(*server.students.find(id));
+      if (key[0] == 'g' && server.groups.find(id)) held = settingOf(*server.groups.find(id));
+      if (key[0] == 'a' && server.assignments.find(id)) held = settingOf(*server.assignments.find(id));
+      if (held != text) {
+        ++lost;
+        std::printf("lost %s: intended %s, server %s\n", key.c_str(), text.c_str(), held.c_str());
+      }
+    }
+    *intendedCount = static_cast<int>(intended.size());
+    return lost;
+  }
+};
+
+TEST_F(TwoCopiesTest, EveryCopysLastChoiceReachesTheServer) {
+  const char* seedsText = std::getenv("GRADELOOM_TWO_COPY_SEEDS");
+  const char* mergeText = std::getenv("GRADELOOM_TWO_COPY_MERGE");
+  unsigned seeds = seedsText ? static_cast<unsigned>(std::atoi(seedsText)) : 1;
+  bool merge = !(mergeText && std::string(mergeText) == "off");
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    int intended = 0;
+    int lost = run(seed, merge, &intended);
+    std::printf("two copies, seed %u, merge %s: %d of %d final entries lost\n", seed,
+                merge ? "on" : "off", lost, intended);
+    if (merge) {
+      EXPECT_EQ(lost, 0) << "seed " << seed;
+    }
+    sim().putFile(kCourse, ConfigFile::kFileName, R"({"assignments":{},"students":{},"groups":{}})",
+                  "2026-12-14T09:00:00Z");
+  }
+}
 
 }  // namespace
 }  // namespace gradeloom

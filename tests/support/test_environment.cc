@@ -10,6 +10,7 @@
 #include "app/platform/platform_services.h"
 #include "app/platform/plugin_channel.h"
 #include "app/platform/xdg_paths.h"
+#include "app/state/config_file.h"
 #include "engine/plugins/secure_storage/secure_storage_plugin.h"
 #include "engine/plugins/url_launcher/url_launcher_plugin.h"
 
@@ -134,6 +135,25 @@ void SimulatorFixture::TearDown() {
   drainMainLoop(std::chrono::milliseconds(20));
   sim_.reset();
   PlatformFixture::TearDown();
+}
+
+namespace {
+template <typename Map>
+void dropStamps(Map& map) {
+  for (auto& [key, entry] : map) {
+    if (!entry.otherMembers.is_object()) continue;
+    entry.otherMembers.erase("stamp");
+    if (entry.otherMembers.empty()) entry.otherMembers = nullptr;
+  }
+}
+}  // namespace
+
+std::string withoutStamps(const std::string& configText) {
+  ConfigFile config = ConfigFile::fromText(configText);
+  dropStamps(config.assignments);
+  dropStamps(config.students);
+  dropStamps(config.groups);
+  return compactJson(config.toJson());
 }
 
 namespace {

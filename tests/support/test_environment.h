@@ -86,6 +86,9 @@ class SimulatorFixture : public PlatformFixture {
 
 namespace gradeloom::testing {
 
+// The configuration text with the entries' change stamps taken out, for comparing files.
+std::string withoutStamps(const std::string& configText);
+
 // A state object whose start-up loading has finished, counting its notifications.
 struct ObservedState {
   ServerInfoNotifier state;

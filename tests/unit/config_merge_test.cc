@@ -14,19 +14,26 @@ const std::optional<std::string> kColleague = "2412";
 const std::optional<std::string> kThird = "2413";
 const std::optional<std::string> kNobody;
 
+StudentGrading stamped(StudentGrading entry, const std::string& stamp) {
+  if (!stamp.empty()) entry.otherMembers = Json{{"stamp", stamp}};
+  return entry;
+}
+
 // The server's copy with student 7 held by `grader` (absent: no entry at all).
-ConfigFile serverWith(std::optional<std::optional<std::string>> grader, bool merging = false) {
+// `stamp`: the change that set it, as copies that merge write it (empty: none).
+ConfigFile serverWith(std::optional<std::optional<std::string>> grader, std::string stamp = "") {
   ConfigFile config;
-  if (grader) config.students.set("7", StudentGrading("7", *grader));
-  if (merging) markAsMergingCopy(config);
+  if (grader) config.students.set("7", stamped(StudentGrading("7", *grader), stamp));
   return config;
 }
 
-ConfigChange claim(std::optional<std::string> before, bool sent, std::optional<std::int64_t> guard) {
+ConfigChange claim(std::optional<std::string> before, bool sent, std::optional<std::int64_t> guard,
+                   std::string stampBefore = "") {
   ConfigChange change;
   change.key = "7";
   change.entry = StudentGrading("7", kMe);
-  change.earlier = {ConfigEntry(StudentGrading("7", before))};
+  change.stamp = "ours";
+  change.earlier = {ConfigEntry(stamped(StudentGrading("7", before), stampBefore))};
   change.sent = sent;
   change.guardedUntilUs = guard;
   return change;
@@ -51,22 +58,25 @@ const std::int64_t kGuardOver = kNow - 1;
 INSTANTIATE_TEST_SUITE_P(
     Rules, FateTest,
     ::testing::Values(
-        FateCase{"our entry is there", claim(std::nullopt, true, {}), serverWith(kMe), ChangeFate::confirmed},
-        FateCase{"our entry before any upload", claim(std::nullopt, false, {}), serverWith(kMe), ChangeFate::confirmed},
-        FateCase{"not uploaded yet", claim(std::nullopt, false, {}), serverWith(kNobody), ChangeFate::unsent},
-        FateCase{"uploaded, then overwritten", claim(std::nullopt, true, {}), serverWith(kNobody), ChangeFate::overwritten},
-        FateCase{"key absent as before", []{ ConfigChange c = claim(std::nullopt, true, {}); c.earlier = {std::nullopt}; return c; }(),
+        FateCase{"our entry is there", claim(kNobody, true, {}), serverWith(kMe), ChangeFate::confirmed},
+        FateCase{"our entry before any upload", claim(kNobody, false, {}), serverWith(kMe), ChangeFate::confirmed},
+        FateCase{"not uploaded yet", claim(kNobody, false, {}), serverWith(kNobody), ChangeFate::unsent},
+        FateCase{"uploaded, then overwritten", claim(kNobody, true, {}), serverWith(kNobody), ChangeFate::overwritten},
+        FateCase{"key absent as before", []{ ConfigChange c = claim(kNobody, true, {}); c.earlier = {std::nullopt}; return c; }(),
                  serverWith({}), ChangeFate::overwritten},
-        FateCase{"a colleague's third value", claim(std::nullopt, true, {}), serverWith(kColleague), ChangeFate::superseded},
-        FateCase{"a colleague claimed first", claim(std::nullopt, false, {}), serverWith(kColleague), ChangeFate::superseded},
-        FateCase{"confirmed, undone by a whole-file writer", claim(std::nullopt, true, kGuarded), serverWith(kNobody), ChangeFate::overwritten},
-        FateCase{"confirmed, undone by a merging copy", claim(std::nullopt, true, kGuarded), serverWith(kNobody, true), ChangeFate::superseded},
-        FateCase{"confirmed, undone after the guard", claim(std::nullopt, true, kGuardOver), serverWith(kNobody), ChangeFate::superseded},
-        FateCase{"confirmed and still there", claim(std::nullopt, true, kGuarded), serverWith(kMe), ChangeFate::confirmed},
-        FateCase{"still there after the guard", claim(std::nullopt, true, kGuardOver), serverWith(kMe), ChangeFate::settled},
-        FateCase{"one of our own earlier entries", []{ ConfigChange c = claim(std::nullopt, true, {}); c.earlier.push_back(StudentGrading("7", kThird)); return c; }(),
+        FateCase{"a colleague's third value", claim(kNobody, true, {}), serverWith(kColleague), ChangeFate::superseded},
+        FateCase{"a colleague claimed first", claim(kNobody, false, {}), serverWith(kColleague), ChangeFate::superseded},
+        FateCase{"confirmed, undone by a whole-file writer", claim(kNobody, true, kGuarded), serverWith(kNobody), ChangeFate::overwritten},
+        FateCase{"confirmed, released by a merging colleague", claim(kNobody, true, kGuarded, "old"), serverWith(kNobody, "theirs"), ChangeFate::superseded},
+        FateCase{"confirmed, the old entry passed back by a merging copy", claim(kNobody, true, kGuarded, "old"), serverWith(kNobody, "old"), ChangeFate::overwritten},
+        FateCase{"uploaded, the old entry passed back", claim(kNobody, true, {}, "old"), serverWith(kNobody, "old"), ChangeFate::overwritten},
+        FateCase{"a colleague set the old setting anew", claim(kNobody, true, {}, "old"), serverWith(kNobody, "theirs"), ChangeFate::superseded},
+        FateCase{"confirmed, undone after the guard", claim(kNobody, true, kGuardOver), serverWith(kNobody), ChangeFate::superseded},
+        FateCase{"confirmed and still there", claim(kNobody, true, kGuarded), serverWith(kMe), ChangeFate::confirmed},
+        FateCase{"still there after the guard", claim(kNobody, true, kGuardOver), serverWith(kMe), ChangeFate::settled},
+        FateCase{"one of our own earlier entries", []{ ConfigChange c = claim(kNobody, true, {}); c.earlier.push_back(StudentGrading("7", kThird)); return c; }(),
                  serverWith(kThird), ChangeFate::overwritten},
-        FateCase{"other members do not matter", claim(std::nullopt, true, {}),
+        FateCase{"other members do not matter", claim(kNobody, true, {}),
                  []{ ConfigFile c = serverWith(kMe); c.students.find("7")->otherMembers = parseJson(R"({"note":1})"); return c; }(),
                  ChangeFate::confirmed}),
     [](const auto& info) {
@@ -80,14 +90,18 @@ TEST(PendingChanges, RecordsOneChangePerKeyRememberingWhatItReplaced) {
   ConfigFile shown = serverWith(kColleague);
   PendingChanges pending;
   applyChange(shown, pending.record(shown, "7", StudentGrading("7")));
+  std::string firstStamp = pending.changes()[0].stamp;
   applyChange(shown, pending.record(shown, "7", StudentGrading("7", kMe)));
+  EXPECT_NE(pending.changes()[0].stamp, firstStamp) << "each change has its own stamp";
   applyChange(shown, pending.record(shown, "7", AssignmentGrading("7", Grading::single, kMe)));
   ASSERT_EQ(pending.size(), 2u) << "a student and an assignment may share an id";
   const ConfigChange& student = pending.changes()[0];
   EXPECT_EQ(std::get<StudentGrading>(student.entry), StudentGrading("7", kMe));
   ASSERT_EQ(student.earlier.size(), 2u);
   EXPECT_EQ(std::get<StudentGrading>(*student.earlier[0]), StudentGrading("7", kColleague));
-  EXPECT_EQ(std::get<StudentGrading>(*student.earlier[1]), StudentGrading("7"));
+  // Our replaced entry as it was shown, and as the server holds it once it has landed.
+  EXPECT_EQ(std::get<StudentGrading>(*student.earlier[1]),
+            stamped(StudentGrading("7"), firstStamp));
   EXPECT_FALSE(pending.changes()[1].earlier[0].has_value()) << "the assignment had no entry";
   EXPECT_EQ(shown.students.find("7")->graderId, kMe);
   EXPECT_EQ(shown.assignments.find("7")->grading, Grading::single);
@@ -126,18 +140,12 @@ TEST(PendingChanges, NewerMembersOfTheReplacedEntrySurviveOurChange) {
   PendingChanges pending;
   pending.record(server, "7", StudentGrading("7", kMe));
   ConfigFile shown = pending.reconcile(server, kNow);
-  EXPECT_EQ(compactJson(shown.students.find("7")->toJson()),
-            R"({"studentId":"7","graderId":"2411","note":"late"})");
-}
-
-TEST(MergingCopyMark, IsAddedOnceAndKeepsOtherMembers) {
-  ConfigFile config = ConfigFile::fromText(R"({"assignments":{},"students":{},"groups":{},"v":2})");
-  EXPECT_FALSE(writtenByMergingCopy(config));
-  markAsMergingCopy(config);
-  markAsMergingCopy(config);
-  EXPECT_TRUE(writtenByMergingCopy(config));
-  EXPECT_EQ(compactJson(config.toJson()),
-            R"({"assignments":{},"students":{},"groups":{},"writer":"gradeloom-merge","v":2})");
+  Json written = shown.students.find("7")->toJson();
+  std::vector<std::string> members;
+  for (const auto& [name, value] : written.items()) members.push_back(name);
+  EXPECT_EQ(members, (std::vector<std::string>{"studentId", "graderId", "stamp", "note"}));
+  EXPECT_EQ(written["note"], "late");
+  EXPECT_EQ(written["stamp"], pending.changes()[0].stamp);
 }
 
 TEST(SyncRetry, DelaysGrowAndStopAtTheirCap) {
