@@ -11,12 +11,6 @@ Task<std::string> storePath() {
 }
 }  // namespace
 
-Json readSettings(const std::string& text) {
-  Json values = parseJson(text);
-  requireObject(values, "The settings");
-  return values;
-}
-
 Task<void> JsonFileStore::load() {
   if (values_) co_return;
   std::string path = co_await storePath();

@@ -10,7 +10,9 @@
 namespace gradeloom {
 
 // The stored values of a settings file's text: a JSON object. Fails with FormatError.
-Json readSettings(const std::string& text);
+inline Json readSettings(const std::string& text) {
+  return requireObject(parseJson(text), "The settings");
+}
 
 class JsonFileStore : public KeyValueStore {
  public:

@@ -23,6 +23,7 @@
 #include "app/state/canvas_api/user.h"
 #include "app/state/config_sync.h"
 #include "app/state/course_info.h"
+#include "app/state/preferences.h"
 
 namespace gradeloom {
 
@@ -35,15 +36,6 @@ struct PagedList {
   Json items = Json::array();
   std::optional<int> refusedStatus;
   bool complete() const { return !refusedStatus; }
-};
-
-// The saved course list and the favourite course ids.
-struct Preferences {
-  std::vector<Course> courses;
-  std::vector<std::string> favorites;
-
-  static Preferences fromJson(const Json& json);
-  Json toJson() const;
 };
 
 // "/api/v1/courses/" + the id as one encoded path segment + `rest`.
