@@ -1,21 +1,10 @@
 #include "app/state/config_replies.h"
 
-#include <glib.h>
-
 #include "app/platform/errors.h"
-#include "app/platform/gobject_ptr.h"
+#include "app/platform/uri.h"
 #include "app/state/config_file.h"
 
 namespace gradeloom {
-
-std::string requireUri(const std::string& text, const std::string& what) {
-  GErrorSlot error;
-  GUriPtr parsed(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, error.out()));
-  if (!parsed) throw FormatError(what + " is not an address: " + excerpt(error.message()));
-  std::string printed = takeString(g_uri_to_string(parsed.get()));
-  if (printed.empty()) throw FormatError(what + " is not a usable address");
-  return printed;
-}
 
 ConfigFileSearch findConfigFile(const Json& records) {
   for (const Json& file : requireArray(records, "The file listing")) {

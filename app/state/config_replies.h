@@ -36,7 +36,4 @@ struct UploadTicket {
 };
 UploadTicket readUploadTicket(const std::string& body);
 
-// A URI as received, checked and written back in its normal form.
-std::string requireUri(const std::string& text, const std::string& what);
-
 }  // namespace gradeloom

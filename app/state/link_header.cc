@@ -6,7 +6,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
-#include "app/platform/json.h"
+#include "app/platform/uri.h"
 
 namespace gradeloom {
 
@@ -55,14 +55,7 @@ std::string nextPageUri(const std::string& linkHeader, const std::string& curren
       if (c != '<' && c != '>') target += c;
     for (std::size_t i = 1; i < pieces.size(); ++i) {
       if (pieces[i] != "rel=\"next\"") continue;
-      GErrorSlot error;
-      GUriPtr parsed(g_uri_parse(target.c_str(), G_URI_FLAGS_ENCODED, error.out()));
-      if (!parsed)
-        throw FormatError("Invalid next-page link \"" + excerpt(target) + "\": " + error.message());
-      // Some addresses parse but cannot be written back (a path starting "//" without a host).
-      std::string printed = takeString(g_uri_to_string(parsed.get()));
-      if (printed.empty())
-        throw FormatError("Invalid next-page link \"" + excerpt(target) + "\": not a usable address");
+      std::string printed = requireUri(target, "The next-page link");
       candidate = std::move(printed);
     }
   }

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "app/platform/errors.h"
+#include "app/platform/uri.h"
 #include "app/state/config_replies.h"
 #include "app/state/server_info.h"
 
