@@ -43,8 +43,13 @@ void installTheme() {
 Gradeloom::Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler)
     : scheduler_(std::move(scheduler)),
       toast_(*scheduler_),
-      context_{holder_, navigator_, toast_, *scheduler_, std::move(assetsDir)} {
+      context_{holder_, navigator_, toast_, *scheduler_, std::move(assetsDir)},
+      closeGuard_(context_.state()) {
   installTheme();
+  // The window is known once the root is placed in it.
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+    closeGuard_.attach(dynamic_cast<Gtk::Window*>(get_toplevel()));
+  });
   add(navigator_);
   add_overlay(toast_);
   navigator_.push(std::make_unique<GradeloomHomePage>(context_));

@@ -9,6 +9,7 @@
 
 #include "app/app_context.h"
 #include "app/platform/scheduler.h"
+#include "app/unsaved_changes_guard.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/toast.h"
 
@@ -24,6 +25,7 @@ class Gradeloom : public Gtk::Overlay {
   AppContext& context() { return context_; }
   Navigator& navigator() { return navigator_; }
   Toast& toast() { return toast_; }
+  UnsavedChangesGuard& unsavedChangesGuard() { return closeGuard_; }
 
  private:
   // Declared first: destroyed last, after every screen that refers to it.
@@ -32,6 +34,7 @@ class Gradeloom : public Gtk::Overlay {
   Navigator navigator_;
   Toast toast_;
   AppContext context_;
+  UnsavedChangesGuard closeGuard_;
 };
 
 // Installs the colour scheme on the default screen (once).

@@ -1,0 +1,58 @@
+#include "app/unsaved_changes_guard.h"
+
+namespace gradeloom {
+
+UnsavedChangesGuard::UnsavedChangesGuard(ServerInfoNotifier& state) : state_(state) {}
+
+UnsavedChangesGuard::~UnsavedChangesGuard() {
+  deleteEvent_.disconnect();
+  stateChanged_.disconnect();
+}
+
+void UnsavedChangesGuard::attach(Gtk::Window* window) {
+  if (window == window_) return;
+  deleteEvent_.disconnect();
+  window_ = window;
+  if (window_)
+    deleteEvent_ = window_->signal_delete_event().connect(
+        sigc::mem_fun(*this, &UnsavedChangesGuard::onDeleteEvent), false);
+}
+
+bool UnsavedChangesGuard::onDeleteEvent(GdkEventAny*) {
+  if (quitting_ || !state_.hasUnsavedChanges()) return false;
+  if (!question_) {
+    question_ = std::make_unique<Gtk::MessageDialog>(*window_, kQuestion, false,
+                                                      Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+    question_->set_secondary_text(
+        "Gradeloom keeps trying to send them to Canvas. Wait, and the window closes as soon as "
+        "they are saved; quit now, and colleagues will not see them.");
+    question_->add_button(kQuitAnyway, Gtk::RESPONSE_REJECT);
+    question_->add_button(kWait, Gtk::RESPONSE_ACCEPT);
+    question_->set_default_response(Gtk::RESPONSE_ACCEPT);
+    question_->signal_response().connect(sigc::mem_fun(*this, &UnsavedChangesGuard::onAnswer));
+  }
+  question_->present();
+  return true;
+}
+
+void UnsavedChangesGuard::onAnswer(int response) {
+  question_->hide();
+  if (response == Gtk::RESPONSE_REJECT) {
+    quitting_ = true;
+    window_->close();
+    return;
+  }
+  if (response != Gtk::RESPONSE_ACCEPT) return;
+  waiting_ = true;
+  if (!stateChanged_.connected())
+    stateChanged_ = state_.addListener(sigc::mem_fun(*this, &UnsavedChangesGuard::onStateChanged));
+  onStateChanged();
+}
+
+void UnsavedChangesGuard::onStateChanged() {
+  if (!waiting_ || state_.hasUnsavedChanges() || !window_) return;
+  waiting_ = false;
+  window_->close();
+}
+
+}  // namespace gradeloom

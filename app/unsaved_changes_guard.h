@@ -1,0 +1,43 @@
+// Keeps the window from closing silently while grading changes are not on the server yet:
+// closing then asks whether to wait for them (the window closes by itself once they are saved)
+// or to quit anyway.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+
+#include "app/state/server_info.h"
+
+namespace gradeloom {
+
+class UnsavedChangesGuard : public sigc::trackable {
+ public:
+  static constexpr const char* kQuestion = "Some grading changes are not saved yet";
+  static constexpr const char* kWait = "Wait";
+  static constexpr const char* kQuitAnyway = "Quit Anyway";
+
+  explicit UnsavedChangesGuard(ServerInfoNotifier& state);
+  ~UnsavedChangesGuard();
+
+  // Watches this window's closing (again when the root moves to another window).
+  void attach(Gtk::Window* window);
+
+  // The question while it is shown, for tests.
+  Gtk::MessageDialog* question() { return question_.get(); }
+
+ private:
+  bool onDeleteEvent(GdkEventAny* event);
+  void onAnswer(int response);
+  void onStateChanged();
+
+  ServerInfoNotifier& state_;
+  Gtk::Window* window_ = nullptr;
+  sigc::connection deleteEvent_;
+  sigc::connection stateChanged_;
+  std::unique_ptr<Gtk::MessageDialog> question_;
+  bool waiting_ = false;
+  bool quitting_ = false;
+};
+
+}  // namespace gradeloom
