@@ -21,8 +21,8 @@ void UnsavedChangesGuard::attach(Gtk::Window* window) {
 bool UnsavedChangesGuard::onDeleteEvent(GdkEventAny*) {
   if (quitting_ || !state_.hasUnsavedChanges()) return false;
   if (!question_) {
-    question_ = std::make_unique<Gtk::MessageDialog>(*window_, kQuestion, false,
-                                                      Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+    question_ = std::make_unique<Gtk::MessageDialog>(
+        *window_, kQuestion, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
     question_->set_secondary_text(
         "Gradeloom keeps trying to send them to Canvas. Wait, and the window closes as soon as "
         "they are saved; quit now, and colleagues will not see them.");

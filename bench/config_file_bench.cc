@@ -17,7 +17,8 @@ ConfigFile configWith(int entries) {
   ConfigFile config;
   for (int i = 0; i < entries; ++i) {
     std::string id = std::to_string(100000 + i);
-    config.students.set(id, StudentGrading(id, i % 3 ? std::optional<std::string>("2411") : std::nullopt));
+    config.students.set(
+        id, StudentGrading(id, i % 3 ? std::optional<std::string>("2411") : std::nullopt));
   }
   return config;
 }
@@ -30,7 +31,10 @@ void BM_ReadConfigFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * entries);
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
-BENCHMARK(BM_ReadConfigFile)->RangeMultiplier(4)->Range(6250, 100000)->Complexity(benchmark::oN)
+BENCHMARK(BM_ReadConfigFile)
+    ->RangeMultiplier(4)
+    ->Range(6250, 100000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 void BM_WriteConfigFile(benchmark::State& state) {
@@ -40,7 +44,10 @@ void BM_WriteConfigFile(benchmark::State& state) {
   state.SetComplexityN(entries);
   state.SetItemsProcessed(state.iterations() * entries);
 }
-BENCHMARK(BM_WriteConfigFile)->RangeMultiplier(4)->Range(6250, 100000)->Complexity(benchmark::oN)
+BENCHMARK(BM_WriteConfigFile)
+    ->RangeMultiplier(4)
+    ->Range(6250, 100000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 // A tenth of the entries changed here and pending, against a fresh copy from the server.
@@ -60,7 +67,10 @@ void BM_ReconcilePending(benchmark::State& state) {
   state.SetComplexityN(entries);
   state.SetItemsProcessed(state.iterations() * entries);
 }
-BENCHMARK(BM_ReconcilePending)->RangeMultiplier(4)->Range(6250, 100000)->Complexity(benchmark::oN)
+BENCHMARK(BM_ReconcilePending)
+    ->RangeMultiplier(4)
+    ->Range(6250, 100000)
+    ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -29,12 +29,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
       }
-      case 1: readAll<Enrollment>(page); break;
-      case 2: readAll<User>(page); break;
-      case 3: readAll<Group>(page); break;
-      case 4: readAll<Assignment>(page); break;
-      case 5: readAll<AssignmentGroup>(page); break;
-      default: readAll<Submission>(page); break;
+      case 1:
+        readAll<Enrollment>(page);
+        break;
+      case 2:
+        readAll<User>(page);
+        break;
+      case 3:
+        readAll<Group>(page);
+        break;
+      case 4:
+        readAll<Assignment>(page);
+        break;
+      case 5:
+        readAll<AssignmentGroup>(page);
+        break;
+      default:
+        readAll<Submission>(page);
+        break;
     }
   });
   return 0;

@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string input = fuzz::text(data, size);
   std::size_t split = input.find('\n');
   std::string header = input.substr(0, split);
-  std::string current =
-      split == std::string::npos ? "https://canvas.example.edu/api/v1/x?page=1" : input.substr(split + 1);
+  std::string current = split == std::string::npos ? "https://canvas.example.edu/api/v1/x?page=1"
+                                                   : input.substr(split + 1);
   fuzz::expectingFailures([&] {
     std::string next = nextPageUri(header, current);
     queryOf(next);

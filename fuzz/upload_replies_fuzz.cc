@@ -10,8 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string body = fuzz::text(data + 1, size - 1);
   fuzz::expectingFailures([&] {
     switch (data[0] % 3) {
-      case 0: findConfigFile(parseJson(body)); break;
-      case 1: readConfigFileRecord(body); break;
+      case 0:
+        findConfigFile(parseJson(body));
+        break;
+      case 1:
+        readConfigFileRecord(body);
+        break;
       default: {
         UploadTicket ticket = readUploadTicket(body);
         fuzz::require(!ticket.uploadUrl.empty());

@@ -1,10 +1,10 @@
 #include "app/platform/json.h"
 
-#include "app/platform/errors.h"
-
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "app/platform/errors.h"
 
 namespace gradeloom {
 

@@ -8,7 +8,8 @@ namespace {
 
 template <typename Entry>
 void readSection(const Json& json, const char* key, OrderedMap<std::string, Entry>& into) {
-  for (const auto& [id, value] : requireObject(member(json, key), std::string("\"") + key + "\"").items())
+  for (const auto& [id, value] :
+       requireObject(member(json, key), std::string("\"") + key + "\"").items())
     into.set(id, Entry::fromJson(value));
 }
 

@@ -12,11 +12,17 @@ namespace {
 template <typename Entry>
 OrderedMap<std::string, Entry>& mapOf(ConfigFile& config);
 template <>
-OrderedMap<std::string, AssignmentGrading>& mapOf(ConfigFile& config) { return config.assignments; }
+OrderedMap<std::string, AssignmentGrading>& mapOf(ConfigFile& config) {
+  return config.assignments;
+}
 template <>
-OrderedMap<std::string, StudentGrading>& mapOf(ConfigFile& config) { return config.students; }
+OrderedMap<std::string, StudentGrading>& mapOf(ConfigFile& config) {
+  return config.students;
+}
 template <>
-OrderedMap<std::string, GroupGrading>& mapOf(ConfigFile& config) { return config.groups; }
+OrderedMap<std::string, GroupGrading>& mapOf(ConfigFile& config) {
+  return config.groups;
+}
 
 template <typename Entry>
 const OrderedMap<std::string, Entry>& mapOf(const ConfigFile& config) {
@@ -87,7 +93,8 @@ ChangeFate fateOf(const ConfigChange& change, const ConfigFile& server, std::int
   return guarded ? ChangeFate::overwritten : ChangeFate::superseded;
 }
 
-const ConfigChange& PendingChanges::record(const ConfigFile& current, std::string key, ConfigEntry entry) {
+const ConfigChange& PendingChanges::record(const ConfigFile& current, std::string key,
+                                           ConfigEntry entry) {
   auto existing = std::find_if(changes_.begin(), changes_.end(),
                                [&](const ConfigChange& c) { return sameKey(c, key, entry); });
   if (existing != changes_.end()) {
@@ -143,11 +150,13 @@ std::vector<std::uint64_t> PendingChanges::unsentSerials() const {
 
 void PendingChanges::markSent(const std::vector<std::uint64_t>& serials) {
   for (ConfigChange& change : changes_)
-    if (std::find(serials.begin(), serials.end(), change.serial) != serials.end()) change.sent = true;
+    if (std::find(serials.begin(), serials.end(), change.serial) != serials.end())
+      change.sent = true;
 }
 
 std::size_t PendingChanges::unsentCount() const {
-  return std::count_if(changes_.begin(), changes_.end(), [](const ConfigChange& c) { return !c.sent; });
+  return std::count_if(changes_.begin(), changes_.end(),
+                       [](const ConfigChange& c) { return !c.sent; });
 }
 
 }  // namespace gradeloom

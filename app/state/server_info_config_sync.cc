@@ -29,7 +29,8 @@ void ServerInfoNotifier::recordChange(const std::string& courseId, std::string k
   CourseInfo* info = courseInfo(courseId);
   if (!info) return;
   CourseSync& sync = syncOf(courseId);
-  applyChange(info->configFile, sync.pending.record(info->configFile, std::move(key), std::move(entry)));
+  applyChange(info->configFile,
+              sync.pending.record(info->configFile, std::move(key), std::move(entry)));
   requestUpload(courseId);
 }
 
@@ -80,8 +81,8 @@ Task<void> ServerInfoNotifier::uploadWhileWanted(std::string courseId) {
     sync.lastFailure = describeSyncFailure(failure);
     ++sync.failuresInARow;
     unsigned delay = retryDelayMs(sync.failuresInARow, sync.lastFailure->throttled);
-    sync.retryTimer =
-        scheduler_->once(delay, sigc::bind(sigc::mem_fun(*this, &ServerInfoNotifier::requestUpload), courseId));
+    sync.retryTimer = scheduler_->once(
+        delay, sigc::bind(sigc::mem_fun(*this, &ServerInfoNotifier::requestUpload), courseId));
     break;
   }
   sync.uploadRunning = false;

@@ -227,13 +227,14 @@ std::vector<StepFault> stepFaults() {
     Fault fault;
     bool alwaysFails;
   };
-  const Kind kinds[] = {{"500", status(500), false},
-                        {"401", status(401, R"({"errors":[{"message":"Invalid access token."}]})"), false},
-                        {"403_throttled", throttledBy(403), false},
-                        {"429", throttledBy(429), false},
-                        {"dropped", dropped(), true},
-                        {"stalled", stalled(), true},
-                        {"malformed", status(200, "{\"upload_url\":"), false}};
+  const Kind kinds[] = {
+      {"500", status(500), false},
+      {"401", status(401, R"({"errors":[{"message":"Invalid access token."}]})"), false},
+      {"403_throttled", throttledBy(403), false},
+      {"429", throttledBy(429), false},
+      {"dropped", dropped(), true},
+      {"stalled", stalled(), true},
+      {"malformed", status(200, "{\"upload_url\":"), false}};
   std::vector<StepFault> cases;
   static std::vector<std::string> names;
   names.reserve(64);
@@ -323,7 +324,8 @@ class TwoCopiesTest : public ConfigSyncTest {
       copy.state().mergeChanges = merge;
       copy.state().courseInfos.set(kCourse, CourseInfo("DS"));
     }
-    const char* slowSteps[] = {"/upload", "/api/v1/courses/118/files", "/api/v1/files/", "/content/"};
+    const char* slowSteps[] = {"/upload", "/api/v1/courses/118/files", "/api/v1/files/",
+                               "/content/"};
     std::map<std::string, std::string> intended;  // "kind:id" -> the entry's text
     for (int op = 0; op < 100; ++op) {
       unsigned c = below(2);
@@ -357,10 +359,12 @@ class TwoCopiesTest : public ConfigSyncTest {
       testing::drainMainLoop(std::chrono::milliseconds(below(120)));
     }
     auto quiet = [&] {
-      return runUntil([&] {
-        return !copies[0].state().uploading() && !copies[1].state().uploading() &&
-               copies[0].refreshing == 0 && copies[1].refreshing == 0;
-      }, std::chrono::seconds(60));
+      return runUntil(
+          [&] {
+            return !copies[0].state().uploading() && !copies[1].state().uploading() &&
+                   copies[0].refreshing == 0 && copies[1].refreshing == 0;
+          },
+          std::chrono::seconds(60));
     };
     EXPECT_TRUE(quiet());
     sim().clearFaults();
@@ -381,7 +385,8 @@ class TwoCopiesTest : public ConfigSyncTest {
       std::string held;
       if (key[0] == 's' && server.students.find(id)) held = settingOf(*server.students.find(id));
       if (key[0] == 'g' && server.groups.find(id)) held = settingOf(*server.groups.find(id));
-      if (key[0] == 'a' && server.assignments.find(id)) held = settingOf(*server.assignments.find(id));
+      if (key[0] == 'a' && server.assignments.find(id))
+        held = settingOf(*server.assignments.find(id));
       if (held != text) {
         ++lost;
         std::printf("lost %s: intended %s, server %s\n", key.c_str(), text.c_str(), held.c_str());

@@ -58,26 +58,56 @@ const std::int64_t kGuardOver = kNow - 1;
 INSTANTIATE_TEST_SUITE_P(
     Rules, FateTest,
     ::testing::Values(
-        FateCase{"our entry is there", claim(kNobody, true, {}), serverWith(kMe), ChangeFate::confirmed},
-        FateCase{"our entry before any upload", claim(kNobody, false, {}), serverWith(kMe), ChangeFate::confirmed},
-        FateCase{"not uploaded yet", claim(kNobody, false, {}), serverWith(kNobody), ChangeFate::unsent},
-        FateCase{"uploaded, then overwritten", claim(kNobody, true, {}), serverWith(kNobody), ChangeFate::overwritten},
-        FateCase{"key absent as before", []{ ConfigChange c = claim(kNobody, true, {}); c.earlier = {std::nullopt}; return c; }(),
+        FateCase{"our entry is there", claim(kNobody, true, {}), serverWith(kMe),
+                 ChangeFate::confirmed},
+        FateCase{"our entry before any upload", claim(kNobody, false, {}), serverWith(kMe),
+                 ChangeFate::confirmed},
+        FateCase{"not uploaded yet", claim(kNobody, false, {}), serverWith(kNobody),
+                 ChangeFate::unsent},
+        FateCase{"uploaded, then overwritten", claim(kNobody, true, {}), serverWith(kNobody),
+                 ChangeFate::overwritten},
+        FateCase{"key absent as before",
+                 [] {
+                   ConfigChange c = claim(kNobody, true, {});
+                   c.earlier = {std::nullopt};
+                   return c;
+                 }(),
                  serverWith({}), ChangeFate::overwritten},
-        FateCase{"a colleague's third value", claim(kNobody, true, {}), serverWith(kColleague), ChangeFate::superseded},
-        FateCase{"a colleague claimed first", claim(kNobody, false, {}), serverWith(kColleague), ChangeFate::superseded},
-        FateCase{"confirmed, undone by a whole-file writer", claim(kNobody, true, kGuarded), serverWith(kNobody), ChangeFate::overwritten},
-        FateCase{"confirmed, released by a merging colleague", claim(kNobody, true, kGuarded, "old"), serverWith(kNobody, "theirs"), ChangeFate::superseded},
-        FateCase{"confirmed, the old entry passed back by a merging copy", claim(kNobody, true, kGuarded, "old"), serverWith(kNobody, "old"), ChangeFate::overwritten},
-        FateCase{"uploaded, the old entry passed back", claim(kNobody, true, {}, "old"), serverWith(kNobody, "old"), ChangeFate::overwritten},
-        FateCase{"a colleague set the old setting anew", claim(kNobody, true, {}, "old"), serverWith(kNobody, "theirs"), ChangeFate::superseded},
-        FateCase{"confirmed, undone after the guard", claim(kNobody, true, kGuardOver), serverWith(kNobody), ChangeFate::superseded},
-        FateCase{"confirmed and still there", claim(kNobody, true, kGuarded), serverWith(kMe), ChangeFate::confirmed},
-        FateCase{"still there after the guard", claim(kNobody, true, kGuardOver), serverWith(kMe), ChangeFate::settled},
-        FateCase{"one of our own earlier entries", []{ ConfigChange c = claim(kNobody, true, {}); c.earlier.push_back(StudentGrading("7", kThird)); return c; }(),
+        FateCase{"a colleague's third value", claim(kNobody, true, {}), serverWith(kColleague),
+                 ChangeFate::superseded},
+        FateCase{"a colleague claimed first", claim(kNobody, false, {}), serverWith(kColleague),
+                 ChangeFate::superseded},
+        FateCase{"confirmed, undone by a whole-file writer", claim(kNobody, true, kGuarded),
+                 serverWith(kNobody), ChangeFate::overwritten},
+        FateCase{"confirmed, released by a merging colleague",
+                 claim(kNobody, true, kGuarded, "old"), serverWith(kNobody, "theirs"),
+                 ChangeFate::superseded},
+        FateCase{"confirmed, the old entry passed back by a merging copy",
+                 claim(kNobody, true, kGuarded, "old"), serverWith(kNobody, "old"),
+                 ChangeFate::overwritten},
+        FateCase{"uploaded, the old entry passed back", claim(kNobody, true, {}, "old"),
+                 serverWith(kNobody, "old"), ChangeFate::overwritten},
+        FateCase{"a colleague set the old setting anew", claim(kNobody, true, {}, "old"),
+                 serverWith(kNobody, "theirs"), ChangeFate::superseded},
+        FateCase{"confirmed, undone after the guard", claim(kNobody, true, kGuardOver),
+                 serverWith(kNobody), ChangeFate::superseded},
+        FateCase{"confirmed and still there", claim(kNobody, true, kGuarded), serverWith(kMe),
+                 ChangeFate::confirmed},
+        FateCase{"still there after the guard", claim(kNobody, true, kGuardOver), serverWith(kMe),
+                 ChangeFate::settled},
+        FateCase{"one of our own earlier entries",
+                 [] {
+                   ConfigChange c = claim(kNobody, true, {});
+                   c.earlier.push_back(StudentGrading("7", kThird));
+                   return c;
+                 }(),
                  serverWith(kThird), ChangeFate::overwritten},
         FateCase{"other members do not matter", claim(kNobody, true, {}),
-                 []{ ConfigFile c = serverWith(kMe); c.students.find("7")->otherMembers = parseJson(R"({"note":1})"); return c; }(),
+                 [] {
+                   ConfigFile c = serverWith(kMe);
+                   c.students.find("7")->otherMembers = parseJson(R"({"note":1})");
+                   return c;
+                 }(),
                  ChangeFate::confirmed}),
     [](const auto& info) {
       std::string name = info.param.what;
@@ -155,7 +185,8 @@ TEST(SyncRetry, DelaysGrowAndStopAtTheirCap) {
     throttled.push_back(retryDelayMs(failures, true));
   }
   EXPECT_EQ(plain, (std::vector<unsigned>{2000, 4000, 8000, 16000, 30000, 30000, 30000}));
-  EXPECT_EQ(throttled, (std::vector<unsigned>{30000, 60000, 120000, 120000, 120000, 120000, 120000}));
+  EXPECT_EQ(throttled,
+            (std::vector<unsigned>{30000, 60000, 120000, 120000, 120000, 120000, 120000}));
 }
 
 struct FailureCase {
@@ -166,12 +197,18 @@ struct FailureCase {
 
 TEST(SyncStatusText, SaysWhatHappenedInPlainWords) {
   std::vector<FailureCase> cases{
-      {std::make_exception_ptr(NoCredentials()), "no Canvas host name or access token is set", false},
-      {std::make_exception_ptr(RequestRefused("u", 429, true)), "Canvas is limiting requests for now (rate limit)", true},
-      {std::make_exception_ptr(ListingRefused("/p", 403)), "Canvas is limiting requests for now (rate limit)", true},
-      {std::make_exception_ptr(RequestRefused("u", 500, false)), "Canvas had a server error (status 500)", false},
-      {std::make_exception_ptr(RequestRefused("u", 401, false)), "Canvas did not accept the access token (status 401)", false},
-      {std::make_exception_ptr(HttpError("u", "Connection terminated")), "Canvas could not be reached", false},
+      {std::make_exception_ptr(NoCredentials()), "no Canvas host name or access token is set",
+       false},
+      {std::make_exception_ptr(RequestRefused("u", 429, true)),
+       "Canvas is limiting requests for now (rate limit)", true},
+      {std::make_exception_ptr(ListingRefused("/p", 403)),
+       "Canvas is limiting requests for now (rate limit)", true},
+      {std::make_exception_ptr(RequestRefused("u", 500, false)),
+       "Canvas had a server error (status 500)", false},
+      {std::make_exception_ptr(RequestRefused("u", 401, false)),
+       "Canvas did not accept the access token (status 401)", false},
+      {std::make_exception_ptr(HttpError("u", "Connection terminated")),
+       "Canvas could not be reached", false},
   };
   for (const FailureCase& c : cases) {
     SyncFailure failure = describeSyncFailure(c.error);

@@ -22,22 +22,24 @@ TEST_P(NextPageTest, FindsTheNextPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, NextPageTest,
-    ::testing::Values(NextCase{"", kCurrent},
-                      NextCase{R"(<https://h/api/v1/x?page=2>; rel="next")", "https://h/api/v1/x?page=2"},
-                      NextCase{R"(<https://h/a?page=1>; rel="current",<https://h/a?page=2>; rel="next")",
-                               "https://h/a?page=2"},
-                      NextCase{R"(<https://h/a?page=9>; rel="last")", kCurrent}));
+    ::testing::Values(
+        NextCase{"", kCurrent},
+        NextCase{R"(<https://h/api/v1/x?page=2>; rel="next")", "https://h/api/v1/x?page=2"},
+        NextCase{R"(<https://h/a?page=1>; rel="current",<https://h/a?page=2>; rel="next")",
+                 "https://h/a?page=2"},
+        NextCase{R"(<https://h/a?page=9>; rel="last")", kCurrent}));
 
 // Addresses that cannot serve as the next page are a format failure, never a silent stop or
 // a request to an empty address.
 class BadLinkTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(BadLinkTest, IsAFormatFailure) { EXPECT_THROW(nextPageUri(GetParam(), kCurrent), FormatError); }
+TEST_P(BadLinkTest, IsAFormatFailure) {
+  EXPECT_THROW(nextPageUri(GetParam(), kCurrent), FormatError);
+}
 
 INSTANTIATE_TEST_SUITE_P(Headers, BadLinkTest,
                          ::testing::Values(R"(<https:/..//host/x?page=2>; rel="next")",
-                                           R"(<not an address>; rel="next")",
-                                           R"(<>; rel="next")"));
+                                           R"(<not an address>; rel="next")", R"(<>; rel="next")"));
 
 TEST(LinkHeader, MessagesDoNotQuoteAWholeHugeTarget) {
   std::string header = "<" + std::string(50000, ' ') + ">; rel=\"next\"";
