@@ -15,9 +15,16 @@ ServerInfoNotifier::ServerInfoNotifier()
 ServerInfoNotifier::~ServerInfoNotifier() = default;
 
 Task<void> ServerInfoNotifier::readPrefs() {
+  // This starts in the constructor; the object may be gone after any wait.
+  Lifetime::Token alive = lifetime_.token();
   co_await loadCourseData();
-  if (auto host = co_await keyValueStore().getString(kServerKey)) hostname = std::move(host);
-  if (auto stored = co_await secureStore().read(kTokenKey)) token = std::move(stored);
+  if (!alive) co_return;
+  auto host = co_await keyValueStore().getString(kServerKey);
+  if (!alive) co_return;
+  if (host) hostname = std::move(host);
+  auto stored = co_await secureStore().read(kTokenKey);
+  if (!alive) co_return;
+  if (stored) token = std::move(stored);
   notifyListeners();
 }
 
@@ -26,9 +33,12 @@ Task<void> ServerInfoNotifier::setPrefs(std::optional<std::string> host,
   // Both fields change before the first wait: callers send requests right after calling.
   hostname = host;
   token = apiToken;
+  Lifetime::Token alive = lifetime_.token();
   if (host) co_await keyValueStore().setString(kServerKey, *host);
   if (apiToken) co_await secureStore().write(kTokenKey, *apiToken);
+  if (!alive) co_return;
   co_await saveCourseData();
+  if (!alive) co_return;
   notifyListeners();
 }
 

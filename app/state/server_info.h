@@ -16,6 +16,7 @@
 
 #include "app/platform/http.h"
 #include "app/platform/json.h"
+#include "app/platform/lifetime.h"
 #include "app/platform/ordered_map.h"
 #include "app/platform/scheduler.h"
 #include "app/platform/task.h"
@@ -155,6 +156,8 @@ class ServerInfoNotifier {
   };
   std::map<std::string, Uploads> uploads_;
   std::map<std::string, CourseSync> syncs_;
+  // Ends the settings read (and what else checks it) quietly when this object goes first.
+  Lifetime lifetime_;
 };
 
 }  // namespace gradeloom

@@ -21,8 +21,8 @@ void ServerInfoNotifier::addCourseInfos(const std::vector<Course>& list) {
     if (!courseInfos.contains(course.id)) courseInfos.set(course.id, CourseInfo(course.name));
 }
 
-
 Task<void> ServerInfoNotifier::loadCourseData() {
+  Lifetime::Token alive = lifetime_.token();
   std::string path = co_await _localFile();
   std::optional<Preferences> loaded;
   std::string failure;
@@ -38,14 +38,16 @@ Task<void> ServerInfoNotifier::loadCourseData() {
     co_await setAsideUnreadable(path, failure, "started with an empty course list");
     loaded = Preferences{};
   }
+  if (!alive) co_return;
   prefs = std::move(loaded);
   addCourseInfos(prefs->courses);
 }
 
 Task<void> ServerInfoNotifier::saveCourseData() {
+  Lifetime::Token alive = lifetime_.token();
   std::string path = co_await _localFile();
   // Without a loaded record there is nothing to save, and an existing file must stay whole.
-  if (!prefs) co_return;
+  if (!alive || !prefs) co_return;
   co_await writeFileAtomically(path, compactJson(prefs->toJson()));
 }
 

@@ -12,6 +12,8 @@ namespace gradeloom {
 class Toast : public Gtk::Revealer {
  public:
   explicit Toast(Scheduler& scheduler);
+  // The hide timer ends with the toast.
+  ~Toast() override { hide_.disconnect(); }
   // Shows `text` for `seconds`, replacing any message shown.
   void show(const std::string& text, unsigned seconds = 4);
   bool showing() const { return get_reveal_child(); }

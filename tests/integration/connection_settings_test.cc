@@ -102,6 +102,26 @@ TEST_F(ConnectionSettingsTest, AnUnreadablePreferencesFileIsKeptAsideAndSettings
             (std::vector<std::string>{R"({"courses":[{"id":1,"name":"A"}]})"}));
 }
 
+// The state object may go while its start-up read of the stored settings is under way, at any
+// of its waits: the read then ends quietly (the asan preset shows any access to the freed
+// object).
+TEST_F(ConnectionSettingsTest, DeletingTheStateDuringItsSettingsReadIsHarmless) {
+  {
+    ObservedState first;
+    first.waitUntilLoaded();
+    await(first.state.setPrefs(std::string("canvas.example.edu"), std::string("tok")));
+  }
+  for (int turns = 0; turns < 40; ++turns) {
+    auto state = std::make_unique<ServerInfoNotifier>();
+    for (int i = 0; i < turns; ++i) g_main_context_iteration(nullptr, FALSE);
+    state.reset();
+  }
+  // A later state object's read completes after every earlier one's callbacks have run.
+  ObservedState last;
+  last.waitUntilLoaded();
+  EXPECT_EQ(last.state.token, std::optional<std::string>("tok"));
+}
+
 // A damaged settings file is no empty one: it is kept aside, and the next save starts afresh.
 TEST_F(ConnectionSettingsTest, AnUnreadableSettingsFileIsKeptAside) {
   for (std::string damaged : {std::string("{\"gradeloom.Canvas_Server\":"), std::string("[1]"),
