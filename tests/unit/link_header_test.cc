@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/platform/errors.h"
 
 namespace gradeloom {
@@ -48,6 +51,26 @@ TEST(LinkHeader, MessagesDoNotQuoteAWholeHugeTarget) {
     FAIL();
   } catch (const FormatError& e) {
     EXPECT_LT(std::string(e.what()).size(), 400u);
+  }
+}
+
+}  // namespace
+}  // namespace gradeloom
+
+namespace gradeloom {
+namespace {
+
+// An input the fuzzer once reported as slow (it was the sanitizer's allocator, not this code):
+// kept as a case so that it stays a quick, clean failure or answer.
+TEST(LinkHeader, TheFuzzersSlowInputIsReadAtOnce) {
+  std::ifstream file(GRADELOOM_SOURCE_DIR "/tests/unit/data/link_header_slow_unit.bin", std::ios::binary);
+  ASSERT_TRUE(file);
+  std::string input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::size_t split = input.find('\n');
+  std::string current = split == std::string::npos ? kCurrent : input.substr(split + 1);
+  try {
+    queryOf(nextPageUri(input.substr(0, split), current));
+  } catch (const FormatError&) {
   }
 }
 
