@@ -47,9 +47,8 @@ Gradeloom::Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler
       closeGuard_(context_.state()) {
   installTheme();
   // The window is known once the root is placed in it.
-  signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-    closeGuard_.attach(dynamic_cast<Gtk::Window*>(get_toplevel()));
-  });
+  signal_hierarchy_changed().connect(
+      [this](Gtk::Widget*) { closeGuard_.attach(dynamic_cast<Gtk::Window*>(get_toplevel())); });
   add(navigator_);
   add_overlay(toast_);
   navigator_.push(std::make_unique<GradeloomHomePage>(context_));

@@ -24,7 +24,8 @@ std::string toLower(std::string s) {
 }
 
 std::string trimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.pop_back();
   return s;
 }
@@ -92,8 +93,8 @@ std::string decodeBody(SoupMessageHeaders* headers, GBytes* bytes) {
   }
   gsize written = 0;
   GErrorSlot error;
-  GCharPtr converted(g_convert(raw.data(), raw.size(), "UTF-8", charset.c_str(), nullptr,
-                               &written, error.out()));
+  GCharPtr converted(
+      g_convert(raw.data(), raw.size(), "UTF-8", charset.c_str(), nullptr, &written, error.out()));
   if (!converted) return takeString(g_utf8_make_valid(raw.data(), raw.size()));
   return std::string(converted.get(), written);
 }
@@ -184,8 +185,8 @@ Task<HttpResponse> HttpClient::get(HttpRequest request) {
     if (!isRedirect(response.status) || location.empty()) co_return response;
     if (redirects == kMaxRedirects) throw HttpError(current, "Too many redirects");
     GErrorSlot resolveError;
-    GUriPtr next(g_uri_parse_relative(parsed.get(), location.c_str(), kUriFlags,
-                                      resolveError.out()));
+    GUriPtr next(
+        g_uri_parse_relative(parsed.get(), location.c_str(), kUriFlags, resolveError.out()));
     if (!next) throw HttpError(location, "Invalid redirect address: " + resolveError.message());
     current = takeString(g_uri_to_string(next.get()));
   }

@@ -4,12 +4,11 @@
 // with a default, a date-time. Every failure is a FormatError naming the key.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "app/platform/date_time.h"
 

@@ -22,7 +22,8 @@ AssignmentGrading AssignmentGrading::fromJson(const Json& json) {
   if (!grading.is_null()) {
     if (!grading.is_string()) throw FormatError("\"grading\" must be a string");
     auto value = gradingNamed(grading.get<std::string>());
-    if (!value) throw FormatError("Unknown grading \"" + excerpt(grading.get<std::string>()) + "\"");
+    if (!value)
+      throw FormatError("Unknown grading \"" + excerpt(grading.get<std::string>()) + "\"");
     entry.grading = *value;
   }
   entry.graderId = readGraderId(json);

@@ -137,7 +137,8 @@ class ServerInfoNotifier {
 
   CourseSync& syncOf(const std::string& courseId) { return syncs_[courseId]; }
   Task<ConfigFile> readServerCopy(std::string courseId);
-  void adoptServerCopy(const std::string& courseId, ConfigFile server, CourseSync::ReadTicket ticket);
+  void adoptServerCopy(const std::string& courseId, ConfigFile server,
+                       CourseSync::ReadTicket ticket);
   void recordChange(const std::string& courseId, std::string key, ConfigEntry entry);
   void requestUpload(const std::string& courseId);
   Task<void> uploadWhileWanted(std::string courseId);

@@ -71,16 +71,19 @@ TEST_F(ConfigStorageTest, ANameThatDiffersInLetterCaseDoesNotMatch) {
 }
 
 TEST_F(ConfigStorageTest, TheFirstMatchingRecordIsUsed) {
-  long long older = storeConfig(R"({"assignments":{},"students":{},"groups":{"1":{"groupId":"1"}}})");
+  long long older =
+      storeConfig(R"({"assignments":{},"students":{},"groups":{"1":{"groupId":"1"}}})");
   Json first = sim().data()["files"]["118"][0];
   long long newer = storeConfig();
   // Two records of the same name, the newer one first in the listing.
   first["id"] = older;
   sim().data()["files"]["118"].push_back(first);
-  sim().data()["file_contents"][std::to_string(older)] = R"({"assignments":{},"students":{},"groups":{"1":{"groupId":"1"}}})";
+  sim().data()["file_contents"][std::to_string(older)] =
+      R"({"assignments":{},"students":{},"groups":{"1":{"groupId":"1"}}})";
   ConfigFile config = await(state().getConfigFile("118"));
   EXPECT_EQ(compactJson(config.toJson()), kStored);
-  EXPECT_EQ(sim().requestsTo("/api/v1/files/").front().path, "/api/v1/files/" + std::to_string(newer));
+  EXPECT_EQ(sim().requestsTo("/api/v1/files/").front().path,
+            "/api/v1/files/" + std::to_string(newer));
 }
 
 TEST_F(ConfigStorageTest, FreshnessByTheServerTime) {
@@ -91,7 +94,8 @@ TEST_F(ConfigStorageTest, FreshnessByTheServerTime) {
 
   // A stored time later than the server's keeps the copy read before, without a download.
   course().updatedAt = DateTime::parseIso8601("2026-12-14T09:05:14Z");
-  sim().data()["file_contents"][std::to_string(id)] = R"({"assignments":{},"students":{},"groups":{}})";
+  sim().data()["file_contents"][std::to_string(id)] =
+      R"({"assignments":{},"students":{},"groups":{}})";
   EXPECT_EQ(compactJson(await(state().getConfigFile("118")).toJson()), kStored);
   EXPECT_EQ(downloads(), 2u);
 
@@ -177,7 +181,8 @@ TEST_F(ConfigStorageTest, ARedirectingUploadStepIsConfirmedToo) {
   sim().setUploadReply(canvas_sim::Simulator::UploadReply::redirect);
   state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
   ASSERT_TRUE(waitUntilQuiet());
-  EXPECT_EQ(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")), kClaimedText);
+  EXPECT_EQ(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")),
+            kClaimedText);
   EXPECT_EQ(sim().requestsTo("/api/v1/files/88000/create_success").size(), 1u);
 }
 
@@ -209,14 +214,16 @@ TEST_F(ConfigStorageTest, SettersChangeMemoryAtOnceAndUpload) {
   state().setGroupGrading("118", GroupGrading("7702", "2412"), "7702");
   state().setGrading("9001", "118", AssignmentGrading("9001", Grading::byStudent));
   EXPECT_EQ(notifications(), before + 3) << "each change notifies before its upload";
-  EXPECT_EQ(course().configFile.students.find("3101")->graderId, std::optional<std::string>("2411"));
+  EXPECT_EQ(course().configFile.students.find("3101")->graderId,
+            std::optional<std::string>("2411"));
   EXPECT_EQ(state().syncStatus("118").text(), "Saving…");
   EXPECT_EQ(state().syncStatus("118").unsavedChanges, 3u);
   ASSERT_TRUE(waitUntilQuiet());
-  EXPECT_EQ(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")),
-            R"({"assignments":{"9001":{"assignmentId":"9001","grading":"byStudent","graderId":null}},)"
-            R"("students":{"3101":{"studentId":"3101","graderId":"2411"}},)"
-            R"("groups":{"7702":{"groupId":"7702","graderId":"2412"}}})");
+  EXPECT_EQ(
+      testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")),
+      R"({"assignments":{"9001":{"assignmentId":"9001","grading":"byStudent","graderId":null}},)"
+      R"("students":{"3101":{"studentId":"3101","graderId":"2411"}},)"
+      R"("groups":{"7702":{"groupId":"7702","graderId":"2412"}}})");
 
   // Releasing keeps the key with a null grader.
   state().setStudentGrading("118", StudentGrading("3101"), "3101");
@@ -238,4 +245,3 @@ TEST_F(ConfigStorageTest, SettersForAnUnknownCourseOnlyNotify) {
 
 }  // namespace
 }  // namespace gradeloom
-

@@ -20,7 +20,8 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit
   auto deadline = std::chrono::steady_clock::now() + limit;
   GMainContext* context = g_main_context_default();
   // A ticking source keeps the loop turning so that the deadline is noticed.
-  guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  guint tick = g_timeout_add(
+      5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool met = true;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -88,10 +89,12 @@ void PlatformFixture::SetUp() {
   g_setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), TRUE);
   g_mkdir_with_parents((root_ + "/home").c_str(), 0700);
   registry_ = gl_plugin_registry_new();
-  GlPluginRegistrar* secure = gl_plugin_registry_get_registrar_for_plugin(registry_, SECURE_STORAGE_PLUGIN_NAME);
+  GlPluginRegistrar* secure =
+      gl_plugin_registry_get_registrar_for_plugin(registry_, SECURE_STORAGE_PLUGIN_NAME);
   secure_storage_plugin_register_with_registrar(secure);
   gl_plugin_registrar_free(secure);
-  GlPluginRegistrar* launcher = gl_plugin_registry_get_registrar_for_plugin(registry_, URL_LAUNCHER_PLUGIN_NAME);
+  GlPluginRegistrar* launcher =
+      gl_plugin_registry_get_registrar_for_plugin(registry_, URL_LAUNCHER_PLUGIN_NAME);
   url_launcher_plugin_register_with_registrar(launcher);
   gl_plugin_registrar_free(launcher);
   platform().paths = std::make_unique<XdgPaths>();

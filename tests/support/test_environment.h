@@ -20,7 +20,8 @@
 namespace gradeloom::testing {
 
 // Runs the main loop until `done` holds or the time limit passes; false on time-out.
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+bool runUntil(const std::function<bool()>& done,
+              std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Runs the main loop for a short while so that pending callbacks run.
 void drainMainLoop(std::chrono::milliseconds duration = std::chrono::milliseconds(50));
@@ -124,7 +125,9 @@ class ConnectedFixture : public SimulatorFixture {
   // The state object's timers (upload retries): time moves only when a test says so.
   ManualScheduler& clock() { return clock_; }
   // Waits until no upload of the state object runs.
-  bool waitUntilQuiet() { return runUntil([this] { return !state().uploading(); }); }
+  bool waitUntilQuiet() {
+    return runUntil([this] { return !state().uploading(); });
+  }
   int notifications() const { return observed_->notifications; }
   std::vector<std::string> courseIds() {
     std::vector<std::string> ids;

@@ -33,7 +33,8 @@ TEST(CourseRecord, SavedFormRoundTripsWithTextIds) {
 }
 
 TEST(EnrollmentRecord, MissingAndNullMembersReadAsNull) {
-  Enrollment e = Enrollment::fromJson(parseJson(R"({"user_id":5,"sis_user_id":null,"type":"TaEnrollment"})"));
+  Enrollment e =
+      Enrollment::fromJson(parseJson(R"({"user_id":5,"sis_user_id":null,"type":"TaEnrollment"})"));
   EXPECT_EQ(e.userId, "5");
   EXPECT_EQ(e.sisUserId, "null");
   EXPECT_EQ(e.courseId, "null");
@@ -48,10 +49,16 @@ TEST(UserRecord, ReadsDefaultsAndGroupIds) {
 }
 
 TEST(AssignmentRecord, PointsDefaultToZeroAndAcceptIntegers) {
-  EXPECT_EQ(Assignment::fromJson(parseJson(R"({"id":1,"name":"A","points_possible":null})")).pointsPossible, 0.0);
+  EXPECT_EQ(Assignment::fromJson(parseJson(R"({"id":1,"name":"A","points_possible":null})"))
+                .pointsPossible,
+            0.0);
   EXPECT_EQ(Assignment::fromJson(parseJson(R"({"id":1,"name":"A"})")).pointsPossible, 0.0);
-  EXPECT_EQ(Assignment::fromJson(parseJson(R"({"id":1,"name":"A","points_possible":10})")).pointsPossible, 10.0);
-  EXPECT_EQ(Assignment::fromJson(parseJson(R"({"id":1,"name":"A","points_possible":7.5})")).pointsPossible, 7.5);
+  EXPECT_EQ(
+      Assignment::fromJson(parseJson(R"({"id":1,"name":"A","points_possible":10})")).pointsPossible,
+      10.0);
+  EXPECT_EQ(Assignment::fromJson(parseJson(R"({"id":1,"name":"A","points_possible":7.5})"))
+                .pointsPossible,
+            7.5);
 }
 
 TEST(SubmissionRecord, ReadsOptionalMembers) {
@@ -72,10 +79,14 @@ TEST(SubmissionRecord, ReadsOptionalMembers) {
   EXPECT_FALSE(bare.graderId.has_value());
   EXPECT_FALSE(bare.groupId.has_value()) << "a student in no group is not in a group \"null\"";
   EXPECT_FALSE(bare.gradedAt.has_value());
-  EXPECT_FALSE(Submission::fromJson(parseJson(
-      R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","graded_at":"soon"})")).gradedAt);
-  EXPECT_FALSE(Submission::fromJson(parseJson(
-      R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z"})")).groupId);
+  EXPECT_FALSE(
+      Submission::fromJson(
+          parseJson(
+              R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","graded_at":"soon"})"))
+          .gradedAt);
+  EXPECT_FALSE(Submission::fromJson(
+                   parseJson(R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z"})"))
+                   .groupId);
 }
 
 // Every case here must fail the read with a format failure.
@@ -95,22 +106,38 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecord{"user without name", READ(User, R"({"id":1})")},
         BadRecord{"user with numeric name", READ(User, R"({"id":1,"name":5})")},
         BadRecord{"user email not text", READ(User, R"({"name":"a","email":3})")},
-        BadRecord{"group count not integer", READ(Group, R"({"name":"g","id":1,"members_count":2.5})")},
+        BadRecord{"group count not integer",
+                  READ(Group, R"({"name":"g","id":1,"members_count":2.5})")},
         BadRecord{"group count missing", READ(Group, R"({"name":"g","id":1})")},
-        BadRecord{"assignment points text", READ(Assignment, R"({"id":1,"name":"a","points_possible":"10"})")},
+        BadRecord{"assignment points text",
+                  READ(Assignment, R"({"id":1,"name":"a","points_possible":"10"})")},
         BadRecord{"assignment group without array", READ(AssignmentGroup, R"({"name":"g"})")},
-        BadRecord{"assignment element not object", READ(AssignmentGroup, R"({"name":"g","assignments":[1]})")},
+        BadRecord{"assignment element not object",
+                  READ(AssignmentGroup, R"({"name":"g","assignments":[1]})")},
         BadRecord{"course enrollment not object", READ(Course, R"({"id":1,"enrollments":["x"]})")},
         BadRecord{"course name not text", READ(Course, R"({"id":1,"name":4})")},
         BadRecord{"submission without submitted_at", READ(Submission, R"({"workflow_state":"s"})")},
-        BadRecord{"submission bad submitted_at", READ(Submission, R"({"workflow_state":"s","submitted_at":"x"})")},
-        BadRecord{"submission user not object", READ(Submission, R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","user":1})")},
-        BadRecord{"submission assignment null", READ(Submission, R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","assignment":null})")},
-        BadRecord{"submission without workflow_state", READ(Submission, R"({"submitted_at":"2024-03-01T17:05:00Z"})")},
+        BadRecord{"submission bad submitted_at",
+                  READ(Submission, R"({"workflow_state":"s","submitted_at":"x"})")},
+        BadRecord{"submission user not object",
+                  READ(Submission,
+                       R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","user":1})")},
+        BadRecord{
+            "submission assignment null",
+            READ(
+                Submission,
+                R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","assignment":null})")},
+        BadRecord{"submission without workflow_state",
+                  READ(Submission, R"({"submitted_at":"2024-03-01T17:05:00Z"})")},
         BadRecord{"enrollment user not object", READ(Enrollment, R"({"user":"x"})")},
         BadRecord{"course id an array", READ(Course, R"({"id":[[[1]]],"name":"c"})")},
-        BadRecord{"group id an object", READ(Group, R"({"name":"g","id":{"a":1},"members_count":1})")},
-        BadRecord{"submission group id an array", READ(Submission, R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","group":{"id":[1]}})")}),
+        BadRecord{"group id an object",
+                  READ(Group, R"({"name":"g","id":{"a":1},"members_count":1})")},
+        BadRecord{
+            "submission group id an array",
+            READ(
+                Submission,
+                R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","group":{"id":[1]}})")}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& c : name)

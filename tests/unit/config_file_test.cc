@@ -1,7 +1,8 @@
+#include "app/state/config_file.h"
+
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
-#include "app/state/config_file.h"
 #include "app/state/student_group_filter.h"
 
 namespace gradeloom {
@@ -68,10 +69,11 @@ TEST(ConfigFile, MembersItDoesNotKnowAreWrittenBackUnchanged) {
       R"("students":{"3":{"studentId":"3","graderId":null,"claimedAt":"2026-12-01T10:00:00Z"}},)"
       R"("groups":{},"history":[{"a":1}]})";
   ConfigFile config = ConfigFile::fromText(text);
-  EXPECT_EQ(compactJson(config.toJson()),
-            R"({"assignments":{"1":{"assignmentId":"1","grading":"single","graderId":"7","note":"x"}},)"
-            R"("students":{"3":{"studentId":"3","graderId":null,"claimedAt":"2026-12-01T10:00:00Z"}},)"
-            R"("groups":{},"version":2,"history":[{"a":1}]})");
+  EXPECT_EQ(
+      compactJson(config.toJson()),
+      R"({"assignments":{"1":{"assignmentId":"1","grading":"single","graderId":"7","note":"x"}},)"
+      R"("students":{"3":{"studentId":"3","graderId":null,"claimedAt":"2026-12-01T10:00:00Z"}},)"
+      R"("groups":{},"version":2,"history":[{"a":1}]})");
   EXPECT_TRUE(config.students.find("3")->sameSetting(StudentGrading("3")));
   EXPECT_FALSE(config.students.find("3")->sameSetting(StudentGrading("3", "7")));
 }
@@ -92,7 +94,8 @@ TEST(ConfigFile, ALargeFileRoundTrips) {
   ConfigFile config;
   for (int i = 0; i < 100000; ++i) {
     std::string id = std::to_string(100000 + i);
-    config.students.set(id, StudentGrading(id, i % 3 ? std::optional<std::string>("9") : std::nullopt));
+    config.students.set(id,
+                        StudentGrading(id, i % 3 ? std::optional<std::string>("9") : std::nullopt));
   }
   std::string text = compactJson(config.toJson());
   EXPECT_EQ(ConfigFile::fromText(text), config);
