@@ -30,6 +30,11 @@ struct FileNotFound : std::runtime_error {
   std::string name;
 };
 
+// The operation was abandoned through its GCancellable; nobody waits for its result.
+struct Cancelled : std::exception {
+  const char* what() const noexcept override { return "Cancelled"; }
+};
+
 // A file or store could not be read or written.
 struct StorageError : std::runtime_error {
   using std::runtime_error::runtime_error;

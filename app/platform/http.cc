@@ -126,12 +126,15 @@ void applyHeaders(SoupMessage* message, const HttpRequest& request, const std::s
   }
 }
 
-Task<HttpResponse> sendOnce(SoupSession* session, SoupMessage* message, std::string uri) {
+Task<HttpResponse> sendOnce(SoupSession* session, SoupMessage* message, std::string uri,
+                            GCancellable* cancellable) {
   auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
-    soup_session_send_and_read_async(session, message, G_PRIORITY_DEFAULT, nullptr, callback, data);
+    soup_session_send_and_read_async(session, message, G_PRIORITY_DEFAULT, cancellable, callback,
+                                     data);
   });
   GErrorSlot error;
   GBytesPtr body(soup_session_send_and_read_finish(session, result.get(), error.out()));
+  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) throw Cancelled();
   if (error) throw HttpError(uri, error.message());
   HttpResponse response;
   response.status = static_cast<int>(soup_message_get_status(message));
@@ -180,7 +183,8 @@ Task<HttpResponse> HttpClient::get(HttpRequest request) {
     auto message = adopt(soup_message_new_from_uri(SOUP_METHOD_GET, parsed.get()));
     soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
     applyHeaders(message.get(), request, current);
-    HttpResponse response = co_await sendOnce(session_.get(), message.get(), current);
+    HttpResponse response =
+        co_await sendOnce(session_.get(), message.get(), current, request.cancellable);
     std::string location = response.header("location");
     if (!isRedirect(response.status) || location.empty()) co_return response;
     if (redirects == kMaxRedirects) throw HttpError(current, "Too many redirects");
@@ -211,7 +215,8 @@ Task<HttpResponse> HttpClient::postMultipart(HttpRequest request, std::vector<Fo
   soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
   applyHeaders(message.get(), request, request.uri);
   auto session = newSession();
-  HttpResponse response = co_await sendOnce(session.get(), message.get(), request.uri);
+  HttpResponse response =
+      co_await sendOnce(session.get(), message.get(), request.uri, request.cancellable);
   soup_session_abort(session.get());
   co_return response;
 }

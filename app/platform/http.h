@@ -15,6 +15,7 @@
 #include "app/platform/task.h"
 
 typedef struct _SoupSession SoupSession;
+typedef struct _GCancellable GCancellable;
 
 namespace gradeloom {
 
@@ -41,6 +42,9 @@ struct HttpRequest {
   // The authority ("host" or "host:port") to which an "Authorization" header may be sent,
   // over https only. Empty: the header is never sent.
   std::string authorizedAuthority;
+  // Abandons the request when cancelled (it then fails with Cancelled). Not owned: the caller
+  // keeps it alive while the request runs.
+  GCancellable* cancellable = nullptr;
 };
 
 struct FormField {
@@ -68,7 +72,8 @@ class HttpClient {
   // server cannot hold an operation forever. Process-wide; tests shorten it.
   static inline unsigned timeoutSeconds = 60;
 
-  // GET, following at most five redirects. Fails with HttpError on transport failures.
+  // GET, following at most five redirects. Fails with HttpError on transport failures and
+  // with Cancelled when the request's cancellable is cancelled.
   Task<HttpResponse> get(HttpRequest request);
 
   // multipart/form-data POST: the fields in order, then the files. Never follows a redirect,

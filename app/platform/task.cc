@@ -14,6 +14,13 @@ void Detached::promise_type::unhandled_exception() noexcept {
 }
 
 void reportUnhandled(std::exception_ptr error) noexcept {
+  // An abandoned operation is no failure: whoever cancelled it no longer waits for it.
+  try {
+    std::rethrow_exception(error);
+  } catch (const Cancelled&) {
+    return;
+  } catch (...) {
+  }
   std::fprintf(stderr, "Unhandled error: %s\n", describeError(error).c_str());
   std::fflush(stderr);
 }

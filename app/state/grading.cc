@@ -4,22 +4,32 @@ namespace gradeloom {
 
 const char* label(Grading grading) {
   switch (grading) {
-    case Grading::undefined: return "Not specified";
-    case Grading::autograded: return "Autograded";
-    case Grading::single: return "Assigned to a single grader";
-    case Grading::byStudent: return "Grader assigned per student";
-    case Grading::byGroup: return "Grader assigned per group";
+    case Grading::undefined:
+      return "Not specified";
+    case Grading::autograded:
+      return "Autograded";
+    case Grading::single:
+      return "Assigned to a single grader";
+    case Grading::byStudent:
+      return "Grader assigned per student";
+    case Grading::byGroup:
+      return "Grader assigned per group";
   }
   return "";
 }
 
 const char* name(Grading grading) {
   switch (grading) {
-    case Grading::undefined: return "undefined";
-    case Grading::autograded: return "autograded";
-    case Grading::single: return "single";
-    case Grading::byStudent: return "byStudent";
-    case Grading::byGroup: return "byGroup";
+    case Grading::undefined:
+      return "undefined";
+    case Grading::autograded:
+      return "autograded";
+    case Grading::single:
+      return "single";
+    case Grading::byStudent:
+      return "byStudent";
+    case Grading::byGroup:
+      return "byGroup";
   }
   return "";
 }

@@ -62,6 +62,28 @@ std::string nextPageUri(const std::string& linkHeader, const std::string& curren
   return candidate;
 }
 
+std::optional<int> lastPageNumber(const std::string& linkHeader) {
+  std::optional<int> last;
+  for (const std::string& entry : splitEntries(linkHeader)) {
+    std::vector<std::string> pieces = splitAt(entry, "; ");
+    bool isLast = false;
+    for (std::size_t i = 1; i < pieces.size(); ++i) isLast = isLast || pieces[i] == "rel=\"last\"";
+    if (!isLast) continue;
+    std::string target;
+    for (char c : pieces[0])
+      if (c != '<' && c != '>') target += c;
+    for (const std::string& parameter : splitAt(queryOf(target), "&")) {
+      if (parameter.rfind("page=", 0) != 0) continue;
+      std::string digits = parameter.substr(5);
+      if (digits.empty() || digits.size() > 9 ||
+          digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+      last = std::stoi(digits);
+    }
+  }
+  return last;
+}
+
 std::string queryOf(const std::string& uri) {
   GUriPtr parsed(g_uri_parse(uri.c_str(), G_URI_FLAGS_ENCODED, nullptr));
   if (!parsed || !g_uri_get_query(parsed.get())) return {};

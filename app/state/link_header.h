@@ -1,6 +1,7 @@
 // Canvas's Link-header pagination.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace gradeloom {
@@ -11,6 +12,10 @@ namespace gradeloom {
 // exactly rel="next". The last such entry wins. Fails with FormatError when that target is
 // not a URI.
 std::string nextPageUri(const std::string& linkHeader, const std::string& current);
+
+// The number of the last page when the header names one (rel="last" with a numeric "page"
+// parameter); nothing for bookmark pages or a missing or odd entry. Never fails.
+std::optional<int> lastPageNumber(const std::string& linkHeader);
 
 // The query part of a URI ("" when it has none).
 std::string queryOf(const std::string& uri);

@@ -7,6 +7,7 @@
 
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,28 @@ struct PagedList {
   Json items = Json::array();
   std::optional<int> refusedStatus;
   bool complete() const { return !refusedStatus; }
+};
+
+// What a caller that waits for a listing may give it: a cancellable that abandons the listing
+// (it then fails with Cancelled), and a slot told after each page how far it has come.
+struct ListingWatch {
+  GCancellable* cancellable = nullptr;
+  // Pages read, the last page's number when the Link header names it, elements so far.
+  std::function<void(int page, std::optional<int> lastPage, std::size_t items)> onPage;
+};
+
+// What a screen that waits for a course to load may give the load: a cancellable that
+// abandons it (the load then fails with Cancelled; what was filed stays), and a slot told what
+// is being fetched, in words ("Students and staff, page 3 of 7").
+struct LoadWatch {
+  GCancellable* cancellable = nullptr;
+  std::function<void(const std::string& what)> progress;
+};
+
+// How a course load ended: everything was loaded, or all but the grading arrangement (the
+// course page then opens, and its periodic fetch tries the arrangement again).
+struct CourseLoad {
+  std::optional<std::string> configProblem;
 };
 
 // "/api/v1/courses/" + the id as one encoded path segment + `rest`.
@@ -76,7 +99,8 @@ class ServerInfoNotifier {
   HeaderMap headers() const;
   Task<HttpResponse> get(std::string path);
   Task<HttpResponse> getUri(std::string uri);
-  Task<PagedList> getPaginated(std::string path, QueryParams queryParams = {});
+  Task<PagedList> getPaginated(std::string path, QueryParams queryParams = {},
+                               ListingWatch watch = {});
   Task<HttpResponse> postMultipart(std::vector<FormField> fields, std::string uri,
                                    std::vector<FilePart> files = {});
   // "https://" + hostname + path + query.
@@ -85,7 +109,10 @@ class ServerInfoNotifier {
   // Course loading.
   std::optional<User> currentUser;
   Task<std::vector<Course>> getCourses();
-  Task<void> populateCourse(std::string courseId);
+  // The signed-in user if not known, the enrollments, groups, each group's members, the
+  // assignment groups and the configuration, one after another; then notifies. A failed
+  // configuration fetch does not fail the load: it is reported in the result.
+  Task<CourseLoad> populateCourse(std::string courseId, LoadWatch watch = {});
   Task<HttpResponse> getSelf();
   Task<void> getUngraded(std::string courseId);
 

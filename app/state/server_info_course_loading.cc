@@ -1,5 +1,5 @@
 // Loading the course list, one course's contents, the signed-in user and ungraded work.
-#include <glib.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 
@@ -49,37 +49,89 @@ Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
   co_return courses;
 }
 
-Task<void> ServerInfoNotifier::populateCourse(std::string courseId) {
+namespace {
+
+// Reports a listing's pages to a load's progress slot, as "What, page 3 of 7" when the server
+// names the last page and "What, 150 so far" when it does not (bookmark pages).
+ListingWatch listingWatch(const LoadWatch& load, std::string what) {
+  ListingWatch watch{load.cancellable, {}};
+  if (load.progress)
+    watch.onPage = [progress = load.progress, what](int page, std::optional<int> last,
+                                                    std::size_t items) {
+      progress(last ? what + ", page " + std::to_string(page) + " of " + std::to_string(*last)
+                    : what + ", " + std::to_string(items) + " so far");
+    };
+  return watch;
+}
+
+void say(const LoadWatch& load, const std::string& what) {
+  if (load.progress) load.progress(what);
+}
+
+void stopIfCancelled(const LoadWatch& load) {
+  if (load.cancellable && g_cancellable_is_cancelled(load.cancellable)) throw Cancelled();
+}
+
+}  // namespace
+
+Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWatch watch) {
+  say(watch, "Your user record");
   if (!currentUser) co_await getSelf();
+  stopIfCancelled(watch);
 
   // A refused listing yields what was collected: a TA may lack the right to see some parts.
   // Arguments are built before each co_await: GCC 12 miscompiles braced literals inside it.
-  QueryParams enrollmentQuery{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"50"}}};
+  say(watch, "Students and staff");
+  QueryParams enrollmentQuery{
+      {"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"50"}}};
   PagedList enrollments =
-      co_await getPaginated(coursePath(courseId, "/enrollments"), std::move(enrollmentQuery));
+      co_await getPaginated(coursePath(courseId, "/enrollments"), std::move(enrollmentQuery),
+                            listingWatch(watch, "Students and staff"));
   if (CourseInfo* info = courseInfo(courseId)) info->setEnrollments(enrollments.items);
 
+  say(watch, "Groups");
   QueryParams groupQuery{{"per_page", {"50"}}};
-  PagedList groups = co_await getPaginated(coursePath(courseId, "/groups"), std::move(groupQuery));
+  PagedList groups = co_await getPaginated(coursePath(courseId, "/groups"), std::move(groupQuery),
+                                           listingWatch(watch, "Groups"));
   if (CourseInfo* info = courseInfo(courseId)) info->setGroups(groups.items);
 
   std::vector<std::string> groupIds;
   if (CourseInfo* info = courseInfo(courseId)) groupIds = info->groupsById.keys();
-  for (const std::string& groupId : groupIds) {
-    PagedList memberships =
-        co_await getPaginated("/api/v1/groups/" + encodePathSegment(groupId) + "/memberships");
-    Group* group = courseInfo(courseId)->groupsById.find(groupId);
+  for (std::size_t i = 0; i < groupIds.size(); ++i) {
+    const std::string& groupId = groupIds[i];
+    say(watch,
+        "Group members, group " + std::to_string(i + 1) + " of " + std::to_string(groupIds.size()));
+    ListingWatch membersWatch{watch.cancellable, {}};
+    PagedList memberships = co_await getPaginated(
+        "/api/v1/groups/" + encodePathSegment(groupId) + "/memberships", {}, membersWatch);
+    CourseInfo* info = courseInfo(courseId);
+    Group* group = info ? info->groupsById.find(groupId) : nullptr;
+    if (!group) continue;  // the course was reloaded meanwhile without this group
     for (const Json& membership : memberships.items)
       group->members.push_back(textForm(requireObject(membership, "A membership"), "user_id"));
   }
 
+  say(watch, "Assignments");
   QueryParams assignmentQuery{{"include", {"assignments"}}};
   PagedList assignmentGroups =
-      co_await getPaginated(coursePath(courseId, "/assignment_groups"), std::move(assignmentQuery));
+      co_await getPaginated(coursePath(courseId, "/assignment_groups"), std::move(assignmentQuery),
+                            listingWatch(watch, "Assignments"));
   if (CourseInfo* info = courseInfo(courseId)) info->setAssignmentGroups(assignmentGroups.items);
 
-  co_await getConfigFile(courseId);
+  // Without the grading arrangement the course can still be shown: the page's periodic fetch
+  // tries it again, and no claim is uploaded before a copy has been read.
+  say(watch, "Grading arrangement");
+  CourseLoad result;
+  try {
+    co_await getConfigFile(courseId);
+  } catch (const Cancelled&) {
+    throw;
+  } catch (...) {
+    result.configProblem = describeSyncFailure(std::current_exception()).reason;
+  }
+  stopIfCancelled(watch);
   notifyListeners();
+  co_return result;
 }
 
 Task<HttpResponse> ServerInfoNotifier::getSelf() {

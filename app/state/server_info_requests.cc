@@ -39,11 +39,13 @@ Task<HttpResponse> ServerInfoNotifier::getUri(std::string uri) {
   co_return co_await client_->get(request(std::move(uri)));
 }
 
-Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams queryParams) {
+Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams queryParams,
+                                                 ListingWatch watch) {
   requireCredentials();
   HttpRequest page = request(buildUri(path, queryParams));
+  page.cancellable = watch.cancellable;
   PagedList result;
-  while (true) {
+  for (int pages = 1;; ++pages) {
     HttpResponse response = co_await client_->get(page);
     if (response.status != 200) {
       result.refusedStatus = response.status;
@@ -53,14 +55,15 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
     if (!elements.is_array()) throw FormatError("A page of " + path + " is not a JSON array");
     if (elements.empty()) co_return result;
     for (Json& element : elements) result.items.push_back(std::move(element));
+    if (watch.onPage)
+      watch.onPage(pages, lastPageNumber(response.header("link")), result.items.size());
     std::string next = nextPageUri(response.header("link"), page.uri);
     if (queryOf(next) == queryOf(page.uri)) co_return result;
     page.uri = std::move(next);
   }
 }
 
-Task<HttpResponse> ServerInfoNotifier::postMultipart(std::vector<FormField> fields,
-                                                     std::string uri,
+Task<HttpResponse> ServerInfoNotifier::postMultipart(std::vector<FormField> fields, std::string uri,
                                                      std::vector<FilePart> files) {
   requireCredentials();
   co_return co_await HttpClient::postMultipart(request(std::move(uri)), std::move(fields),

@@ -4,9 +4,12 @@ namespace gradeloom {
 
 const char* label(StudentGroupFilter filter) {
   switch (filter) {
-    case StudentGroupFilter::all: return "All";
-    case StudentGroupFilter::unclaimed: return "Unclaimed";
-    case StudentGroupFilter::mine: return "Mine";
+    case StudentGroupFilter::all:
+      return "All";
+    case StudentGroupFilter::unclaimed:
+      return "Unclaimed";
+    case StudentGroupFilter::mine:
+      return "Mine";
   }
   return "";
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/platform/errors.h"
+#include "app/platform/gobject_ptr.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {
@@ -9,9 +12,12 @@ namespace {
 using canvas_sim::Fault;
 using canvas_sim::Json;
 using testing::await;
+using testing::runUntil;
 
 Json teachingCourse(Json id, const char* role = "TaEnrollment") {
-  return Json{{"id", id}, {"name", "Course " + id.dump()}, {"enrollments", Json::array({{{"role", role}}})}};
+  return Json{{"id", id},
+              {"name", "Course " + id.dump()},
+              {"enrollments", Json::array({{{"role", role}}})}};
 }
 
 class GetCoursesTest : public testing::ConnectedFixture {};
@@ -20,7 +26,10 @@ TEST_F(GetCoursesTest, KeepsTeachingCoursesInReverseTextOrderAndSavesThem) {
   sim().data()["courses"] = Json::array(
       {teachingCourse(100), teachingCourse(12, "TeacherEnrollment"), teachingCourse(9),
        teachingCourse(5, "StudentEnrollment"), Json{{"id", 6}, {"name", "No enrollments"}},
-       Json{{"id", 7}, {"name", "Both"}, {"enrollments", Json::array({{{"role", "StudentEnrollment"}}, {{"role", "TaEnrollment"}}})}}});
+       Json{{"id", 7},
+            {"name", "Both"},
+            {"enrollments",
+             Json::array({{{"role", "StudentEnrollment"}}, {{"role", "TaEnrollment"}}})}}});
   auto courses = await(state().getCourses());
   EXPECT_EQ(courseIds(), (std::vector<std::string>{"9", "7", "12", "100"}));
   EXPECT_EQ(courses.size(), 4u);
@@ -45,7 +54,8 @@ TEST_F(GetCoursesTest, ExistingAggregatesKeepTheirData) {
   sim().data()["courses"] = Json::array({teachingCourse(118)});
   await(state().getCourses());
   state().courseInfo("118")->name = "kept";
-  state().courseInfo("118")->setEnrollments(Json::array({{{"user_id", 1}, {"type", "StudentEnrollment"}}}));
+  state().courseInfo("118")->setEnrollments(
+      Json::array({{{"user_id", 1}, {"type", "StudentEnrollment"}}}));
   sim().data()["courses"] = Json::array({teachingCourse(118), teachingCourse(204)});
   await(state().getCourses());
   EXPECT_EQ(state().courseInfo("118")->name, "kept");
@@ -58,7 +68,8 @@ struct RefusalCase {
   Fault fault;
 };
 
-class RefusedCourseListTest : public GetCoursesTest, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusedCourseListTest : public GetCoursesTest,
+                              public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusedCourseListTest, KeepsTheSavedList) {
   Json courses = Json::array();
@@ -91,7 +102,8 @@ TEST_F(GetCoursesTest, ACutShortListingKeepsTheSavedList) {
       reply.contentType = "text/plain; charset=utf-8";
     } else {
       reply.body = Json::array({teachingCourse(1)}).dump();
-      reply.headers.emplace_back("Link", "<https://" + sim().authority() + "/api/v1/courses?page=2>; rel=\"next\"");
+      reply.headers.emplace_back(
+          "Link", "<https://" + sim().authority() + "/api/v1/courses?page=2>; rel=\"next\"");
     }
     return reply;
   });
@@ -119,21 +131,22 @@ class PopulateCourseTest : public testing::ConnectedFixture {
 TEST_F(PopulateCourseTest, MakesTheRequestsInOrderAndFillsTheCourse) {
   await(state().populateCourse("118"));
   std::vector<std::string> paths;
-  for (const auto& r : sim().requests()) paths.push_back(r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query));
-  std::string files = "GET /api/v1/courses/118/files?content_types=application%2Fjson&search_term=gradeloom";
-  EXPECT_EQ(paths, (std::vector<std::string>{
-                       "GET /api/v1/users/self",
-                       "GET /api/v1/courses/118/enrollments?state=active&include=group_ids&per_page=50",
-                       "GET /api/v1/courses/118/groups?per_page=50",
-                       "GET /api/v1/groups/7702/memberships",
-                       "GET /api/v1/groups/7710/memberships",
-                       "GET /api/v1/groups/7720/memberships",
-                       "GET /api/v1/courses/118/assignment_groups?include=assignments",
-                       files}));
+  for (const auto& r : sim().requests())
+    paths.push_back(r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query));
+  std::string files =
+      "GET /api/v1/courses/118/files?content_types=application%2Fjson&search_term=gradeloom";
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{
+                "GET /api/v1/users/self",
+                "GET /api/v1/courses/118/enrollments?state=active&include=group_ids&per_page=50",
+                "GET /api/v1/courses/118/groups?per_page=50", "GET /api/v1/groups/7702/memberships",
+                "GET /api/v1/groups/7710/memberships", "GET /api/v1/groups/7720/memberships",
+                "GET /api/v1/courses/118/assignment_groups?include=assignments", files}));
   CourseInfo& info = *state().courseInfo("118");
   EXPECT_EQ(info.students().size(), 8u);
   EXPECT_EQ(info.staffById.keys(), (std::vector<std::string>{"2411", "1001", "2412"}));
-  EXPECT_EQ(info.group("7702")->members, (std::vector<std::string>{"3101", "3102", "3103", "3104"}));
+  EXPECT_EQ(info.group("7702")->members,
+            (std::vector<std::string>{"3101", "3102", "3103", "3104"}));
   EXPECT_TRUE(info.group("7720")->members.empty());
   EXPECT_EQ(info.assignmentsById.size(), 3u);
   EXPECT_TRUE(info.configFile.assignments.empty());
@@ -166,13 +179,78 @@ TEST_F(PopulateCourseTest, AnUnreadableElementStopsTheLoadKeepingEarlierSteps) {
 
 TEST_F(PopulateCourseTest, IdsAreOnePathSegment) {
   state().courseInfos.set("7/x?y", CourseInfo("odd"));
-  // The simulator knows no such course: its Files listing is refused at the end.
-  EXPECT_THROW(await(state().populateCourse("7/x?y")), ListingRefused);
+  // The simulator knows no such course: its Files listing is refused at the end, which the
+  // load reports without failing.
+  CourseLoad load = await(state().populateCourse("7/x?y"));
+  EXPECT_TRUE(load.configProblem.has_value());
   ASSERT_FALSE(sim().requestsTo("/api/v1/courses/").empty());
   // The server hands its handlers the decoded path: that "?y/enrollments" is still part of
   // it, and the query is intact, shows the id travelled as one encoded segment.
   EXPECT_EQ(sim().requestsTo("/api/v1/courses/").front().path, "/api/v1/courses/7/x?y/enrollments");
-  EXPECT_EQ(sim().requestsTo("/api/v1/courses/").front().query, "state=active&include=group_ids&per_page=50");
+  EXPECT_EQ(sim().requestsTo("/api/v1/courses/").front().query,
+            "state=active&include=group_ids&per_page=50");
+}
+
+TEST_F(PopulateCourseTest, ARefusedFilesSearchStillLoadsTheCourseAndSaysWhy) {
+  sim().addFault(Fault::throttle("/api/v1/courses/118/files"));
+  int before = notifications();
+  CourseLoad load = await(state().populateCourse("118"));
+  ASSERT_TRUE(load.configProblem.has_value());
+  EXPECT_NE(load.configProblem->find("rate limit"), std::string::npos) << *load.configProblem;
+  EXPECT_EQ(state().courseInfo("118")->students().size(), 8u);
+  EXPECT_EQ(notifications(), before + 1) << "the screens learn of the loaded course";
+
+  // A claim made now waits for a copy of the server's file; the next fetch brings it.
+  state().setStudentGrading("118", StudentGrading("3101", "2411"), "3101");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_TRUE(sim().requestsTo("/upload").empty()) << "no file sent over one never read";
+  sim().clearFaults();
+  await(state().getConfigFile("118"));
+  ASSERT_TRUE(runUntil([this] {
+    return sim().fileContents("118", "gradeloom_config.json").find("3101") != std::string::npos;
+  }));
+}
+
+TEST_F(PopulateCourseTest, TellsWhatItFetchesPageByPage) {
+  sim().data() = canvas_sim::generatedDataSet(5, canvas_sim::Sizes{120, 3, 3, 4, 0});
+  state().courseInfos.set("118", CourseInfo("DS"));
+  std::vector<std::string> said;
+  LoadWatch watch{nullptr, [&said](const std::string& what) { said.push_back(what); }};
+  await(state().populateCourse("118", watch));
+  auto has = [&said](const std::string& text) {
+    return std::find(said.begin(), said.end(), text) != said.end();
+  };
+  // 123 enrollments at 50 a page: three pages, the last named by the Link header.
+  EXPECT_TRUE(has("Students and staff, page 1 of 3"));
+  EXPECT_TRUE(has("Students and staff, page 3 of 3"));
+  EXPECT_TRUE(has("Group members, group 3 of 3"));
+  EXPECT_EQ(said.back(), "Grading arrangement");
+}
+
+TEST_F(PopulateCourseTest, CancellingAbandonsTheLoadAtItsRequestInFlight) {
+  sim().addFault(Fault::delay("/api/v1/courses/118/groups", 5000));
+  auto cancellable = adopt(g_cancellable_new());
+  LoadWatch watch{cancellable.get(), {}};
+  bool ended = false;
+  bool cancelled = false;
+  auto run = [](ServerInfoNotifier* state, LoadWatch watch, bool* ended,
+                bool* cancelled) -> Task<void> {
+    try {
+      co_await state->populateCourse("118", watch);
+    } catch (const Cancelled&) {
+      *cancelled = true;
+    }
+    *ended = true;
+  };
+  spawn(run(&state(), watch, &ended, &cancelled));
+  ASSERT_TRUE(runUntil([this] { return !sim().requestsTo("/api/v1/courses/118/groups").empty(); }));
+  int before = notifications();
+  g_cancellable_cancel(cancellable.get());
+  ASSERT_TRUE(runUntil([&] { return ended; }, std::chrono::seconds(3))) << "not after the delay";
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(state().courseInfo("118")->students().size(), 8u) << "what was filed stays";
+  EXPECT_TRUE(sim().requestsTo("/api/v1/courses/118/assignment_groups").empty());
+  EXPECT_EQ(notifications(), before);
 }
 
 class GetUngradedTest : public testing::ConnectedFixture {};
@@ -192,7 +270,8 @@ TEST_F(GetUngradedTest, FilesSubmissionsByTheConfiguration) {
   EXPECT_TRUE(info.ungraded("1001").empty());
   auto requests = sim().requestsTo("/api/v1/courses/118/students/submissions");
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].query, "student_ids=all&include=group&workflow_state=submitted&per_page=150");
+  EXPECT_EQ(requests[0].query,
+            "student_ids=all&include=group&workflow_state=submitted&per_page=150");
 }
 
 TEST_F(GetUngradedTest, WalksBookmarkPages) {
@@ -201,8 +280,9 @@ TEST_F(GetUngradedTest, WalksBookmarkPages) {
   CourseInfo& info = *state().courseInfo("118");
   info.setEnrollments(sim().data()["enrollments"]["118"]);
   for (int a = 0; a < 5; ++a)
-    info.configFile.assignments.set(std::to_string(20000 + a),
-                                    AssignmentGrading(std::to_string(20000 + a), Grading::single, "2411"));
+    info.configFile.assignments.set(
+        std::to_string(20000 + a),
+        AssignmentGrading(std::to_string(20000 + a), Grading::single, "2411"));
   await(state().getUngraded("118"));
   EXPECT_EQ(info.ungraded("2411").size(), 400u);
   auto pages = sim().requestsTo("/api/v1/courses/118/students/submissions");

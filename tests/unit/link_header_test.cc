@@ -63,7 +63,8 @@ namespace {
 // An input the fuzzer once reported as slow (it was the sanitizer's allocator, not this code):
 // kept as a case so that it stays a quick, clean failure or answer.
 TEST(LinkHeader, TheFuzzersSlowInputIsReadAtOnce) {
-  std::ifstream file(GRADELOOM_SOURCE_DIR "/tests/unit/data/link_header_slow_unit.bin", std::ios::binary);
+  std::ifstream file(GRADELOOM_SOURCE_DIR "/tests/unit/data/link_header_slow_unit.bin",
+                     std::ios::binary);
   ASSERT_TRUE(file);
   std::string input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::size_t split = input.find('\n');
@@ -73,6 +74,36 @@ TEST(LinkHeader, TheFuzzersSlowInputIsReadAtOnce) {
   } catch (const FormatError&) {
   }
 }
+
+}  // namespace
+}  // namespace gradeloom
+
+namespace gradeloom {
+namespace {
+
+struct LastPageCase {
+  const char* header;
+  std::optional<int> last;
+};
+
+class LastPageTest : public ::testing::TestWithParam<LastPageCase> {};
+
+TEST_P(LastPageTest, ReadsTheLastPageNumber) {
+  EXPECT_EQ(lastPageNumber(GetParam().header), GetParam().last) << GetParam().header;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, LastPageTest,
+    ::testing::Values(
+        LastPageCase{"<https://h/a?page=1&per_page=50>; rel=\"current\","
+                     "<https://h/a?page=2&per_page=50>; rel=\"next\","
+                     "<https://h/a?page=1&per_page=50>; rel=\"first\","
+                     "<https://h/a?page=7&per_page=50>; rel=\"last\"",
+                     7},
+        LastPageCase{"<https://h/a?page=bookmark:WzEwXQ&per_page=50>; rel=\"next\"", std::nullopt},
+        LastPageCase{"<https://h/a?page=bookmark:WzEwXQ>; rel=\"last\"", std::nullopt},
+        LastPageCase{"<https://h/a?page=99999999999>; rel=\"last\"", std::nullopt},
+        LastPageCase{"", std::nullopt}, LastPageCase{"<not a uri>; rel=\"last\"", std::nullopt}));
 
 }  // namespace
 }  // namespace gradeloom
