@@ -1,5 +1,6 @@
 // What every screen reaches through the application root: the one state object (created at
-// the first lookup), the page stack, the bottom message, timers and the assets folder.
+// the first lookup), the page stack, the bottom message, the progress cover, timers and the assets
+// folder.
 #pragma once
 
 #include <memory>
@@ -11,11 +12,17 @@
 namespace gradeloom {
 
 class Navigator;
+class ProgressDialog;
 class Toast;
 
-// Owns the state object; creates it at the first lookup.
+// Owns the state object; creates it at the first lookup. Letting go of it waits for its
+// requests in flight to end.
 class StateHolder {
  public:
+  StateHolder() = default;
+  ~StateHolder() { ServerInfoNotifier::retire(std::move(state_)); }
+  StateHolder(const StateHolder&) = delete;
+  StateHolder& operator=(const StateHolder&) = delete;
   ServerInfoNotifier& state() {
     if (!state_) state_ = std::make_unique<ServerInfoNotifier>();
     return *state_;
@@ -29,6 +36,7 @@ struct AppContext {
   StateHolder& holder;
   Navigator& navigator;
   Toast& toast;
+  ProgressDialog& progress;
   Scheduler& scheduler;
   std::string assetsDir;
 

@@ -16,6 +16,7 @@ constexpr const char* kCss = R"css(
 .gl-headline { font-size: 20pt; font-weight: bold; }
 .gl-label-large { font-size: 13pt; }
 .gl-error { color: #b3261e; }
+.gl-progress-cover { background-color: rgba(255, 255, 255, 0.85); }
 list.gl-course-list { background-color: transparent; }
 .gl-toast { background-color: #322f35; color: #f5eff7; border-radius: 6px; padding: 12px 20px; margin: 16px; }
 .gl-toast label { color: #f5eff7; }
@@ -43,14 +44,18 @@ void installTheme() {
 Gradeloom::Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler)
     : scheduler_(std::move(scheduler)),
       toast_(*scheduler_),
-      context_{holder_, navigator_, toast_, *scheduler_, std::move(assetsDir)},
+      context_{holder_, navigator_, toast_, progress_, *scheduler_, std::move(assetsDir)},
       closeGuard_(context_.state()) {
   installTheme();
   // The window is known once the root is placed in it.
   signal_hierarchy_changed().connect(
       [this](Gtk::Widget*) { closeGuard_.attach(dynamic_cast<Gtk::Window*>(get_toplevel())); });
   add(navigator_);
+  add_overlay(progress_);
   add_overlay(toast_);
+  // While the progress cover is up, nothing below it takes a press or the keyboard.
+  progress_.signal_show().connect([this] { navigator_.set_sensitive(false); });
+  progress_.signal_hide().connect([this] { navigator_.set_sensitive(true); });
   navigator_.push(std::make_unique<GradeloomHomePage>(context_));
   show_all();
   toast_.set_reveal_child(false);

@@ -11,6 +11,7 @@
 #include "app/platform/scheduler.h"
 #include "app/unsaved_changes_guard.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/progress_dialog.h"
 #include "app/widgets/toast.h"
 
 namespace gradeloom {
@@ -25,14 +26,17 @@ class Gradeloom : public Gtk::Overlay {
   AppContext& context() { return context_; }
   Navigator& navigator() { return navigator_; }
   Toast& toast() { return toast_; }
+  ProgressDialog& progress() { return progress_; }
   UnsavedChangesGuard& unsavedChangesGuard() { return closeGuard_; }
 
  private:
   // Declared first: destroyed last, after every screen that refers to it.
   StateHolder holder_;
   std::unique_ptr<Scheduler> scheduler_;
-  Navigator navigator_;
+  // Before the pages: they may use both until their last moment.
+  ProgressDialog progress_;
   Toast toast_;
+  Navigator navigator_;
   AppContext context_;
   UnsavedChangesGuard closeGuard_;
 };

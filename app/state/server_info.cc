@@ -1,6 +1,8 @@
 // Construction, connection settings and notification.
 #include "app/state/server_info.h"
 
+#include <glib.h>
+
 #include "app/platform/platform_services.h"
 
 namespace gradeloom {
@@ -13,6 +15,35 @@ ServerInfoNotifier::ServerInfoNotifier()
 }
 
 ServerInfoNotifier::~ServerInfoNotifier() = default;
+
+namespace {
+
+// Retired state objects whose requests are still under way.
+std::vector<std::unique_ptr<ServerInfoNotifier>>& retiredStates() {
+  static std::vector<std::unique_ptr<ServerInfoNotifier>> states;
+  return states;
+}
+
+gboolean deleteIdleRetired(gpointer) {
+  std::erase_if(retiredStates(), [](const auto& state) { return !state->busy(); });
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void ServerInfoNotifier::retire(std::unique_ptr<ServerInfoNotifier> state) {
+  if (!state || !state->busy()) return;
+  state->retired_ = true;
+  // The timers of whoever gave us theirs may end before our requests do.
+  for (auto& [course, sync] : state->syncs_) sync.retryTimer.disconnect();
+  state->scheduler_ = state->ownScheduler_.get();
+  retiredStates().push_back(std::move(state));
+}
+
+ServerInfoNotifier::Running::~Running() {
+  // Deleted from the main loop, after the coroutine that held this has finished.
+  if (--state_.running_ == 0 && state_.retired_) g_idle_add(deleteIdleRetired, nullptr);
+}
 
 Task<void> ServerInfoNotifier::readPrefs() {
   // This starts in the constructor; the object may be gone after any wait.

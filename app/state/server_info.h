@@ -77,6 +77,12 @@ class ServerInfoNotifier {
   // Creates the client and starts loading the stored settings (readPrefs) without waiting.
   ServerInfoNotifier();
   ~ServerInfoNotifier();
+  // Ends the object's life once its requests in flight have ended (at once when none runs),
+  // so that their last steps still find it; it starts no new retries meanwhile. This is how
+  // the application lets go of its state object.
+  static void retire(std::unique_ptr<ServerInfoNotifier> state);
+  // Whether an operation that talks to the server is under way.
+  bool busy() const { return running_ > 0; }
   ServerInfoNotifier(const ServerInfoNotifier&) = delete;
   ServerInfoNotifier& operator=(const ServerInfoNotifier&) = delete;
 
@@ -170,6 +176,20 @@ class ServerInfoNotifier {
   void requestUpload(const std::string& courseId);
   Task<void> uploadWhileWanted(std::string courseId);
   Task<void> readBack(std::string courseId);
+
+  // Held by every operation that talks to the server, from its start to its end.
+  class Running {
+   public:
+    explicit Running(ServerInfoNotifier& state) : state_(state) { ++state_.running_; }
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    ServerInfoNotifier& state_;
+  };
+  int running_ = 0;
+  bool retired_ = false;
 
   sigc::signal<void()> changed_;
   std::unique_ptr<HttpClient> client_;

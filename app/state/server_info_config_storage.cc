@@ -29,6 +29,7 @@ constexpr int kReadAttempts = 3;
 }  // namespace
 
 Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId) {
+  const Running running(*this);
   requireCourse(*this, courseId);
   CourseSync::ReadTicket ticket = syncOf(courseId).startRead();
   ConfigFile server = co_await readServerCopy(courseId);
@@ -37,6 +38,7 @@ Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId) {
 }
 
 Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId) {
+  const Running running(*this);
   std::string path = coursePath(courseId, "/files");
   for (int attempt = 1;; ++attempt) {
     // Arguments are built before the co_await: GCC 12 miscompiles braced literals inside it.
@@ -122,6 +124,7 @@ class UploadTurn {
 }  // namespace
 
 Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
+  const Running running(*this);
   if (!courseInfo(courseId)) co_return;
   auto& uploads = uploads_[courseId];
   UploadPending pending(uploads.pending);

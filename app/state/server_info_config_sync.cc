@@ -61,6 +61,7 @@ void ServerInfoNotifier::requestUpload(const std::string& courseId) {
 }
 
 Task<void> ServerInfoNotifier::uploadWhileWanted(std::string courseId) {
+  const Running running(*this);
   CourseSync& sync = syncOf(courseId);
   sync.uploadRunning = true;
   while (sync.uploadWanted) {
@@ -81,6 +82,7 @@ Task<void> ServerInfoNotifier::uploadWhileWanted(std::string courseId) {
     sync.lastFailure = describeSyncFailure(failure);
     ++sync.failuresInARow;
     unsigned delay = retryDelayMs(sync.failuresInARow, sync.lastFailure->throttled);
+    if (retired_) break;  // nobody is left to see it saved
     sync.retryTimer = scheduler_->once(
         delay, sigc::bind(sigc::mem_fun(*this, &ServerInfoNotifier::requestUpload), courseId));
     break;
@@ -90,6 +92,7 @@ Task<void> ServerInfoNotifier::uploadWhileWanted(std::string courseId) {
 }
 
 Task<void> ServerInfoNotifier::readBack(std::string courseId) {
+  const Running running(*this);
   // Seeing the upload on the server confirms its changes now rather than at the next refresh,
   // so that a colleague's later change of the same entry is recognised as theirs.
   CourseSync::ReadTicket ticket = syncOf(courseId).startRead();

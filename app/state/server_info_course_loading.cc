@@ -32,6 +32,7 @@ std::string coursePath(const std::string& courseId, const std::string& rest) {
 bool courseOrder(const Course& a, const Course& b) { return utf16(a.id) > utf16(b.id); }
 
 Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
+  const Running running(*this);
   PagedList listing = co_await getPaginated("/api/v1/courses");
   // A refused page would make the list look shorter than it is: keep the saved one.
   if (!listing.complete()) throw ListingRefused("/api/v1/courses", *listing.refusedStatus);
@@ -75,6 +76,7 @@ void stopIfCancelled(const LoadWatch& load) {
 }  // namespace
 
 Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWatch watch) {
+  const Running running(*this);
   say(watch, "Your user record");
   if (!currentUser) co_await getSelf();
   stopIfCancelled(watch);
@@ -135,6 +137,7 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWa
 }
 
 Task<HttpResponse> ServerInfoNotifier::getSelf() {
+  const Running running(*this);
   requireCredentials();
   HttpResponse response = co_await client_->get(request(buildUri("/api/v1/users/self")));
   Json body = parseJson(response.body);
@@ -143,6 +146,7 @@ Task<HttpResponse> ServerInfoNotifier::getSelf() {
 }
 
 Task<void> ServerInfoNotifier::getUngraded(std::string courseId) {
+  const Running running(*this);
   std::string path = coursePath(courseId, "/students/submissions");
   QueryParams query{{"student_ids", {"all"}},
                     {"include", {"group"}},

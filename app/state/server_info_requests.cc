@@ -30,17 +30,20 @@ std::string ServerInfoNotifier::buildUri(const std::string& path,
 }
 
 Task<HttpResponse> ServerInfoNotifier::get(std::string path) {
+  const Running running(*this);
   requireCredentials();
   co_return co_await getUri(buildUri(path));
 }
 
 Task<HttpResponse> ServerInfoNotifier::getUri(std::string uri) {
+  const Running running(*this);
   requireCredentials();
   co_return co_await client_->get(request(std::move(uri)));
 }
 
 Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams queryParams,
                                                  ListingWatch watch) {
+  const Running running(*this);
   requireCredentials();
   HttpRequest page = request(buildUri(path, queryParams));
   page.cancellable = watch.cancellable;
@@ -65,6 +68,7 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
 
 Task<HttpResponse> ServerInfoNotifier::postMultipart(std::vector<FormField> fields, std::string uri,
                                                      std::vector<FilePart> files) {
+  const Running running(*this);
   requireCredentials();
   co_return co_await HttpClient::postMultipart(request(std::move(uri)), std::move(fields),
                                                std::move(files));

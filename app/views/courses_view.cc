@@ -1,25 +1,191 @@
 #include "app/views/courses_view.h"
 
+#include "app/platform/errors.h"
+#include "app/views/single_course_page.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/progress_dialog.h"
+#include "app/widgets/toast.h"
+
 namespace gradeloom {
+
+// One course: the star, then the name (plain text). Pressing the row opens the course.
+class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
+ public:
+  explicit CourseRowWidget(CoursesView& view, const CourseRow& row) : courseId(row.id) {
+    star_.set_relief(Gtk::RELIEF_NONE);
+    star_.set_name("course-star");
+    star_.signal_clicked().connect([&view, this] { view.toggleFavorite(courseId); });
+    title_.set_xalign(0.0f);
+    title_.set_ellipsize(Pango::ELLIPSIZE_END);
+    title_.get_style_context()->add_class("gl-label-large");
+    box_.pack_start(star_, Gtk::PACK_SHRINK);
+    box_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+    box_.set_border_width(4);
+    add(box_);
+    update(row);
+    show_all();
+  }
+
+  void update(const CourseRow& row) {
+    star_.set_image_from_icon_name(row.favorite ? "starred-symbolic" : "non-starred-symbolic",
+                                   Gtk::ICON_SIZE_BUTTON);
+    star_.set_tooltip_text(row.starName());
+    star_.get_accessible()->set_name(row.starName());
+    title_.set_text(row.name);
+    get_accessible()->set_name(row.name);
+  }
+
+  Gtk::Button& star() { return star_; }
+  const std::string courseId;
+
+ private:
+  Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 8};
+  Gtk::Button star_;
+  Gtk::Label title_;
+};
 
 CoursesView::CoursesView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), context_(context), heading_("All Courses") {
+  set_name("courses-view");
   set_border_width(24);
   heading_.get_style_context()->add_class("gl-headline");
   list_.set_name("course-list");
   list_.get_style_context()->add_class("gl-course-list");
   list_.set_selection_mode(Gtk::SELECTION_NONE);
+  list_.set_activate_on_single_click(true);
   list_.get_accessible()->set_name("Courses");
+  list_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
+    if (auto* course = dynamic_cast<CourseRowWidget*>(row)) pressCourse(course->courseId);
+  });
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.add(list_);
+
+  reload_.set_label("Reload Courses");
+  reload_.set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
+  reload_.set_always_show_image(true);
+  reload_.set_name("reload-courses");
+  reload_.signal_clicked().connect([this] { spawn(reloadCourses()); });
+  favoritesSwitch_.set_always_show_image(true);
+  favoritesSwitch_.set_name("favorites-switch");
+  favoritesSwitch_.signal_clicked().connect([this] { flipFavoritesOnly(); });
+  // Equal free space before, between and after the two buttons.
+  buttons_.set_homogeneous(true);
+  reload_.set_halign(Gtk::ALIGN_CENTER);
+  favoritesSwitch_.set_halign(Gtk::ALIGN_CENTER);
+  buttons_.pack_start(reload_, Gtk::PACK_EXPAND_WIDGET);
+  buttons_.pack_start(favoritesSwitch_, Gtk::PACK_EXPAND_WIDGET);
+
   pack_start(heading_, Gtk::PACK_SHRINK);
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
-  context_.state().addListener(sigc::mem_fun(*this, &CoursesView::rebuild));
+  pack_start(buttons_, Gtk::PACK_SHRINK);
+  lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &CoursesView::rebuild)));
   rebuild();
 }
 
+CoursesView::~CoursesView() { abandonLoad(); }
+
 void CoursesView::rebuild() {
-  // The rows come with the course list.
+  ServerInfoNotifier& state = context_.state();
+  static const std::vector<std::string> kNone;
+  std::vector<CourseRow> rows =
+      courseRows(state.courses(), state.prefs ? state.prefs->favorites : kNone, favoritesOnly_);
+
+  favoritesSwitch_.set_label(favoritesOnly_ ? "Show All" : "Show Favorites");
+  favoritesSwitch_.set_image_from_icon_name(
+      favoritesOnly_ ? "object-select-symbolic" : "list-remove-symbolic", Gtk::ICON_SIZE_BUTTON);
+
+  // Rows are kept and updated in place while the list of ids stays the same (a star, a new
+  // name); otherwise the rows are made again.
+  bool sameIds = rows.size() == shown_.size();
+  for (std::size_t i = 0; sameIds && i < rows.size(); ++i) sameIds = rows[i].id == shown_[i].id;
+  if (sameIds) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (!(rows[i] == shown_[i])) rows_[i]->update(rows[i]);
+  } else {
+    for (auto& row : rows_) list_.remove(*row);
+    rows_.clear();
+    for (const CourseRow& row : rows) {
+      rows_.push_back(std::make_unique<CourseRowWidget>(*this, row));
+      list_.append(*rows_.back());
+    }
+  }
+  shown_ = std::move(rows);
+}
+
+void CoursesView::pressStar(const std::string& courseId) {
+  for (auto& row : rows_)
+    if (row->courseId == courseId) row->star().clicked();
+}
+
+void CoursesView::pressCourse(const std::string& courseId) {
+  if (loading_) return;  // one load at a time; the cover blocks the list meanwhile
+  for (const CourseRow& row : shown_)
+    if (row.id == courseId) spawn(_loadCourse(row));
+}
+
+void CoursesView::toggleFavorite(const std::string& courseId) {
+  ServerInfoNotifier& state = context_.state();
+  if (state.isFavorite(courseId))
+    state.clearFavorite(courseId);
+  else
+    state.setFavorite(courseId);
+}
+
+void CoursesView::flipFavoritesOnly() {
+  favoritesOnly_ = !favoritesOnly_;
+  rebuild();
+}
+
+Task<void> CoursesView::_loadCourse(CourseRow course) {
+  const Lifetime::Token alive = lifetime_.token();
+  loading_ = adopt(g_cancellable_new());
+  ProgressDialog& dialog = context_.progress;
+  dialog.open("Retrieving data", "This might take some time for a large course",
+              [this] { abandonLoad(); });
+  LoadWatch watch{loading_.get(), [alive, &dialog](const std::string& what) {
+                    if (alive) dialog.setProgress(what);
+                  }};
+  CourseLoad load;
+  try {
+    load = co_await context_.state().populateCourse(course.id, std::move(watch));
+  } catch (const Cancelled&) {
+    co_return;  // Cancel closed the cover already, or the view is gone
+  } catch (...) {
+    if (!alive) co_return;
+    loading_.reset();
+    dialog.close();
+    context_.toast.show(course.name + " could not be opened: " +
+                            describeSyncFailure(std::current_exception()).reason + ".",
+                        8);
+    co_return;
+  }
+  if (!alive) co_return;
+  loading_.reset();
+  dialog.close();
+  context_.navigator.push(std::make_unique<SingleCoursePage>(context_, course.id, course.name));
+  if (load.configProblem)
+    context_.toast.show("The grading arrangement could not be fetched (" + *load.configProblem +
+                            "); trying again every 30 seconds.",
+                        8);
+}
+
+void CoursesView::abandonLoad() {
+  if (!loading_) return;
+  g_cancellable_cancel(loading_.get());
+  loading_.reset();
+  if (context_.progress.isOpen()) context_.progress.close();
+}
+
+Task<void> CoursesView::reloadCourses() {
+  const Lifetime::Token alive = lifetime_.token();
+  try {
+    co_await context_.state().getCourses();
+  } catch (...) {
+    if (alive)
+      context_.toast.show("The course list could not be reloaded: " +
+                              describeSyncFailure(std::current_exception()).reason + ".",
+                          8);
+  }
 }
 
 }  // namespace gradeloom

@@ -1,23 +1,58 @@
-// The course list on the home page.
+// The course list on the home page: the saved courses with a favourite star each, "Reload
+// Courses", and the switch between all courses and the favourites. Pressing a course loads
+// it behind the progress cover and opens its page.
 #pragma once
 
 #include <gtkmm.h>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/app_context.h"
+#include "app/platform/gobject_ptr.h"
+#include "app/platform/lifetime.h"
+#include "app/views/rows/course_rows.h"
 
 namespace gradeloom {
 
 class CoursesView : public Gtk::Box {
  public:
   explicit CoursesView(AppContext& context);
+  ~CoursesView() override;
+
+  bool favoritesOnly() const { return favoritesOnly_; }
+  // What the list shows, for tests: the course rows in order.
+  const std::vector<CourseRow>& shownRows() const { return shown_; }
+  // Presses a row's star, or the row itself, as a pointer or the keyboard would.
+  void pressStar(const std::string& courseId);
+  void pressCourse(const std::string& courseId);
+  Gtk::Button& reloadButton() { return reload_; }
+  Gtk::Button& favoritesButton() { return favoritesSwitch_; }
 
  private:
+  class CourseRowWidget;
   void rebuild();
+  void toggleFavorite(const std::string& courseId);
+  void flipFavoritesOnly();
+  Task<void> _loadCourse(CourseRow course);
+  Task<void> reloadCourses();
+  void abandonLoad();
 
   AppContext& context_;
+  bool favoritesOnly_ = false;
+  std::vector<CourseRow> shown_;
   Gtk::Label heading_;
   Gtk::ScrolledWindow scroller_;
   Gtk::ListBox list_;
+  std::vector<std::unique_ptr<CourseRowWidget>> rows_;
+  Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Button reload_;
+  Gtk::Button favoritesSwitch_;
+  // The course load under way, if any: cancelled by Cancel or when the view goes.
+  GObjectPtr<GCancellable> loading_;
+  Lifetime lifetime_;
 };
 
 }  // namespace gradeloom

@@ -111,8 +111,8 @@ Task<void> ServerPrefsForm::store(ServerInfoNotifier& state, std::optional<std::
     co_await state.setPrefs(std::move(hostname), std::move(token));
   } catch (...) {
     // The values work for this run, but would be gone at the next start: say so.
-    toast.show(std::string(kNotStoredMessage) + " (" + describeError(std::current_exception()) + ")",
-               8);
+    toast.show(
+        std::string(kNotStoredMessage) + " (" + describeError(std::current_exception()) + ")", 8);
   }
 }
 

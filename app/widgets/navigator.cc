@@ -28,15 +28,16 @@ void Navigator::pop() {
 }
 
 void Navigator::remove(Page& page) {
-  auto found = std::find_if(pages_.begin(), pages_.end(),
-                            [&](const auto& p) { return p.get() == &page; });
+  auto found =
+      std::find_if(pages_.begin(), pages_.end(), [&](const auto& p) { return p.get() == &page; });
   if (found == pages_.end() || found == pages_.begin()) return;
   std::unique_ptr<Page> closing = std::move(*found);
   pages_.erase(found);
   set_visible_child(*pages_.back());
   Gtk::Stack::remove(*closing);
+  closing->closed();
   // The page may be the one whose handler is running: delete it once that has returned.
-  Glib::signal_idle().connect_once([doomed = closing.release()] { delete doomed; });
+  Glib::signal_idle().connect_once([doomed = std::shared_ptr<Page>(std::move(closing))] {});
 }
 
 }  // namespace gradeloom

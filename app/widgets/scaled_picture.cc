@@ -22,8 +22,7 @@ bool ScaledPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (!pixbuf_) return false;
   const double width = get_allocated_width();
   const double height = get_allocated_height();
-  const double scale =
-      std::min(width / pixbuf_->get_width(), height / pixbuf_->get_height());
+  const double scale = std::min(width / pixbuf_->get_width(), height / pixbuf_->get_height());
   const double drawnWidth = pixbuf_->get_width() * scale;
   const double drawnHeight = pixbuf_->get_height() * scale;
   cr->translate((width - drawnWidth) / 2, (height - drawnHeight) / 2);

@@ -33,6 +33,13 @@ void GuiFixture::openApp() {
   window_->show_all();
 }
 
+void GuiFixture::closeApp() {
+  window_.reset();
+  root_ = nullptr;
+  clock_ = nullptr;
+  drainMainLoop(std::chrono::milliseconds(30));
+}
+
 void GuiFixture::TearDown() {
   drainMainLoop(std::chrono::milliseconds(30));
   window_.reset();

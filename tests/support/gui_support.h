@@ -33,6 +33,8 @@ class GuiFixture : public SimulatorFixture {
   void TearDown() override;
   // Builds the window and the root (the home page's first build happens here).
   void openApp();
+  // Closes the window as quitting does (the next openApp is a new run on the same files).
+  void closeApp();
   Gradeloom& root() { return *root_; }
   ManualScheduler& clock() { return *clock_; }
   ServerInfoNotifier& state() { return root_->context().state(); }

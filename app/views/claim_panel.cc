@@ -1,0 +1,64 @@
+#include "app/views/claim_panel.h"
+
+namespace gradeloom {
+
+ClaimPanel::ClaimPanel(AppContext& context, std::string courseId, const std::string& treeName)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+      context_(context),
+      courseId_(std::move(courseId)),
+      tree_(treeName) {
+  set_border_width(8);
+  heading_.get_style_context()->add_class("gl-label-large");
+  heading_.get_style_context()->add_class("gl-panel-heading");
+  heading_.set_xalign(0.0f);
+  pack_start(heading_, Gtk::PACK_SHRINK);
+
+  // A segmented control: three radio buttons drawn as one row of linked buttons.
+  filterBox_.get_style_context()->add_class("linked");
+  filterBox_.set_halign(Gtk::ALIGN_START);
+  Gtk::RadioButton::Group group;
+  for (std::size_t i = 0; i < kAllStudentGroupFilters.size(); ++i) {
+    Gtk::RadioButton& button = filterButtons_[i];
+    const StudentGroupFilter value = kAllStudentGroupFilters[i];
+    button.set_label(label(value));
+    button.set_mode(false);
+    button.set_group(group);
+    button.signal_toggled().connect([this, value, &button] {
+      if (button.get_active() && filter_ != value) {
+        filter_ = value;
+        rebuild();
+      }
+    });
+    filterBox_.pack_start(button, Gtk::PACK_SHRINK);
+  }
+  filterButtons_[0].set_active(true);
+  pack_start(filterBox_, Gtk::PACK_SHRINK);
+  pack_start(tree_, Gtk::PACK_EXPAND_WIDGET);
+
+  lifetime_.keep(tree_.signalClaim().connect(sigc::mem_fun(*this, &ClaimPanel::claim)));
+  lifetime_.keep(tree_.signalRelease().connect(
+      [this](const std::string& subject) { setGrader(subject, std::nullopt); }));
+  lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &ClaimPanel::rebuild)));
+}
+
+void ClaimPanel::chooseFilter(StudentGroupFilter filter) {
+  for (std::size_t i = 0; i < kAllStudentGroupFilters.size(); ++i)
+    if (kAllStudentGroupFilters[i] == filter) filterButtons_[i].set_active(true);
+}
+
+void ClaimPanel::rebuild() {
+  ServerInfoNotifier& state = context_.state();
+  const CourseInfo* course = state.courseInfo(courseId_);
+  std::optional<std::string> me;
+  if (state.currentUser) me = state.currentUser->id;
+  heading_.set_text(heading(course));
+  tree_.show(rows(course, filter_, me));
+}
+
+void ClaimPanel::claim(const std::string& subject) {
+  // The signed-in user becomes the grader, whoever held the claim.
+  const auto& user = context_.state().currentUser;
+  if (user) setGrader(subject, user->id);
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,54 @@
+// What the students and groups panels share: a heading with the count, the "All" /
+// "Unclaimed" / "Mine" filter, and the keyed tree of claimable rows, rebuilt from the state
+// object at every notification.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/platform/lifetime.h"
+#include "app/state/student_group_filter.h"
+#include "app/widgets/keyed_tree.h"
+
+namespace gradeloom {
+
+class ClaimPanel : public Gtk::Box {
+ public:
+  const std::string& courseId() const { return courseId_; }
+  StudentGroupFilter filter() const { return filter_; }
+  // Chooses a segment of the filter control, as a press on it does.
+  void chooseFilter(StudentGroupFilter filter);
+  std::string headingText() const { return heading_.get_text(); }
+  KeyedTree& tree() { return tree_; }
+
+ protected:
+  ClaimPanel(AppContext& context, std::string courseId, const std::string& treeName);
+  // Reads everything afresh; called at creation and at every notification.
+  void rebuild();
+
+  virtual std::string heading(const CourseInfo* course) const = 0;
+  virtual std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,
+                                     const std::optional<std::string>& me) const = 0;
+  // Stores the claim (a grader) or its release (none) for the row's subject.
+  virtual void setGrader(const std::string& subject, std::optional<std::string> graderId) = 0;
+
+  AppContext& context_;
+
+ private:
+  void claim(const std::string& subject);
+
+  const std::string courseId_;
+  StudentGroupFilter filter_ = StudentGroupFilter::all;
+  Gtk::Label heading_;
+  Gtk::Box filterBox_{Gtk::ORIENTATION_HORIZONTAL};
+  std::array<Gtk::RadioButton, 3> filterButtons_;
+  KeyedTree tree_;
+  Lifetime lifetime_;
+};
+
+}  // namespace gradeloom

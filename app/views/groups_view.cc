@@ -1,0 +1,24 @@
+#include "app/views/groups_view.h"
+
+#include "app/views/rows/claim_rows.h"
+
+namespace gradeloom {
+
+GroupsView::GroupsView(AppContext& context, std::string courseId)
+    : ClaimPanel(context, std::move(courseId), "Student Groups") {
+  set_name("groups-view");
+  rebuild();
+}
+
+std::string GroupsView::heading(const CourseInfo* course) const { return groupsHeading(course); }
+
+std::vector<KeyedRow> GroupsView::rows(const CourseInfo* course, StudentGroupFilter filter,
+                                       const std::optional<std::string>& me) const {
+  return groupRows(course, filter, me);
+}
+
+void GroupsView::setGrader(const std::string& groupId, std::optional<std::string> graderId) {
+  context_.state().setGroupGrading(courseId(), GroupGrading(groupId, std::move(graderId)), groupId);
+}
+
+}  // namespace gradeloom

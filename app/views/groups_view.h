@@ -1,0 +1,20 @@
+// The course page's groups panel: every group with members, its claim and grader, and its
+// members below it, filtered to all, unclaimed or one's own.
+#pragma once
+
+#include "app/views/claim_panel.h"
+
+namespace gradeloom {
+
+class GroupsView : public ClaimPanel {
+ public:
+  GroupsView(AppContext& context, std::string courseId);
+
+ private:
+  std::string heading(const CourseInfo* course) const override;
+  std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,
+                             const std::optional<std::string>& me) const override;
+  void setGrader(const std::string& groupId, std::optional<std::string> graderId) override;
+};
+
+}  // namespace gradeloom

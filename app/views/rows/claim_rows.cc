@@ -1,0 +1,142 @@
+#include "app/views/rows/claim_rows.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace gradeloom {
+
+namespace {
+
+bool passes(StudentGroupFilter filter, const std::optional<std::string>& graderId,
+            const std::optional<std::string>& currentUserId) {
+  switch (filter) {
+    case StudentGroupFilter::all:
+      return true;
+    case StudentGroupFilter::unclaimed:
+      return !graderId;
+    case StudentGroupFilter::mine:
+      return graderId && currentUserId && *graderId == *currentUserId;
+  }
+  return true;
+}
+
+// The claim label and what a screen reader says for it. Pressing it claims, whoever holds the
+// claim now.
+void setClaim(KeyedRow& row, const std::string& who, const std::optional<std::string>& graderId,
+              const std::string& graderText) {
+  if (graderId) {
+    row.claimText = "claimed";
+    row.claimTone = RowTone::claimed;
+    row.claimName = "Claimed by " + graderText + "; claim " + who;
+  } else {
+    row.claimText = "claim";
+    row.claimTone = RowTone::unclaimed;
+    row.claimName = "Claim " + who;
+  }
+}
+
+std::string studentName(const Enrollment& enrollment) {
+  return enrollment.user ? enrollment.user->name : enrollment.userId;
+}
+
+}  // namespace
+
+std::string graderName(const CourseInfo& course, const std::string& graderId) {
+  const Enrollment* staff = course.ta(graderId);
+  if (staff && staff->user) return staff->user->name;
+  return "user " + graderId + " (not on the course staff)";
+}
+
+std::string studentsHeading(const CourseInfo* course) {
+  return "Students (" + std::to_string(course ? course->studentsById.size() : 0) + ")";
+}
+
+std::string groupsHeading(const CourseInfo* course) {
+  return "Student Groups (" + std::to_string(course ? course->groupsById.size() : 0) + ")";
+}
+
+std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter filter,
+                                  const std::optional<std::string>& currentUserId) {
+  std::vector<KeyedRow> rows;
+  if (!course) return rows;
+
+  // Each student's groups, in the groups' order, found in one pass over the groups.
+  std::unordered_map<std::string_view, std::string> groupsLine;
+  for (const auto& [id, group] : course->groupsById) {
+    for (const std::string& member : group.members) {
+      std::string& line = groupsLine[member];
+      line += line.empty() ? "groups: " : " ";
+      line += group.name;
+    }
+  }
+
+  rows.reserve(course->studentsById.size());
+  for (const auto& [userId, enrollment] : course->studentsById) {
+    const StudentGrading* claim = course->configFile.students.find(userId);
+    std::optional<std::string> graderId = claim ? claim->graderId : std::nullopt;
+    if (!passes(filter, graderId, currentUserId)) continue;
+
+    const std::string name = studentName(enrollment);
+    const std::string grader = graderId ? graderName(*course, *graderId) : std::string();
+    KeyedRow row;
+    row.key = userId;
+    row.text = name;
+    row.subject = userId;
+    setClaim(row, name, graderId, grader);
+    if (auto line = groupsLine.find(userId); line != groupsLine.end()) {
+      KeyedRow groups;
+      groups.key = userId + "_groups";
+      groups.text = line->second;
+      row.children.push_back(std::move(groups));
+    }
+    if (graderId) {
+      KeyedRow graded;
+      graded.key = userId + "_grader";
+      graded.text = "graded by: " + grader;
+      graded.releaseName = "Release " + name;
+      graded.subject = userId;
+      row.children.push_back(std::move(graded));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter filter,
+                                const std::optional<std::string>& currentUserId) {
+  std::vector<KeyedRow> rows;
+  if (!course) return rows;
+  std::unordered_set<std::string_view> namesSeen;
+  for (const auto& [groupId, group] : course->groupsById) {
+    if (group.membersCount == 0) continue;
+    // Names are free text: the first group of a name is keyed by it, a later one by name and
+    // id. Both sorts of key are taken before the filter, so a key never moves between groups.
+    const bool firstOfName = namesSeen.insert(group.name).second;
+    const GroupGrading* claim = course->configFile.groups.find(groupId);
+    std::optional<std::string> graderId = claim ? claim->graderId : std::nullopt;
+    if (!passes(filter, graderId, currentUserId)) continue;
+
+    const std::string grader = graderId ? graderName(*course, *graderId) : std::string();
+    KeyedRow row;
+    row.key = firstOfName ? group.name : group.name + " #" + groupId;
+    row.text = group.name + " (" + std::to_string(group.membersCount) + " members)";
+    row.subject = groupId;
+    setClaim(row, group.name, graderId, grader);
+    if (graderId) {
+      row.text += "\ngraded by: " + grader;
+      row.releaseName = "Release " + group.name;
+    }
+    row.children.reserve(group.members.size());
+    for (const std::string& member : group.members) {
+      KeyedRow memberRow;
+      memberRow.key = member;
+      const Enrollment* student = course->student(member);
+      memberRow.text = student && student->user ? student->user->name : member;
+      row.children.push_back(std::move(memberRow));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace gradeloom

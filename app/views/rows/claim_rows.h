@@ -1,0 +1,34 @@
+// The rows of the students and groups panels, computed from the course aggregate, the filter
+// and the signed-in user, without GTK.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/state/course_info.h"
+#include "app/state/student_group_filter.h"
+#include "app/widgets/keyed_rows.h"
+
+namespace gradeloom {
+
+// "Students (n)": all students, whatever the filter; 0 when the course is not there.
+std::string studentsHeading(const CourseInfo* course);
+// "Student Groups (n)": all groups, those without members included.
+std::string groupsHeading(const CourseInfo* course);
+
+// One row per student enrollment in the course's order, each with its groups line and, when
+// claimed, its grader line; rows the filter leaves out are not there.
+std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter filter,
+                                  const std::optional<std::string>& currentUserId);
+// One row per group with members (title line and, when claimed, the grader line), its members
+// below it; rows the filter leaves out are not there. A group named like an earlier one is
+// keyed by its name and id, so that siblings' keys stay unique.
+std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter filter,
+                                const std::optional<std::string>& currentUserId);
+
+// The name that follows "graded by: ": the staff member's, or for someone no longer on the
+// course's staff, "user <id> (not on the course staff)".
+std::string graderName(const CourseInfo& course, const std::string& graderId);
+
+}  // namespace gradeloom

@@ -1,0 +1,24 @@
+#include "app/views/rows/course_rows.h"
+
+#include <unordered_set>
+
+namespace gradeloom {
+
+std::string CourseRow::starName() const {
+  return favorite ? "Remove " + name + " from favorites" : "Add " + name + " to favorites";
+}
+
+std::vector<CourseRow> courseRows(const std::vector<Course>& courses,
+                                  const std::vector<std::string>& favorites, bool favoritesOnly) {
+  std::unordered_set<std::string> favorite(favorites.begin(), favorites.end());
+  std::vector<CourseRow> rows;
+  rows.reserve(courses.size());
+  for (const Course& course : courses) {
+    bool isFavorite = favorite.count(course.id) > 0;
+    if (favoritesOnly && !isFavorite) continue;
+    rows.push_back(CourseRow{course.id, course.name, isFavorite});
+  }
+  return rows;
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,99 @@
+#include "app/views/single_course_page.h"
+
+#include "app/views/groups_view.h"
+#include "app/views/students_view.h"
+#include "app/widgets/navigator.h"
+
+namespace gradeloom {
+
+namespace {
+
+// A panel that comes with a later version: its heading and a plain note.
+std::unique_ptr<Gtk::Widget> placeholderPanel(const std::string& heading, const std::string& name) {
+  auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  box->set_name(name);
+  box->set_border_width(8);
+  auto* title = Gtk::manage(new Gtk::Label(heading));
+  title->get_style_context()->add_class("gl-label-large");
+  title->set_xalign(0.0f);
+  auto* note = Gtk::manage(new Gtk::Label("Not shown in this version yet."));
+  note->set_xalign(0.0f);
+  note->get_style_context()->add_class("dim-label");
+  box->pack_start(*title, Gtk::PACK_SHRINK);
+  box->pack_start(*note, Gtk::PACK_SHRINK);
+  return box;
+}
+
+}  // namespace
+
+// The page's periodic fetches; the timers end with the page.
+struct SingleCoursePage::State {
+  Lifetime lifetime;
+};
+
+SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, std::string name)
+    : Page(name + " (" + courseId + ")", [&context, this] { context.navigator.remove(*this); }),
+      context_(context),
+      courseId_(std::move(courseId)),
+      state_(std::make_unique<State>()) {
+  syncLine_.set_name("sync-status");
+  syncLine_.set_xalign(0.0f);
+  syncLine_.set_margin_start(12);
+  syncLine_.set_margin_top(4);
+  syncLine_.get_style_context()->add_class("dim-label");
+  body_.pack_start(syncLine_, Gtk::PACK_SHRINK);
+
+  assignments_ = placeholderPanel("Assignment Groups", "assignments-view");
+  students_ = std::make_unique<StudentsView>(context_, courseId_);
+  staff_ = placeholderPanel("Course Staff", "staff-view");
+  groups_ = std::make_unique<GroupsView>(context_, courseId_);
+  grid_.set_column_homogeneous(true);
+  grid_.set_row_homogeneous(true);
+  grid_.attach(*assignments_, 0, 0);
+  grid_.attach(*students_, 1, 0);
+  grid_.attach(*staff_, 0, 1);
+  grid_.attach(*groups_, 1, 1);
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.add(grid_);
+  body_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+  setBody(body_);
+  show_all_children();
+
+  Lifetime& lifetime = state_->lifetime;
+  lifetime.keep(context_.state().addListener([this] { showSyncStatus(); }));
+  showSyncStatus();
+  // Each cell is half the window wide and 1/2.2 of its height, so both rows fit below the
+  // title bar; a smaller window scrolls.
+  lifetime.keep(signal_size_allocate().connect([this](Gtk::Allocation&) { fitCells(); }));
+
+  // One fetch of each at once, then one per period; the page neither waits for nor reads them.
+  ServerInfoNotifier& state = context_.state();
+  spawn(state.getConfigFile(courseId_));
+  spawn(state.getUngraded(courseId_));
+  lifetime.keep(context_.scheduler.every(
+      kConfigFilePeriodMs, [this] { spawn(context_.state().getConfigFile(courseId_)); }));
+  lifetime.keep(context_.scheduler.every(
+      kUngradedPeriodMs, [this] { spawn(context_.state().getUngraded(courseId_)); }));
+}
+
+SingleCoursePage::~SingleCoursePage() = default;
+
+void SingleCoursePage::closed() { state_.reset(); }
+
+void SingleCoursePage::showSyncStatus() {
+  if (!state_) return;
+  syncLine_.set_text(context_.state().syncStatus(courseId_).text());
+}
+
+void SingleCoursePage::fitCells() {
+  Gtk::Widget* window = get_toplevel();
+  if (!window || !window->get_is_toplevel()) return;
+  int height = static_cast<int>(window->get_allocated_height() / 2.2);
+  if (height == cellHeight_ || height <= 0) return;
+  cellHeight_ = height;
+  for (Gtk::Widget* cell : {assignments_.get(), static_cast<Gtk::Widget*>(students_.get()),
+                            staff_.get(), static_cast<Gtk::Widget*>(groups_.get())})
+    cell->set_size_request(-1, cellHeight_);
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,54 @@
+// One course: the title "Name (id)", a line saying whether the course's grading changes are
+// saved, and four panels in a 2 × 2 grid (assignments, students, staff, groups). While open it
+// fetches the grading arrangement every 30 s and the ungraded submissions every 300 s.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <string>
+
+#include "app/app_context.h"
+#include "app/platform/lifetime.h"
+#include "app/widgets/page.h"
+
+namespace gradeloom {
+
+class StudentsView;
+class GroupsView;
+
+class SingleCoursePage : public Page {
+ public:
+  static constexpr unsigned kConfigFilePeriodMs = 30 * 1000;
+  static constexpr unsigned kUngradedPeriodMs = 300 * 1000;
+
+  SingleCoursePage(AppContext& context, std::string courseId, std::string name);
+  ~SingleCoursePage() override;
+  // Stops the periodic fetches at once.
+  void closed() override;
+
+  const std::string& courseId() const { return courseId_; }
+  std::string syncText() const { return syncLine_.get_text(); }
+  StudentsView& students() { return *students_; }
+  GroupsView& groups() { return *groups_; }
+
+ private:
+  struct State;
+  void showSyncStatus();
+  void fitCells();
+
+  AppContext& context_;
+  const std::string courseId_;
+  Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label syncLine_;
+  Gtk::ScrolledWindow scroller_;
+  Gtk::Grid grid_;
+  std::unique_ptr<Gtk::Widget> assignments_;
+  std::unique_ptr<StudentsView> students_;
+  std::unique_ptr<Gtk::Widget> staff_;
+  std::unique_ptr<GroupsView> groups_;
+  int cellHeight_ = 0;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace gradeloom

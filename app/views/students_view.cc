@@ -1,0 +1,27 @@
+#include "app/views/students_view.h"
+
+#include "app/views/rows/claim_rows.h"
+
+namespace gradeloom {
+
+StudentsView::StudentsView(AppContext& context, std::string courseId)
+    : ClaimPanel(context, std::move(courseId), "Students") {
+  set_name("students-view");
+  rebuild();
+}
+
+std::string StudentsView::heading(const CourseInfo* course) const {
+  return studentsHeading(course);
+}
+
+std::vector<KeyedRow> StudentsView::rows(const CourseInfo* course, StudentGroupFilter filter,
+                                         const std::optional<std::string>& me) const {
+  return studentRows(course, filter, me);
+}
+
+void StudentsView::setGrader(const std::string& studentId, std::optional<std::string> graderId) {
+  context_.state().setStudentGrading(courseId(), StudentGrading(studentId, std::move(graderId)),
+                                     studentId);
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,314 @@
+#include "app/widgets/keyed_tree.h"
+
+#include <unordered_map>
+
+#include "app/widgets/named_cells.h"
+
+namespace gradeloom {
+
+namespace {
+
+enum Column {
+  kKey,
+  kText,
+  kClaimText,
+  kClaimColour,
+  kClaimName,
+  kReleaseIcon,
+  kReleaseName,
+  kCount
+};
+
+const char* colourOf(RowTone tone) {
+  switch (tone) {
+    case RowTone::unclaimed:
+      return "#b3261e";
+    case RowTone::claimed:
+      return "#1b7f3b";
+    case RowTone::none:
+      break;
+  }
+  return nullptr;
+}
+
+struct TreePathPtr {
+  GtkTreePath* path;
+  ~TreePathPtr() {
+    if (path) gtk_tree_path_free(path);
+  }
+};
+
+}  // namespace
+
+KeyedTree::KeyedTree(const std::string& accessibleName) {
+  GtkTreeStore* store =
+      gtk_tree_store_new(kCount, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                         G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+  store_ = Glib::wrap(store);
+  view_.set_model(store_);
+  view_.set_headers_visible(false);
+  view_.set_activate_on_single_click(true);
+  view_.set_search_column(kText);
+  view_.get_accessible()->set_name(accessibleName);
+  GtkTreeView* view = view_.gobj();
+
+  // The row's text: plain text, never markup.
+  GtkCellRenderer* text = gtk_cell_renderer_text_new();
+  g_object_set(text, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+  GtkTreeViewColumn* textColumn =
+      gtk_tree_view_column_new_with_attributes("Name", text, "text", kText, nullptr);
+  gtk_tree_view_column_set_expand(textColumn, TRUE);
+  gtk_tree_view_append_column(view, textColumn);
+
+  // The claim label: its own cell, reachable from the keyboard, named for a screen reader.
+  GtkCellRenderer* claim = namedTextRendererNew();
+  g_object_set(claim, "weight", PANGO_WEIGHT_BOLD, "xpad", 12, "mode",
+               GTK_CELL_RENDERER_MODE_ACTIVATABLE, nullptr);
+  GtkTreeViewColumn* claimColumn = gtk_tree_view_column_new_with_attributes(
+      "Claim", claim, "text", kClaimText, "foreground", kClaimColour, "accessible-name", kClaimName,
+      nullptr);
+  gtk_tree_view_append_column(view, claimColumn);
+  claimColumn_ = Glib::wrap(claimColumn);
+
+  // The cancel icon that releases a claim.
+  GtkCellRenderer* release = namedIconRendererNew();
+  g_object_set(release, "xpad", 8, "mode", GTK_CELL_RENDERER_MODE_ACTIVATABLE, nullptr);
+  GtkTreeViewColumn* releaseColumn = gtk_tree_view_column_new_with_attributes(
+      "Release", release, "icon-name", kReleaseIcon, "accessible-name", kReleaseName, nullptr);
+  gtk_tree_view_append_column(view, releaseColumn);
+  releaseColumn_ = Glib::wrap(releaseColumn);
+
+  view_.signal_row_activated().connect(sigc::mem_fun(*this, &KeyedTree::onActivated));
+  view_.signal_row_expanded().connect([this](const Gtk::TreeIter&, const Gtk::TreePath& path) {
+    if (Node* node = reconciling_ ? nullptr : nodeAt(const_cast<GtkTreePath*>(path.gobj())))
+      node->expanded = true;
+  });
+  view_.signal_row_collapsed().connect([this](const Gtk::TreeIter&, const Gtk::TreePath& path) {
+    if (Node* node = reconciling_ ? nullptr : nodeAt(const_cast<GtkTreePath*>(path.gobj())))
+      node->expanded = false;
+  });
+
+  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  set_shadow_type(Gtk::SHADOW_IN);
+  add(view_);
+}
+
+KeyedTree::~KeyedTree() = default;
+
+void KeyedTree::show(std::vector<KeyedRow> rows) {
+  reconciling_ = true;
+  KeyPath path;
+  reconcile(nullptr, nodes_, std::move(rows), path);
+  GtkTreePath* treePath = gtk_tree_path_new();
+  restoreExpansion(nodes_, treePath);
+  gtk_tree_path_free(treePath);
+  reconciling_ = false;
+}
+
+void KeyedTree::reconcile(GtkTreeIter* parent, std::vector<Node>& nodes,
+                          std::vector<KeyedRow>&& rows, KeyPath& path) {
+  auto descend = [this, &path](Node& node, std::vector<KeyedRow>&& children) {
+    path.push_back(node.row.key);
+    reconcile(&node.iter, node.children, std::move(children), path);
+    path.pop_back();
+  };
+  auto update = [this, &descend](Node& node, KeyedRow&& row) {
+    std::vector<KeyedRow> children = std::move(row.children);
+    row.children.clear();
+    if (!node.row.sameContent(row)) {
+      node.row = std::move(row);
+      writeRow(node);
+    }
+    descend(node, std::move(children));
+  };
+
+  // The usual case after a claim or a refresh: the same keys in the same order.
+  bool sameKeys = nodes.size() == rows.size();
+  for (std::size_t i = 0; sameKeys && i < rows.size(); ++i)
+    sameKeys = nodes[i].row.key == rows[i].key;
+  if (sameKeys) {
+    for (std::size_t i = 0; i < rows.size(); ++i) update(nodes[i], std::move(rows[i]));
+    return;
+  }
+
+  std::unordered_map<std::string_view, std::size_t> wanted;
+  wanted.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) wanted.emplace(rows[i].key, i);
+
+  std::vector<Node> kept;
+  kept.reserve(nodes.size());
+  for (Node& node : nodes) {
+    if (wanted.count(node.row.key)) {
+      kept.push_back(std::move(node));
+    } else {
+      forget(node, path);
+      gtk_tree_store_remove(store_->gobj(), &node.iter);
+    }
+  }
+  std::unordered_map<std::string, std::size_t> keptAt;
+  keptAt.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) keptAt.emplace(kept[i].row.key, i);
+
+  std::vector<Node> next;
+  next.reserve(rows.size());
+  GtkTreeIter* previous = nullptr;
+  std::size_t furthestKept = 0;
+  bool anyKept = false;
+  for (KeyedRow& row : rows) {
+    auto found = keptAt.find(row.key);
+    if (found != keptAt.end()) {
+      // A survivor that stood before one already placed moves behind the previous row; the
+      // others are in order once the rows between them have gone or moved.
+      if (anyKept && found->second < furthestKept)
+        gtk_tree_store_move_after(store_->gobj(), &kept[found->second].iter, previous);
+      furthestKept = std::max(furthestKept, found->second);
+      anyKept = true;
+      next.push_back(std::move(kept[found->second]));
+      update(next.back(), std::move(row));
+    } else {
+      std::vector<KeyedRow> children = std::move(row.children);
+      row.children.clear();
+      next.push_back(Node{std::move(row), {}, false, {}});
+      Node& node = next.back();
+      insertRow(parent, previous, node);
+      path.push_back(node.row.key);
+      if (!rememberedExpanded_.empty())
+        node.expanded = rememberedExpanded_.erase(joinPath(path)) > 0;
+      path.pop_back();
+      descend(node, std::move(children));
+    }
+    previous = &next.back().iter;
+  }
+  nodes = std::move(next);
+}
+
+void KeyedTree::insertRow(GtkTreeIter* parent, GtkTreeIter* after, Node& node) {
+  if (after)
+    gtk_tree_store_insert_after(store_->gobj(), &node.iter, parent, after);
+  else
+    gtk_tree_store_insert_after(store_->gobj(), &node.iter, parent, nullptr);  // first
+  writeRow(node);
+}
+
+void KeyedTree::writeRow(Node& node) {
+  const KeyedRow& row = node.row;
+  gtk_tree_store_set(store_->gobj(), &node.iter, kKey, row.key.c_str(), kText, row.text.c_str(),
+                     kClaimText, row.claimText.c_str(), kClaimColour, colourOf(row.claimTone),
+                     kClaimName, row.claimName.c_str(), kReleaseIcon,
+                     row.releaseName.empty() ? nullptr : "window-close-symbolic", kReleaseName,
+                     row.releaseName.c_str(), -1);
+}
+
+void KeyedTree::forget(Node& node, KeyPath& path) {
+  path.push_back(node.row.key);
+  if (node.expanded) rememberedExpanded_.insert(joinPath(path));
+  for (Node& child : node.children) forget(child, path);
+  path.pop_back();
+}
+
+void KeyedTree::restoreExpansion(std::vector<Node>& nodes, GtkTreePath* path) {
+  gtk_tree_path_down(path);
+  for (Node& node : nodes) {
+    if (node.expanded && !node.children.empty()) {
+      if (!gtk_tree_view_row_expanded(view_.gobj(), path))
+        gtk_tree_view_expand_row(view_.gobj(), path, FALSE);
+      restoreExpansion(node.children, path);
+    }
+    gtk_tree_path_next(path);
+  }
+  gtk_tree_path_up(path);
+}
+
+KeyedTree::Node* KeyedTree::nodeAt(GtkTreePath* path) {
+  int depth = 0;
+  int* indices = gtk_tree_path_get_indices_with_depth(path, &depth);
+  std::vector<Node>* level = &nodes_;
+  Node* node = nullptr;
+  for (int d = 0; d < depth; ++d) {
+    if (indices[d] < 0 || static_cast<std::size_t>(indices[d]) >= level->size()) return nullptr;
+    node = &(*level)[indices[d]];
+    level = &node->children;
+  }
+  return node;
+}
+
+const KeyedTree::Node* KeyedTree::find(const KeyPath& keyPath) const {
+  const std::vector<Node>* level = &nodes_;
+  const Node* node = nullptr;
+  for (const std::string& key : keyPath) {
+    node = nullptr;
+    for (const Node& candidate : *level)
+      if (candidate.row.key == key) node = &candidate;
+    if (!node) return nullptr;
+    level = &node->children;
+  }
+  return node;
+}
+
+GtkTreePath* KeyedTree::pathOf(const KeyPath& keyPath) const {
+  GtkTreePath* path = gtk_tree_path_new();
+  const std::vector<Node>* level = &nodes_;
+  for (const std::string& key : keyPath) {
+    int index = -1;
+    for (std::size_t i = 0; i < level->size(); ++i)
+      if ((*level)[i].row.key == key) index = static_cast<int>(i);
+    if (index < 0) {
+      gtk_tree_path_free(path);
+      return nullptr;
+    }
+    gtk_tree_path_append_index(path, index);
+    level = &(*level)[index].children;
+  }
+  return path;
+}
+
+const KeyedRow* KeyedTree::rowAt(const KeyPath& keyPath) const {
+  const Node* node = find(keyPath);
+  return node ? &node->row : nullptr;
+}
+
+std::vector<std::string> KeyedTree::topKeys() const {
+  std::vector<std::string> keys;
+  for (const Node& node : nodes_) keys.push_back(node.row.key);
+  return keys;
+}
+
+bool KeyedTree::expanded(const KeyPath& keyPath) const {
+  TreePathPtr path{pathOf(keyPath)};
+  return path.path && gtk_tree_view_row_expanded(const_cast<GtkTreeView*>(view_.gobj()), path.path);
+}
+
+void KeyedTree::press(const KeyPath& keyPath, Part part) {
+  TreePathPtr path{pathOf(keyPath)};
+  if (!path.path) return;
+  Gtk::TreeViewColumn* column = part == Part::claim     ? claimColumn_
+                                : part == Part::release ? releaseColumn_
+                                                        : view_.get_column(0);
+  view_.row_activated(Gtk::TreePath(path.path, true), *column);
+}
+
+void KeyedTree::onActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn* column) {
+  Node* node = nodeAt(const_cast<GtkTreePath*>(path.gobj()));
+  if (!node) return;
+  // Copied: the handlers rebuild the tree, which may move this node.
+  const std::string subject = node->row.subject;
+  if (column == claimColumn_ && !node->row.claimText.empty()) {
+    claim_.emit(subject);
+  } else if (column == releaseColumn_ && !node->row.releaseName.empty()) {
+    release_.emit(subject);
+  } else if (!node->children.empty()) {
+    if (view_.row_expanded(path))
+      view_.collapse_row(path);
+    else
+      view_.expand_row(path, false);
+  }
+}
+
+std::string KeyedTree::joinPath(const KeyPath& path) {
+  // Length-prefixed, so that no key's characters can make two paths look alike.
+  std::string joined;
+  for (const std::string& key : path) joined += std::to_string(key.size()) + ":" + key;
+  return joined;
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,76 @@
+// A scrolling tree of keyed rows over a GtkTreeView. Each `show` reconciles the given rows into
+// the model by key path: surviving rows keep their place and expansion and are updated in
+// place when they changed, new rows come in collapsed, vanished rows go. A row that goes and
+// comes back (a filter) comes back expanded if it was.
+//
+// A row's claim label and cancel icon are cells of their own, each with its accessible name;
+// pressing one (or Enter with it focused) acts on the row's subject, pressing elsewhere on the
+// row opens or closes it.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/widgets/keyed_rows.h"
+
+namespace gradeloom {
+
+class KeyedTree : public Gtk::ScrolledWindow {
+ public:
+  explicit KeyedTree(const std::string& accessibleName);
+  ~KeyedTree() override;
+
+  void show(std::vector<KeyedRow> rows);
+
+  // The claim label or the cancel icon of a row was pressed; carries the row's subject.
+  sigc::signal<void(const std::string&)>& signalClaim() { return claim_; }
+  sigc::signal<void(const std::string&)>& signalRelease() { return release_; }
+
+  // For tests and keyboard users: what a row shows and does, found by its key path.
+  enum class Part { row, claim, release };
+  const KeyedRow* rowAt(const std::vector<std::string>& keyPath) const;
+  std::vector<std::string> topKeys() const;
+  bool expanded(const std::vector<std::string>& keyPath) const;
+  // Presses a part of a row as a pointer or the keyboard would.
+  void press(const std::vector<std::string>& keyPath, Part part);
+  Gtk::TreeView& view() { return view_; }
+  Gtk::TreeViewColumn& claimColumn() { return *claimColumn_; }
+  Gtk::TreeViewColumn& releaseColumn() { return *releaseColumn_; }
+
+ private:
+  struct Node {
+    KeyedRow row;  // without its children
+    GtkTreeIter iter{};
+    bool expanded = false;
+    std::vector<Node> children;
+  };
+  using KeyPath = std::vector<std::string>;
+
+  void reconcile(GtkTreeIter* parent, std::vector<Node>& nodes, std::vector<KeyedRow>&& rows,
+                 KeyPath& path);
+  void insertRow(GtkTreeIter* parent, GtkTreeIter* after, Node& node);
+  void writeRow(Node& node);
+  void forget(Node& node, KeyPath& path);
+  void restoreExpansion(std::vector<Node>& nodes, GtkTreePath* path);
+  Node* nodeAt(GtkTreePath* path);
+  const Node* find(const KeyPath& keyPath) const;
+  GtkTreePath* pathOf(const KeyPath& keyPath) const;
+  void onActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn* column);
+  static std::string joinPath(const KeyPath& path);
+
+  Glib::RefPtr<Gtk::TreeStore> store_;
+  Gtk::TreeView view_;
+  Gtk::TreeViewColumn* claimColumn_ = nullptr;
+  Gtk::TreeViewColumn* releaseColumn_ = nullptr;
+  std::vector<Node> nodes_;
+  // Key paths of rows that were expanded when they went away.
+  std::unordered_set<std::string> rememberedExpanded_;
+  bool reconciling_ = false;
+  sigc::signal<void(const std::string&)> claim_;
+  sigc::signal<void(const std::string&)> release_;
+};
+
+}  // namespace gradeloom

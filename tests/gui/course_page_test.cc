@@ -1,0 +1,324 @@
+#include <atk/atk.h>
+#include <gtest/gtest.h>
+
+#include "app/views/courses_view.h"
+#include "app/views/groups_view.h"
+#include "app/views/single_course_page.h"
+#include "app/views/students_view.h"
+#include "tests/support/gui_support.h"
+
+namespace gradeloom {
+namespace {
+
+using canvas_sim::Fault;
+using canvas_sim::Json;
+using testing::find;
+using testing::runUntil;
+using Part = KeyedTree::Part;
+
+constexpr const char* kMe = "2411";
+
+// The signed-in TA with stored settings, the course list fetched, on the home page.
+class CoursePageTest : public testing::GuiFixture {
+ protected:
+  void SetUp() override {
+    testing::GuiFixture::SetUp();
+    storeSettings(sim().authority(), sim().token());
+  }
+
+  void start() {
+    openApp();
+    ASSERT_TRUE(
+        runUntil([this] { return state().token.has_value() && state().prefs.has_value(); }));
+  }
+  void startWithCourses() {
+    start();
+    courses().reloadButton().clicked();
+    ASSERT_TRUE(runUntil([this] { return courses().shownRows().size() == 3; }));
+  }
+
+  CoursesView& courses() { return find<CoursesView>(root(), "courses-view"); }
+  SingleCoursePage* page() { return dynamic_cast<SingleCoursePage*>(root().navigator().top()); }
+  ProgressDialog& dialog() { return root().progress(); }
+
+  SingleCoursePage& openCourse(const std::string& id = "118") {
+    courses().pressCourse(id);
+    if (!runUntil([this] { return page() != nullptr; })) throw std::runtime_error("no course page");
+    return *page();
+  }
+  KeyedTree& students() { return page()->students().tree(); }
+  KeyedTree& groups() { return page()->groups().tree(); }
+
+  // What the server's shared file says about one student ("" when unclaimed, "none" when
+  // there is no entry).
+  std::string serverGrader(const std::string& map, const std::string& id) {
+    std::string text = sim().fileContents("118", "gradeloom_config.json");
+    if (text.empty()) return "none";
+    Json file = Json::parse(text);
+    if (!file[map].contains(id)) return "none";
+    const Json& grader = file[map][id]["graderId"];
+    return grader.is_null() ? "" : grader.get<std::string>();
+  }
+
+  // The name a screen reader gets for a cell of the tree (visible row index, column).
+  static std::string cellName(KeyedTree& tree, int row, int column) {
+    AtkObject* table = tree.view().get_accessible()->gobj();
+    AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, column);
+    if (!cell) return "";
+    std::string name = atk_object_get_name(cell) ? atk_object_get_name(cell) : "";
+    g_object_unref(cell);
+    return name;
+  }
+};
+
+TEST_F(CoursePageTest, TheCourseListsStarsAndSwitchKeepFavoritesAcrossARestart) {
+  startWithCourses();
+  auto ids = [this] {
+    std::vector<std::string> out;
+    for (const CourseRow& row : courses().shownRows()) out.push_back(row.id);
+    return out;
+  };
+  EXPECT_EQ(ids(), (std::vector<std::string>{"204", "1201", "118"}));
+  EXPECT_EQ(courses().favoritesButton().get_label(), "Show Favorites");
+
+  courses().pressStar("118");
+  EXPECT_TRUE(courses().shownRows()[2].favorite);
+  auto stars = testing::findAll(courses(), "course-star");
+  ASSERT_EQ(stars.size(), 3u);
+  EXPECT_EQ(stars[2]->get_tooltip_text(), "Remove Data Structures (Fall) from favorites");
+  EXPECT_EQ(stars[2]->get_accessible()->get_name(), "Remove Data Structures (Fall) from favorites");
+  EXPECT_EQ(stars[0]->get_accessible()->get_name(), "Add Operating Systems to favorites");
+
+  courses().favoritesButton().clicked();
+  EXPECT_EQ(ids(), (std::vector<std::string>{"118"}));
+  EXPECT_EQ(courses().favoritesButton().get_label(), "Show All");
+  EXPECT_EQ(find<Gtk::Label>(root(), "toast-label").get_text(), "") << "nothing to say";
+
+  // A new run starts with all courses shown, 118 still a favourite, without fetching.
+  ASSERT_TRUE(runUntil([this] { return sim().requests().size() > 0; }));
+  testing::drainMainLoop();
+  closeApp();
+  sim().clearRequests();
+  start();
+  ASSERT_TRUE(runUntil([this] { return courses().shownRows().size() == 3; }));
+  EXPECT_TRUE(courses().shownRows()[2].favorite);
+  EXPECT_FALSE(courses().favoritesOnly());
+  courses().favoritesButton().clicked();
+  courses().pressStar("118");
+  EXPECT_TRUE(ids().empty()) << "unstarred with the switch on: the row goes at once";
+  EXPECT_TRUE(sim().requestsTo("/api/v1/courses").empty());
+}
+
+TEST_F(CoursePageTest, OpeningACourseShowsTheDialogUntilItIsLoaded) {
+  startWithCourses();
+  sim().addFault(Fault::delay("/api/v1/courses/118/groups", 300));
+  courses().pressCourse("118");
+  EXPECT_TRUE(dialog().isOpen());
+  EXPECT_EQ(dialog().headline(), "Retrieving data");
+  EXPECT_FALSE(root().navigator().get_sensitive()) << "the cover takes every press";
+  ASSERT_TRUE(runUntil([this] { return dialog().progressText() == "Groups"; }));
+  ASSERT_TRUE(runUntil([this] { return page() != nullptr; }));
+  EXPECT_FALSE(dialog().isOpen());
+  EXPECT_TRUE(root().navigator().get_sensitive());
+  EXPECT_EQ(page()->title(), "Data Structures (Fall) (118)");
+  EXPECT_EQ(page()->students().headingText(), "Students (8)");
+  EXPECT_EQ(page()->groups().headingText(), "Student Groups (2)");
+  EXPECT_EQ(page()->syncText(), "All changes saved");
+}
+
+TEST_F(CoursePageTest, CancelAbandonsASlowLoadAndStaysHome) {
+  startWithCourses();
+  sim().addFault(Fault::delay("/api/v1/courses/118/groups", 5000));
+  courses().pressCourse("118");
+  ASSERT_TRUE(runUntil([this] { return !sim().requestsTo("/api/v1/courses/118/groups").empty(); }));
+  dialog().cancelButton().clicked();
+  EXPECT_FALSE(dialog().isOpen());
+  EXPECT_EQ(root().navigator().depth(), 1u);
+
+  // Opening again works, and only that load opens a page.
+  sim().clearFaults();
+  openCourse();
+  testing::drainMainLoop();
+  EXPECT_EQ(root().navigator().depth(), 2u);
+  EXPECT_TRUE(sim().requestsTo("/api/v1/courses/118/assignment_groups").size() == 1u)
+      << "the abandoned load went no further";
+}
+
+struct LoadFailure {
+  const char* name;
+  Fault fault;
+  bool opens;
+  const char* message;
+};
+
+class LoadFailureTest : public CoursePageTest, public ::testing::WithParamInterface<LoadFailure> {};
+
+TEST_P(LoadFailureTest, SaysWhatWentWrongAtTheBottom) {
+  startWithCourses();
+  sim().addFault(GetParam().fault);
+  courses().pressCourse("118");
+  Toast& toast = root().toast();
+  ASSERT_TRUE(runUntil([&toast] { return toast.showing(); }));
+  EXPECT_FALSE(dialog().isOpen());
+  EXPECT_EQ(page() != nullptr, GetParam().opens);
+  EXPECT_NE(toast.text().find(GetParam().message), std::string::npos) << toast.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadFailureTest,
+    ::testing::Values(
+        LoadFailure{"Unreachable", Fault::drop("/api/v1/courses/118/enrollments"), false,
+                    "Data Structures (Fall) could not be opened: Canvas could not be reached."},
+        LoadFailure{"FilesSearchThrottled", Fault::throttle("/api/v1/courses/118/files"), true,
+                    "The grading arrangement could not be fetched (Canvas is limiting requests"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CoursePageTest, ClaimAndReleaseReachTheServersFile) {
+  startWithCourses();
+  openCourse();
+  KeyedTree& tree = students();
+  EXPECT_EQ(tree.topKeys().size(), 8u);
+  const KeyedRow* amara = tree.rowAt({"3101"});
+  ASSERT_NE(amara, nullptr);
+  EXPECT_EQ(amara->claimText, "claim");
+  EXPECT_EQ(cellName(tree, 0, 1), "Claim Amara Okafor");
+
+  // Opened, then claimed: it stays open and gains the grader line; the label changes at once.
+  tree.press({"3101"}, Part::row);
+  EXPECT_TRUE(tree.expanded({"3101"}));
+  tree.press({"3101"}, Part::claim);
+  EXPECT_EQ(tree.rowAt({"3101"})->claimText, "claimed");
+  EXPECT_TRUE(tree.expanded({"3101"}));
+  ASSERT_NE(tree.rowAt({"3101", "3101_grader"}), nullptr);
+  EXPECT_EQ(tree.rowAt({"3101", "3101_grader"})->text, "graded by: Dana Whitfield");
+  EXPECT_EQ(cellName(tree, 2, 2), "Release Amara Okafor") << "rows: student, groups, grader";
+  EXPECT_EQ(page()->students().headingText(), "Students (8)");
+  ASSERT_TRUE(runUntil([this] { return serverGrader("students", "3101") == kMe; }));
+  ASSERT_TRUE(runUntil([this] { return page()->syncText() == "All changes saved"; }));
+
+  tree.press({"3101", "3101_grader"}, Part::release);
+  EXPECT_EQ(tree.rowAt({"3101"})->claimText, "claim");
+  EXPECT_EQ(tree.rowAt({"3101", "3101_grader"}), nullptr);
+  ASSERT_TRUE(runUntil([this] { return serverGrader("students", "3101").empty(); }))
+      << "the entry stays, without a grader";
+
+  // A group claim, the same way.
+  groups().press({"Team 2"}, Part::claim);
+  EXPECT_EQ(groups().rowAt({"Team 2"})->text, "Team 2 (4 members)\ngraded by: Dana Whitfield");
+  ASSERT_TRUE(runUntil([this] { return serverGrader("groups", "7710") == kMe; }));
+}
+
+TEST_F(CoursePageTest, FiltersNarrowTheListAndKeepExpansion) {
+  startWithCourses();
+  openCourse();
+  StudentsView& view = page()->students();
+  KeyedTree& tree = view.tree();
+  tree.press({"3102"}, Part::row);
+  tree.press({"3103"}, Part::claim);
+  view.chooseFilter(StudentGroupFilter::mine);
+  EXPECT_EQ(tree.topKeys(), (std::vector<std::string>{"3103"}));
+  EXPECT_EQ(view.headingText(), "Students (8)");
+  view.chooseFilter(StudentGroupFilter::unclaimed);
+  EXPECT_EQ(tree.topKeys().size(), 7u);
+  EXPECT_TRUE(tree.expanded({"3102"})) << "hidden under Mine, open again when back";
+  // Under Unclaimed a claim makes the row go at once.
+  tree.press({"3102"}, Part::claim);
+  EXPECT_EQ(tree.rowAt({"3102"}), nullptr);
+  view.chooseFilter(StudentGroupFilter::all);
+  EXPECT_TRUE(tree.expanded({"3102"}));
+  EXPECT_EQ(tree.topKeys().size(), 8u);
+}
+
+TEST_F(CoursePageTest, GroupsAndNamesAsTheServerGivesThem) {
+  // A name with markup characters, a student in both teams, an empty group, a group with a
+  // member who is not a student, and a second group named like the first.
+  Json& data = sim().data();
+  data["enrollments"]["118"][0]["user"]["name"] = "<b>&amp; Amara";
+  data["groups"]["118"].push_back(
+      Json{{"id", 7720}, {"name", "Empty"}, {"members_count", 0}, {"course_id", 118}});
+  data["groups"]["118"].push_back(
+      Json{{"id", 7730}, {"name", "Team 1"}, {"members_count", 2}, {"course_id", 118}});
+  data["memberships"]["7720"] = Json::array();
+  data["memberships"]["7730"] = Json::array(
+      {Json{{"id", 1}, {"group_id", 7730}, {"user_id", 3101}, {"workflow_state", "accepted"}},
+       Json{{"id", 2}, {"group_id", 7730}, {"user_id", 1001}, {"workflow_state", "accepted"}}});
+  startWithCourses();
+  openCourse();
+
+  const KeyedRow* amara = students().rowAt({"3101"});
+  ASSERT_NE(amara, nullptr);
+  EXPECT_EQ(amara->text, "<b>&amp; Amara");
+  Gtk::TreeModel::iterator first = students().view().get_model()->children().begin();
+  Glib::ustring shown;
+  first->get_value(1, shown);
+  EXPECT_EQ(shown, "<b>&amp; Amara") << "shown as text, never as markup";
+  EXPECT_EQ(students().rowAt({"3101", "3101_groups"})->text, "groups: Team 1 Team 1");
+
+  EXPECT_EQ(page()->groups().headingText(), "Student Groups (4)");
+  EXPECT_EQ(groups().topKeys(), (std::vector<std::string>{"Team 1", "Team 2", "Team 1 #7730"}));
+  EXPECT_EQ(groups().rowAt({"Team 1 #7730", "1001"})->text, "1001");
+  EXPECT_EQ(groups().rowAt({"Team 1 #7730", "3101"})->text, "<b>&amp; Amara");
+}
+
+TEST_F(CoursePageTest, TheTimersFetchOnTheirPeriodsAndStopWithThePage) {
+  startWithCourses();
+  clock().advance(1000);  // the home page's one-shot settings check is over
+  std::size_t timersBefore = clock().pending();
+  openCourse();
+  auto searches = [this] { return sim().requestsTo("/api/v1/courses/118/files").size(); };
+  auto ungraded = [this] {
+    return sim().requestsTo("/api/v1/courses/118/students/submissions").size();
+  };
+  // The load's own search, then the page's first fetch of each.
+  ASSERT_TRUE(runUntil([&] { return searches() == 2 && ungraded() == 1; }));
+  EXPECT_EQ(clock().pending(), timersBefore + 2);
+
+  clock().advance(SingleCoursePage::kConfigFilePeriodMs - 1);
+  clock().advance(1);
+  ASSERT_TRUE(runUntil([&] { return searches() == 3; }));
+  clock().advance(SingleCoursePage::kUngradedPeriodMs - SingleCoursePage::kConfigFilePeriodMs);
+  ASSERT_TRUE(runUntil([&] { return searches() == 12 && ungraded() == 2; }));
+
+  // Back home: the page's timers are gone; time moving on starts nothing.
+  page()->backButton()->clicked();
+  ASSERT_EQ(root().navigator().depth(), 1u);
+  EXPECT_EQ(clock().pending(), timersBefore);
+  clock().advance(SingleCoursePage::kUngradedPeriodMs * 2);
+  // A request of our own, answered: anything the timers had started would be logged first.
+  testing::await(state().getSelf());
+  EXPECT_EQ(searches(), 12u);
+  EXPECT_EQ(ungraded(), 2u);
+}
+
+// Closing a page or the whole window with work in flight: the work ends on its own, the
+// state object still gets its results, and nothing touches a screen that is gone (the asan
+// preset shows any such access).
+TEST_F(CoursePageTest, ClosingThePageWithFetchesAndAnUploadInFlight) {
+  startWithCourses();
+  openCourse();
+  ASSERT_TRUE(runUntil([this] {
+    return state().courseInfo("118")->ungraded(kMe).size() > 0 ||
+           !sim().requestsTo("/api/v1/courses/118/students").empty();
+  }));
+  sim().addFault(Fault::delay("/api/v1/courses/118/files", 300));
+  sim().addFault(Fault::delay("/api/v1/courses/118/students/submissions", 300));
+  clock().advance(SingleCoursePage::kUngradedPeriodMs);  // a fetch of each starts
+  students().press({"3104"}, Part::claim);               // and an upload
+  page()->backButton()->clicked();
+  ASSERT_EQ(root().navigator().depth(), 1u);
+  ASSERT_TRUE(runUntil([this] { return serverGrader("students", "3104") == kMe; }));
+  ASSERT_TRUE(runUntil([this] { return !state().uploading(); }));
+}
+
+TEST_F(CoursePageTest, ClosingTheWindowWhileTheCourseLoads) {
+  startWithCourses();
+  sim().addFault(Fault::delay("/api/v1/courses/118/groups", 300));
+  courses().pressCourse("118");
+  ASSERT_TRUE(runUntil([this] { return !sim().requestsTo("/api/v1/courses/118/groups").empty(); }));
+  closeApp();
+  // The delayed answer arrives after the window is gone.
+  testing::drainMainLoop(std::chrono::milliseconds(500));
+}
+
+}  // namespace
+}  // namespace gradeloom
