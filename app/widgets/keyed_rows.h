@@ -16,22 +16,34 @@ struct KeyedRow {
   std::string key;
   // What the row shows at its start: plain text (never markup), one or more lines.
   std::string text;
-  // The claim label at the right: its text ("claim"/"claimed"), its colour, and the name a
-  // screen reader says for it ("Claim Ada Lovelace"). Empty text: the row has none.
+  // The claim label at the right: its text ("claim"/"claimed") and colour. Empty text: the
+  // row has none.
   std::string claimText;
   RowTone claimTone = RowTone::none;
-  std::string claimName;
-  // The cancel icon: shown when `releaseName` ("Release Ada Lovelace") is not empty.
-  std::string releaseName;
-  // What the claim label and the cancel icon act on (a student's or a group's id).
+  // Who holds the claim, when someone does.
+  std::string claimedBy;
+  // Whether the row has the cancel icon that releases the claim.
+  bool releasable = false;
+  // What the claim label and the cancel icon act on (a student's or a group's id), and the
+  // name their accessible names use ("Claim Ada Lovelace"; empty: the row's text).
   std::string subject;
+  std::string subjectName;
   std::vector<KeyedRow> children;
 
   bool sameContent(const KeyedRow& other) const {
     return text == other.text && claimText == other.claimText && claimTone == other.claimTone &&
-           claimName == other.claimName && releaseName == other.releaseName &&
-           subject == other.subject;
+           claimedBy == other.claimedBy && releasable == other.releasable &&
+           subject == other.subject && subjectName == other.subjectName;
   }
+
+  // What a screen reader says for the claim label and the cancel icon ("" when absent).
+  const std::string& nameForActions() const { return subjectName.empty() ? text : subjectName; }
+  std::string claimName() const {
+    if (claimText.empty()) return {};
+    return claimedBy.empty() ? "Claim " + nameForActions()
+                             : "Claimed by " + claimedBy + "; claim " + nameForActions();
+  }
+  std::string releaseName() const { return releasable ? "Release " + nameForActions() : ""; }
 };
 
 }  // namespace gradeloom

@@ -97,8 +97,12 @@ KeyedTree::~KeyedTree() = default;
 
 void KeyedTree::show(std::vector<KeyedRow> rows) {
   reconciling_ = true;
+  // Filling an empty model is far cheaper while no view watches each insertion.
+  const bool firstFill = nodes_.empty() && rows.size() > 100;
+  if (firstFill) view_.unset_model();
   KeyPath path;
   reconcile(nullptr, nodes_, std::move(rows), path);
+  if (firstFill) view_.set_model(store_);
   GtkTreePath* treePath = gtk_tree_path_new();
   restoreExpansion(nodes_, treePath);
   gtk_tree_path_free(treePath);
@@ -121,6 +125,29 @@ void KeyedTree::reconcile(GtkTreeIter* parent, std::vector<Node>& nodes,
     }
     descend(node, std::move(children));
   };
+
+  // A level shown for the first time: rows are prepended from the last, since the store
+  // numbers every inserted row by walking its earlier siblings (appending n rows is n²/2).
+  if (nodes.empty()) {
+    nodes.reserve(rows.size());
+    std::vector<std::vector<KeyedRow>> children(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      children[i] = std::move(rows[i].children);
+      rows[i].children.clear();
+      nodes.push_back(Node{std::move(rows[i]), {}, false, {}});
+    }
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+      Node& node = nodes[i];
+      insertRow(parent, nullptr, node);
+      if (!rememberedExpanded_.empty()) {
+        path.push_back(node.row.key);
+        node.expanded = rememberedExpanded_.erase(joinPath(path)) > 0;
+        path.pop_back();
+      }
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) descend(nodes[i], std::move(children[i]));
+    return;
+  }
 
   // The usual case after a claim or a refresh: the same keys in the same order.
   bool sameKeys = nodes.size() == rows.size();
@@ -182,21 +209,49 @@ void KeyedTree::reconcile(GtkTreeIter* parent, std::vector<Node>& nodes,
   nodes = std::move(next);
 }
 
+namespace {
+
+// The row's values in column order, pointing into `row`.
+struct RowValues {
+  GValue values[kCount] = {};
+  int columns[kCount];
+  std::string claimName;
+  std::string releaseName;
+  explicit RowValues(const KeyedRow& row)
+      : claimName(row.claimName()), releaseName(row.releaseName()) {
+    const char* texts[kCount] = {
+        row.key.c_str(),       row.text.c_str(),
+        row.claimText.c_str(), colourOf(row.claimTone),
+        claimName.c_str(),     row.releasable ? "window-close-symbolic" : nullptr,
+        releaseName.c_str()};
+    for (int c = 0; c < kCount; ++c) {
+      columns[c] = c;
+      g_value_init(&values[c], G_TYPE_STRING);
+      g_value_set_static_string(&values[c], texts[c]);
+    }
+  }
+  ~RowValues() {
+    for (GValue& value : values) g_value_unset(&value);
+  }
+};
+
+}  // namespace
+
 void KeyedTree::insertRow(GtkTreeIter* parent, GtkTreeIter* after, Node& node) {
-  if (after)
+  RowValues row(node.row);
+  if (after) {
     gtk_tree_store_insert_after(store_->gobj(), &node.iter, parent, after);
-  else
-    gtk_tree_store_insert_after(store_->gobj(), &node.iter, parent, nullptr);  // first
-  writeRow(node);
+    gtk_tree_store_set_valuesv(store_->gobj(), &node.iter, row.columns, row.values, kCount);
+  } else {
+    // One call: the row arrives filled, with one notification.
+    gtk_tree_store_insert_with_valuesv(store_->gobj(), &node.iter, parent, 0, row.columns,
+                                       row.values, kCount);
+  }
 }
 
 void KeyedTree::writeRow(Node& node) {
-  const KeyedRow& row = node.row;
-  gtk_tree_store_set(store_->gobj(), &node.iter, kKey, row.key.c_str(), kText, row.text.c_str(),
-                     kClaimText, row.claimText.c_str(), kClaimColour, colourOf(row.claimTone),
-                     kClaimName, row.claimName.c_str(), kReleaseIcon,
-                     row.releaseName.empty() ? nullptr : "window-close-symbolic", kReleaseName,
-                     row.releaseName.c_str(), -1);
+  RowValues row(node.row);
+  gtk_tree_store_set_valuesv(store_->gobj(), &node.iter, row.columns, row.values, kCount);
 }
 
 void KeyedTree::forget(Node& node, KeyPath& path) {
@@ -232,7 +287,7 @@ KeyedTree::Node* KeyedTree::nodeAt(GtkTreePath* path) {
   return node;
 }
 
-const KeyedTree::Node* KeyedTree::find(const KeyPath& keyPath) const {
+const KeyedTree::Node* KeyedTree::find(const std::vector<std::string>& keyPath) const {
   const std::vector<Node>* level = &nodes_;
   const Node* node = nullptr;
   for (const std::string& key : keyPath) {
@@ -245,7 +300,7 @@ const KeyedTree::Node* KeyedTree::find(const KeyPath& keyPath) const {
   return node;
 }
 
-GtkTreePath* KeyedTree::pathOf(const KeyPath& keyPath) const {
+GtkTreePath* KeyedTree::pathOf(const std::vector<std::string>& keyPath) const {
   GtkTreePath* path = gtk_tree_path_new();
   const std::vector<Node>* level = &nodes_;
   for (const std::string& key : keyPath) {
@@ -262,7 +317,7 @@ GtkTreePath* KeyedTree::pathOf(const KeyPath& keyPath) const {
   return path;
 }
 
-const KeyedRow* KeyedTree::rowAt(const KeyPath& keyPath) const {
+const KeyedRow* KeyedTree::rowAt(const std::vector<std::string>& keyPath) const {
   const Node* node = find(keyPath);
   return node ? &node->row : nullptr;
 }
@@ -273,12 +328,12 @@ std::vector<std::string> KeyedTree::topKeys() const {
   return keys;
 }
 
-bool KeyedTree::expanded(const KeyPath& keyPath) const {
+bool KeyedTree::expanded(const std::vector<std::string>& keyPath) const {
   TreePathPtr path{pathOf(keyPath)};
   return path.path && gtk_tree_view_row_expanded(const_cast<GtkTreeView*>(view_.gobj()), path.path);
 }
 
-void KeyedTree::press(const KeyPath& keyPath, Part part) {
+void KeyedTree::press(const std::vector<std::string>& keyPath, Part part) {
   TreePathPtr path{pathOf(keyPath)};
   if (!path.path) return;
   Gtk::TreeViewColumn* column = part == Part::claim     ? claimColumn_
@@ -294,7 +349,7 @@ void KeyedTree::onActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColum
   const std::string subject = node->row.subject;
   if (column == claimColumn_ && !node->row.claimText.empty()) {
     claim_.emit(subject);
-  } else if (column == releaseColumn_ && !node->row.releaseName.empty()) {
+  } else if (column == releaseColumn_ && node->row.releasable) {
     release_.emit(subject);
   } else if (!node->children.empty()) {
     if (view_.row_expanded(path))
@@ -307,7 +362,11 @@ void KeyedTree::onActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColum
 std::string KeyedTree::joinPath(const KeyPath& path) {
   // Length-prefixed, so that no key's characters can make two paths look alike.
   std::string joined;
-  for (const std::string& key : path) joined += std::to_string(key.size()) + ":" + key;
+  for (std::string_view key : path) {
+    joined += std::to_string(key.size());
+    joined += ':';
+    joined += key;
+  }
   return joined;
 }
 

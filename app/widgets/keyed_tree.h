@@ -47,7 +47,7 @@ class KeyedTree : public Gtk::ScrolledWindow {
     bool expanded = false;
     std::vector<Node> children;
   };
-  using KeyPath = std::vector<std::string>;
+  using KeyPath = std::vector<std::string_view>;
 
   void reconcile(GtkTreeIter* parent, std::vector<Node>& nodes, std::vector<KeyedRow>&& rows,
                  KeyPath& path);
@@ -56,8 +56,8 @@ class KeyedTree : public Gtk::ScrolledWindow {
   void forget(Node& node, KeyPath& path);
   void restoreExpansion(std::vector<Node>& nodes, GtkTreePath* path);
   Node* nodeAt(GtkTreePath* path);
-  const Node* find(const KeyPath& keyPath) const;
-  GtkTreePath* pathOf(const KeyPath& keyPath) const;
+  const Node* find(const std::vector<std::string>& keyPath) const;
+  GtkTreePath* pathOf(const std::vector<std::string>& keyPath) const;
   void onActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn* column);
   static std::string joinPath(const KeyPath& path);
 

@@ -73,11 +73,11 @@ TEST(StudentRows, ShowNamesClaimsGroupsAndGraders) {
   EXPECT_EQ(ada.text, "Ada Lovelace");
   EXPECT_EQ(ada.claimText, "claimed");
   EXPECT_EQ(ada.claimTone, RowTone::claimed);
-  EXPECT_EQ(ada.claimName, "Claimed by Colleague; claim Ada Lovelace");
+  EXPECT_EQ(ada.claimName(), "Claimed by Colleague; claim Ada Lovelace");
   EXPECT_EQ(keys(ada.children), (std::vector<std::string>{"u1_groups", "u1_grader"}));
   EXPECT_EQ(ada.children[0].text, "groups: Team A");
   EXPECT_EQ(ada.children[1].text, "graded by: Colleague");
-  EXPECT_EQ(ada.children[1].releaseName, "Release Ada Lovelace");
+  EXPECT_EQ(ada.children[1].releaseName(), "Release Ada Lovelace");
   EXPECT_EQ(ada.children[1].subject, "u1");
 
   // A claim without a grader reads exactly like no claim; the name is text, not markup.
@@ -85,14 +85,14 @@ TEST(StudentRows, ShowNamesClaimsGroupsAndGraders) {
   EXPECT_EQ(odd.text, "<b>&");
   EXPECT_EQ(odd.claimText, "claim");
   EXPECT_EQ(odd.claimTone, RowTone::unclaimed);
-  EXPECT_EQ(odd.claimName, "Claim <b>&");
+  EXPECT_EQ(odd.claimName(), "Claim <b>&");
   EXPECT_TRUE(odd.children.empty()) << "no group, no grader";
 
   // Three groups in the groups' order, one space apart, repeated names and all.
   EXPECT_EQ(row(rows, "u3").children[0].text, "groups: Team A Team A Solo");
   // No user record: listed by id, still claimable.
   EXPECT_EQ(row(rows, "u4").text, "u4");
-  EXPECT_EQ(row(rows, "u4").claimName, "Claim u4");
+  EXPECT_EQ(row(rows, "u4").claimName(), "Claim u4");
 }
 
 struct FilterCase {
@@ -132,7 +132,7 @@ TEST(GroupRows, ShowTheBlockTheMembersAndTheGrader) {
   auto rows = groupRows(&c, StudentGroupFilter::all, kMe);
   const KeyedRow& teamA = row(rows, "Team A");
   EXPECT_EQ(teamA.text, "Team A (2 members)\ngraded by: Me Myself");
-  EXPECT_EQ(teamA.releaseName, "Release Team A");
+  EXPECT_EQ(teamA.releaseName(), "Release Team A");
   EXPECT_EQ(teamA.subject, "g1");
   EXPECT_EQ(keys(teamA.children), (std::vector<std::string>{"u1", "u3"}));
   EXPECT_EQ(teamA.children[0].text, "Ada Lovelace");
@@ -141,7 +141,7 @@ TEST(GroupRows, ShowTheBlockTheMembersAndTheGrader) {
   const KeyedRow& second = row(rows, "Team A #g2");
   EXPECT_EQ(second.text, "Team A (2 members)");
   EXPECT_EQ(second.claimText, "claim");
-  EXPECT_TRUE(second.releaseName.empty());
+  EXPECT_TRUE(second.releaseName().empty());
   EXPECT_EQ(second.children[1].text, "s1");
 
   // No singular form; a grader who left the staff is still named.

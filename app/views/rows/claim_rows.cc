@@ -7,7 +7,7 @@ namespace gradeloom {
 
 namespace {
 
-bool passes(StudentGroupFilter filter, const std::optional<std::string>& graderId,
+bool passes(StudentGroupFilter filter, const std::string* graderId,
             const std::optional<std::string>& currentUserId) {
   switch (filter) {
     case StudentGroupFilter::all:
@@ -20,24 +20,30 @@ bool passes(StudentGroupFilter filter, const std::optional<std::string>& graderI
   return true;
 }
 
-// The claim label and what a screen reader says for it. Pressing it claims, whoever holds the
-// claim now.
-void setClaim(KeyedRow& row, const std::string& who, const std::optional<std::string>& graderId,
-              const std::string& graderText) {
+// The claim label. Pressing it claims, whoever holds the claim now.
+void setClaim(KeyedRow& row, const std::string* graderId, const std::string& graderText) {
   if (graderId) {
     row.claimText = "claimed";
     row.claimTone = RowTone::claimed;
-    row.claimName = "Claimed by " + graderText + "; claim " + who;
+    row.claimedBy = graderText;
   } else {
     row.claimText = "claim";
     row.claimTone = RowTone::unclaimed;
-    row.claimName = "Claim " + who;
   }
 }
 
-std::string studentName(const Enrollment& enrollment) {
-  return enrollment.user ? enrollment.user->name : enrollment.userId;
-}
+const std::string kNobody;
+
+// Graders' names, looked up once per rebuild (a handful of staff grade thousands of rows).
+struct Graders {
+  const CourseInfo& course;
+  std::unordered_map<std::string, std::string> names;
+  const std::string& of(const std::string& graderId) {
+    auto found = names.find(graderId);
+    if (found == names.end()) found = names.emplace(graderId, graderName(course, graderId)).first;
+    return found->second;
+  }
+};
 
 }  // namespace
 
@@ -62,6 +68,7 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
 
   // Each student's groups, in the groups' order, found in one pass over the groups.
   std::unordered_map<std::string_view, std::string> groupsLine;
+  groupsLine.reserve(course->studentsById.size());
   for (const auto& [id, group] : course->groupsById) {
     for (const std::string& member : group.members) {
       std::string& line = groupsLine[member];
@@ -70,31 +77,34 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
     }
   }
 
+  Graders graders{*course, {}};
   rows.reserve(course->studentsById.size());
   for (const auto& [userId, enrollment] : course->studentsById) {
     const StudentGrading* claim = course->configFile.students.find(userId);
-    std::optional<std::string> graderId = claim ? claim->graderId : std::nullopt;
+    const std::string* graderId = claim && claim->graderId ? &*claim->graderId : nullptr;
     if (!passes(filter, graderId, currentUserId)) continue;
 
-    const std::string name = studentName(enrollment);
-    const std::string grader = graderId ? graderName(*course, *graderId) : std::string();
+    const std::string& name = enrollment.user ? enrollment.user->name : enrollment.userId;
+    const std::string& grader = graderId ? graders.of(*graderId) : kNobody;
     KeyedRow row;
     row.key = userId;
     row.text = name;
     row.subject = userId;
-    setClaim(row, name, graderId, grader);
+    setClaim(row, graderId, grader);
+    row.children.reserve(2);
     if (auto line = groupsLine.find(userId); line != groupsLine.end()) {
       KeyedRow groups;
       groups.key = userId + "_groups";
-      groups.text = line->second;
+      groups.text = std::move(line->second);
       row.children.push_back(std::move(groups));
     }
     if (graderId) {
       KeyedRow graded;
       graded.key = userId + "_grader";
       graded.text = "graded by: " + grader;
-      graded.releaseName = "Release " + name;
+      graded.releasable = true;
       graded.subject = userId;
+      graded.subjectName = name;
       row.children.push_back(std::move(graded));
     }
     rows.push_back(std::move(row));
@@ -107,24 +117,26 @@ std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter fil
   std::vector<KeyedRow> rows;
   if (!course) return rows;
   std::unordered_set<std::string_view> namesSeen;
+  Graders graders{*course, {}};
   for (const auto& [groupId, group] : course->groupsById) {
     if (group.membersCount == 0) continue;
     // Names are free text: the first group of a name is keyed by it, a later one by name and
     // id. Both sorts of key are taken before the filter, so a key never moves between groups.
     const bool firstOfName = namesSeen.insert(group.name).second;
     const GroupGrading* claim = course->configFile.groups.find(groupId);
-    std::optional<std::string> graderId = claim ? claim->graderId : std::nullopt;
+    const std::string* graderId = claim && claim->graderId ? &*claim->graderId : nullptr;
     if (!passes(filter, graderId, currentUserId)) continue;
 
-    const std::string grader = graderId ? graderName(*course, *graderId) : std::string();
+    const std::string& grader = graderId ? graders.of(*graderId) : kNobody;
     KeyedRow row;
     row.key = firstOfName ? group.name : group.name + " #" + groupId;
     row.text = group.name + " (" + std::to_string(group.membersCount) + " members)";
     row.subject = groupId;
-    setClaim(row, group.name, graderId, grader);
+    row.subjectName = group.name;
+    setClaim(row, graderId, grader);
     if (graderId) {
       row.text += "\ngraded by: " + grader;
-      row.releaseName = "Release " + group.name;
+      row.releasable = true;
     }
     row.children.reserve(group.members.size());
     for (const std::string& member : group.members) {
