@@ -39,38 +39,27 @@ void installNameProperty(GObjectClass* klass) {
 // GObject boilerplate, in C style.
 extern "C" {
 
-// Accessibles.
-typedef struct {
-  GtkTextCellAccessible parent;
-} GlNamedTextCellAccessible;
-typedef struct {
-  GtkTextCellAccessibleClass parent_class;
-} GlNamedTextCellAccessibleClass;
-G_DEFINE_TYPE(GlNamedTextCellAccessible, gl_named_text_cell_accessible,
-              GTK_TYPE_TEXT_CELL_ACCESSIBLE)
-static void gl_named_text_cell_accessible_update_cache(GtkCellAccessible* cell, gboolean emit) {
-  gradeloom::nameCell(cell, gl_named_text_cell_accessible_parent_class, emit);
-}
-static void gl_named_text_cell_accessible_class_init(GlNamedTextCellAccessibleClass* klass) {
-  GTK_CELL_ACCESSIBLE_CLASS(klass)->update_cache = gl_named_text_cell_accessible_update_cache;
-}
-static void gl_named_text_cell_accessible_init(GlNamedTextCellAccessible*) {}
+// Accessibles: GTK's own cell accessible, named by the renderer's property after each update.
+#define GL_NAMED_CELL_ACCESSIBLE(TypeName, type_name, ParentType, PARENT_TYPE)                   \
+  typedef struct {                                                                                \
+    ParentType parent;                                                                            \
+  } TypeName;                                                                                     \
+  typedef struct {                                                                                \
+    ParentType##Class parent_class;                                                               \
+  } TypeName##Class;                                                                              \
+  G_DEFINE_TYPE(TypeName, type_name, PARENT_TYPE)                                                 \
+  static void type_name##_update_cache(GtkCellAccessible* cell, gboolean emit) {                  \
+    gradeloom::nameCell(cell, type_name##_parent_class, emit);                                    \
+  }                                                                                               \
+  static void type_name##_class_init(TypeName##Class* klass) {                                    \
+    GTK_CELL_ACCESSIBLE_CLASS(klass)->update_cache = type_name##_update_cache;                    \
+  }                                                                                               \
+  static void type_name##_init(TypeName*) {}
 
-typedef struct {
-  GtkImageCellAccessible parent;
-} GlNamedImageCellAccessible;
-typedef struct {
-  GtkImageCellAccessibleClass parent_class;
-} GlNamedImageCellAccessibleClass;
-G_DEFINE_TYPE(GlNamedImageCellAccessible, gl_named_image_cell_accessible,
-              GTK_TYPE_IMAGE_CELL_ACCESSIBLE)
-static void gl_named_image_cell_accessible_update_cache(GtkCellAccessible* cell, gboolean emit) {
-  gradeloom::nameCell(cell, gl_named_image_cell_accessible_parent_class, emit);
-}
-static void gl_named_image_cell_accessible_class_init(GlNamedImageCellAccessibleClass* klass) {
-  GTK_CELL_ACCESSIBLE_CLASS(klass)->update_cache = gl_named_image_cell_accessible_update_cache;
-}
-static void gl_named_image_cell_accessible_init(GlNamedImageCellAccessible*) {}
+GL_NAMED_CELL_ACCESSIBLE(GlNamedTextCellAccessible, gl_named_text_cell_accessible,
+                         GtkTextCellAccessible, GTK_TYPE_TEXT_CELL_ACCESSIBLE)
+GL_NAMED_CELL_ACCESSIBLE(GlNamedImageCellAccessible, gl_named_image_cell_accessible,
+                         GtkImageCellAccessible, GTK_TYPE_IMAGE_CELL_ACCESSIBLE)
 
 // Renderers.
 #define GL_NAMED_RENDERER(TypeName, type_name, ParentType, PARENT_TYPE, ACCESSIBLE_TYPE)          \
