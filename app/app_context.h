@@ -3,6 +3,7 @@
 // folder.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,8 @@ struct AppContext {
   ProgressDialog& progress;
   Scheduler& scheduler;
   std::string assetsDir;
+  // The present time, as the screens see it (tests set their own).
+  std::function<DateTime()> now = &DateTime::now;
 
   ServerInfoNotifier& state() { return holder.state(); }
   std::string asset(const std::string& name) const { return assetsDir + "/" + name; }

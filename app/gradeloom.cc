@@ -16,6 +16,10 @@ constexpr const char* kCss = R"css(
 .gl-headline { font-size: 20pt; font-weight: bold; }
 .gl-label-large { font-size: 13pt; }
 .gl-error { color: #b3261e; }
+.gl-age-green { color: #1b7f3b; font-weight: bold; }
+.gl-age-amber { color: #9a5b00; font-weight: bold; }
+.gl-age-red { color: #b3261e; font-weight: bold; }
+.gl-section-heading { font-size: 12pt; font-weight: bold; }
 .gl-progress-cover { background-color: rgba(255, 255, 255, 0.85); }
 list.gl-course-list { background-color: transparent; }
 .gl-toast { background-color: #322f35; color: #f5eff7; border-radius: 6px; padding: 12px 20px; margin: 16px; }

@@ -3,7 +3,6 @@
 #include "app/platform/errors.h"
 #include "app/views/single_course_page.h"
 #include "app/widgets/navigator.h"
-#include "app/widgets/progress_dialog.h"
 #include "app/widgets/toast.h"
 
 namespace gradeloom {
@@ -45,7 +44,10 @@ class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
 };
 
 CoursesView::CoursesView(AppContext& context)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), context_(context), heading_("All Courses") {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+      context_(context),
+      heading_("All Courses"),
+      loader_(context) {
   set_name("courses-view");
   set_border_width(24);
   heading_.get_style_context()->add_class("gl-headline");
@@ -82,7 +84,7 @@ CoursesView::CoursesView(AppContext& context)
   rebuild();
 }
 
-CoursesView::~CoursesView() { abandonLoad(); }
+CoursesView::~CoursesView() = default;
 
 void CoursesView::rebuild() {
   ServerInfoNotifier& state = context_.state();
@@ -118,7 +120,7 @@ void CoursesView::pressStar(const std::string& courseId) {
 }
 
 void CoursesView::pressCourse(const std::string& courseId) {
-  if (loading_) return;  // one load at a time; the cover blocks the list meanwhile
+  if (loader_.loading()) return;  // one load at a time; the cover blocks the list meanwhile
   for (const CourseRow& row : shown_)
     if (row.id == courseId) spawn(_loadCourse(row));
 }
@@ -138,42 +140,9 @@ void CoursesView::flipFavoritesOnly() {
 
 Task<void> CoursesView::_loadCourse(CourseRow course) {
   const Lifetime::Token alive = lifetime_.token();
-  loading_ = adopt(g_cancellable_new());
-  ProgressDialog& dialog = context_.progress;
-  dialog.open("Retrieving data", "This might take some time for a large course",
-              [this] { abandonLoad(); });
-  LoadWatch watch{loading_.get(), [alive, &dialog](const std::string& what) {
-                    if (alive) dialog.setProgress(what);
-                  }};
-  CourseLoad load;
-  try {
-    load = co_await context_.state().populateCourse(course.id, std::move(watch));
-  } catch (const Cancelled&) {
-    co_return;  // Cancel closed the cover already, or the view is gone
-  } catch (...) {
-    if (!alive) co_return;
-    loading_.reset();
-    dialog.close();
-    context_.toast.show(course.name + " could not be opened: " +
-                            describeSyncFailure(std::current_exception()).reason + ".",
-                        8);
-    co_return;
-  }
-  if (!alive) co_return;
-  loading_.reset();
-  dialog.close();
+  const bool loaded = co_await loader_.load(course.id, course.name);
+  if (!loaded || !alive) co_return;
   context_.navigator.push(std::make_unique<SingleCoursePage>(context_, course.id, course.name));
-  if (load.configProblem)
-    context_.toast.show("The grading arrangement could not be fetched (" + *load.configProblem +
-                            "); trying again every 30 seconds.",
-                        8);
-}
-
-void CoursesView::abandonLoad() {
-  if (!loading_) return;
-  g_cancellable_cancel(loading_.get());
-  loading_.reset();
-  if (context_.progress.isOpen()) context_.progress.close();
 }
 
 Task<void> CoursesView::reloadCourses() {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/app_context.h"
-#include "app/platform/gobject_ptr.h"
 #include "app/platform/lifetime.h"
+#include "app/views/course_loader.h"
 #include "app/views/rows/course_rows.h"
 
 namespace gradeloom {
@@ -38,7 +38,6 @@ class CoursesView : public Gtk::Box {
   void flipFavoritesOnly();
   Task<void> _loadCourse(CourseRow course);
   Task<void> reloadCourses();
-  void abandonLoad();
 
   AppContext& context_;
   bool favoritesOnly_ = false;
@@ -50,8 +49,8 @@ class CoursesView : public Gtk::Box {
   Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Button reload_;
   Gtk::Button favoritesSwitch_;
-  // The course load under way, if any: cancelled by Cancel or when the view goes.
-  GObjectPtr<GCancellable> loading_;
+  // The course load under way, if any: abandoned by Cancel or when the view goes.
+  CourseLoader loader_;
   Lifetime lifetime_;
 };
 

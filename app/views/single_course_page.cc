@@ -1,30 +1,12 @@
 #include "app/views/single_course_page.h"
 
+#include "app/views/assignments_view.h"
 #include "app/views/groups_view.h"
+#include "app/views/staff_view.h"
 #include "app/views/students_view.h"
 #include "app/widgets/navigator.h"
 
 namespace gradeloom {
-
-namespace {
-
-// A panel that comes with a later version: its heading and a plain note.
-std::unique_ptr<Gtk::Widget> placeholderPanel(const std::string& heading, const std::string& name) {
-  auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  box->set_name(name);
-  box->set_border_width(8);
-  auto* title = Gtk::manage(new Gtk::Label(heading));
-  title->get_style_context()->add_class("gl-label-large");
-  title->set_xalign(0.0f);
-  auto* note = Gtk::manage(new Gtk::Label("Not shown in this version yet."));
-  note->set_xalign(0.0f);
-  note->get_style_context()->add_class("dim-label");
-  box->pack_start(*title, Gtk::PACK_SHRINK);
-  box->pack_start(*note, Gtk::PACK_SHRINK);
-  return box;
-}
-
-}  // namespace
 
 // The page's periodic fetches; the timers end with the page.
 struct SingleCoursePage::State {
@@ -43,9 +25,9 @@ SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, st
   syncLine_.get_style_context()->add_class("dim-label");
   body_.pack_start(syncLine_, Gtk::PACK_SHRINK);
 
-  assignments_ = placeholderPanel("Assignment Groups", "assignments-view");
+  assignments_ = std::make_unique<AssignmentsView>(context_, courseId_);
   students_ = std::make_unique<StudentsView>(context_, courseId_);
-  staff_ = placeholderPanel("Course Staff", "staff-view");
+  staff_ = std::make_unique<StaffView>(context_, courseId_);
   groups_ = std::make_unique<GroupsView>(context_, courseId_);
   grid_.set_column_homogeneous(true);
   grid_.set_row_homogeneous(true);
@@ -91,8 +73,8 @@ void SingleCoursePage::fitCells() {
   int height = static_cast<int>(window->get_allocated_height() / 2.2);
   if (height == cellHeight_ || height <= 0) return;
   cellHeight_ = height;
-  for (Gtk::Widget* cell : {assignments_.get(), static_cast<Gtk::Widget*>(students_.get()),
-                            staff_.get(), static_cast<Gtk::Widget*>(groups_.get())})
+  for (Gtk::Widget* cell : std::initializer_list<Gtk::Widget*>{assignments_.get(), students_.get(),
+                                                               staff_.get(), groups_.get()})
     cell->set_size_request(-1, cellHeight_);
 }
 

@@ -14,8 +14,10 @@
 
 namespace gradeloom {
 
-class StudentsView;
+class AssignmentsView;
 class GroupsView;
+class StaffView;
+class StudentsView;
 
 class SingleCoursePage : public Page {
  public:
@@ -29,7 +31,9 @@ class SingleCoursePage : public Page {
 
   const std::string& courseId() const { return courseId_; }
   std::string syncText() const { return syncLine_.get_text(); }
+  AssignmentsView& assignments() { return *assignments_; }
   StudentsView& students() { return *students_; }
+  StaffView& staff() { return *staff_; }
   GroupsView& groups() { return *groups_; }
 
  private:
@@ -43,9 +47,9 @@ class SingleCoursePage : public Page {
   Gtk::Label syncLine_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Grid grid_;
-  std::unique_ptr<Gtk::Widget> assignments_;
+  std::unique_ptr<AssignmentsView> assignments_;
   std::unique_ptr<StudentsView> students_;
-  std::unique_ptr<Gtk::Widget> staff_;
+  std::unique_ptr<StaffView> staff_;
   std::unique_ptr<GroupsView> groups_;
   int cellHeight_ = 0;
   std::unique_ptr<State> state_;

@@ -28,12 +28,14 @@ struct KeyedRow {
   // name their accessible names use ("Claim Ada Lovelace"; empty: the row's text).
   std::string subject;
   std::string subjectName;
+  // Pressing the row opens its subject (instead of opening or closing the row).
+  bool opens = false;
   std::vector<KeyedRow> children;
 
   bool sameContent(const KeyedRow& other) const {
     return text == other.text && claimText == other.claimText && claimTone == other.claimTone &&
            claimedBy == other.claimedBy && releasable == other.releasable &&
-           subject == other.subject && subjectName == other.subjectName;
+           subject == other.subject && subjectName == other.subjectName && opens == other.opens;
   }
 
   // What a screen reader says for the claim label and the cancel icon ("" when absent).

@@ -351,7 +351,9 @@ void KeyedTree::onActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColum
     claim_.emit(subject);
   } else if (column == releaseColumn_ && node->row.releasable) {
     release_.emit(subject);
-  } else if (!node->children.empty()) {
+  } else if (node->row.opens) {
+    open_.emit(subject);
+  } else if (pressToggles_ && !node->children.empty()) {
     if (view_.row_expanded(path))
       view_.collapse_row(path);
     else

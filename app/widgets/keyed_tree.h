@@ -28,6 +28,10 @@ class KeyedTree : public Gtk::ScrolledWindow {
   // The claim label or the cancel icon of a row was pressed; carries the row's subject.
   sigc::signal<void(const std::string&)>& signalClaim() { return claim_; }
   sigc::signal<void(const std::string&)>& signalRelease() { return release_; }
+  // A row that opens its subject was pressed.
+  sigc::signal<void(const std::string&)>& signalOpen() { return open_; }
+  // Whether pressing a row that opens nothing opens or closes it (its arrow always does).
+  void setPressToggles(bool toggles) { pressToggles_ = toggles; }
 
   // For tests and keyboard users: what a row shows and does, found by its key path.
   enum class Part { row, claim, release };
@@ -69,8 +73,10 @@ class KeyedTree : public Gtk::ScrolledWindow {
   // Key paths of rows that were expanded when they went away.
   std::unordered_set<std::string> rememberedExpanded_;
   bool reconciling_ = false;
+  bool pressToggles_ = true;
   sigc::signal<void(const std::string&)> claim_;
   sigc::signal<void(const std::string&)> release_;
+  sigc::signal<void(const std::string&)> open_;
 };
 
 }  // namespace gradeloom

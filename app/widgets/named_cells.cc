@@ -40,20 +40,20 @@ void installNameProperty(GObjectClass* klass) {
 extern "C" {
 
 // Accessibles: GTK's own cell accessible, named by the renderer's property after each update.
-#define GL_NAMED_CELL_ACCESSIBLE(TypeName, type_name, ParentType, PARENT_TYPE)                   \
-  typedef struct {                                                                                \
-    ParentType parent;                                                                            \
-  } TypeName;                                                                                     \
-  typedef struct {                                                                                \
-    ParentType##Class parent_class;                                                               \
-  } TypeName##Class;                                                                              \
-  G_DEFINE_TYPE(TypeName, type_name, PARENT_TYPE)                                                 \
-  static void type_name##_update_cache(GtkCellAccessible* cell, gboolean emit) {                  \
-    gradeloom::nameCell(cell, type_name##_parent_class, emit);                                    \
-  }                                                                                               \
-  static void type_name##_class_init(TypeName##Class* klass) {                                    \
-    GTK_CELL_ACCESSIBLE_CLASS(klass)->update_cache = type_name##_update_cache;                    \
-  }                                                                                               \
+#define GL_NAMED_CELL_ACCESSIBLE(TypeName, type_name, ParentType, PARENT_TYPE)   \
+  typedef struct {                                                               \
+    ParentType parent;                                                           \
+  } TypeName;                                                                    \
+  typedef struct {                                                               \
+    ParentType##Class parent_class;                                              \
+  } TypeName##Class;                                                             \
+  G_DEFINE_TYPE(TypeName, type_name, PARENT_TYPE)                                \
+  static void type_name##_update_cache(GtkCellAccessible* cell, gboolean emit) { \
+    gradeloom::nameCell(cell, type_name##_parent_class, emit);                   \
+  }                                                                              \
+  static void type_name##_class_init(TypeName##Class* klass) {                   \
+    GTK_CELL_ACCESSIBLE_CLASS(klass)->update_cache = type_name##_update_cache;   \
+  }                                                                              \
   static void type_name##_init(TypeName*) {}
 
 GL_NAMED_CELL_ACCESSIBLE(GlNamedTextCellAccessible, gl_named_text_cell_accessible,

@@ -11,6 +11,15 @@ Toast::Toast(Scheduler& scheduler) : scheduler_(scheduler) {
   label_.set_name("toast-label");
   label_.set_line_wrap(true);
   frame_.pack_start(label_);
+  action_.set_name("toast-action");
+  action_.set_no_show_all(true);
+  action_.signal_clicked().connect([this] {
+    auto action = onAction_;
+    set_reveal_child(false);
+    if (action) action();
+  });
+  frame_.set_spacing(12);
+  frame_.pack_start(action_, Gtk::PACK_SHRINK);
   add(frame_);
   // A message is announced to screen readers as an alert.
   get_accessible()->set_role(Atk::ROLE_ALERT);
@@ -18,12 +27,26 @@ Toast::Toast(Scheduler& scheduler) : scheduler_(scheduler) {
 }
 
 void Toast::show(const std::string& text, unsigned seconds) {
+  onAction_ = nullptr;
+  action_.hide();
   label_.set_text(text);
   get_accessible()->set_name(text);
   show_all();
   set_reveal_child(true);
   hide_.disconnect();
   hide_ = scheduler_.once(seconds * 1000, [this] { set_reveal_child(false); });
+}
+
+}  // namespace gradeloom
+
+namespace gradeloom {
+
+void Toast::show(const std::string& text, unsigned seconds, const std::string& actionLabel,
+                 std::function<void()> action) {
+  show(text, seconds);
+  onAction_ = std::move(action);
+  action_.set_label(actionLabel);
+  action_.show();
 }
 
 }  // namespace gradeloom

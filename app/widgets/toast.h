@@ -3,6 +3,7 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <string>
 
 #include "app/platform/scheduler.h"
@@ -16,6 +17,10 @@ class Toast : public Gtk::Revealer {
   ~Toast() override { hide_.disconnect(); }
   // Shows `text` for `seconds`, replacing any message shown.
   void show(const std::string& text, unsigned seconds = 4);
+  // The same with a button that runs `action` (and hides the message).
+  void show(const std::string& text, unsigned seconds, const std::string& actionLabel,
+            std::function<void()> action);
+  Gtk::Button& actionButton() { return action_; }
   bool showing() const { return get_reveal_child(); }
   std::string text() const { return label_.get_text(); }
 
@@ -24,6 +29,8 @@ class Toast : public Gtk::Revealer {
   sigc::connection hide_;
   Gtk::Box frame_;
   Gtk::Label label_;
+  Gtk::Button action_;
+  std::function<void()> onAction_;
 };
 
 }  // namespace gradeloom

@@ -1,0 +1,54 @@
+// One assignment's grading arrangement: five choices and, for a single grader, who grades.
+// Every choice is written through at once.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/platform/lifetime.h"
+#include "app/state/canvas_api/assignment.h"
+#include "app/state/grading.h"
+#include "app/widgets/page.h"
+
+namespace gradeloom {
+
+class AssignmentPage : public Page {
+ public:
+  AssignmentPage(AppContext& context, Assignment assignment, std::string courseId);
+
+  Grading shownGrading() const { return shown_; }
+  // Presses the radio button of a row, as a pointer or the keyboard would.
+  void pressOption(Grading grading);
+  // The Grader control: its entries' labels, the shown one (-1: none), and a choice.
+  std::vector<std::string> graderEntries() const;
+  int graderIndex() const { return grader_.get_active_row_number(); }
+  void chooseGrader(int index) { grader_.set_active(index); }
+
+ private:
+  void rebuild();
+  void onOptionToggled(Grading grading);
+  void onGraderChosen();
+
+  AppContext& context_;
+  const Assignment assignment_;
+  const std::string courseId_;
+  Grading shown_ = Grading::undefined;
+  std::optional<std::string> chosenGrader_;
+  // The staff user ids behind the Grader control's entries after "undefined".
+  std::vector<std::string> graderIds_;
+  bool updating_ = false;
+  Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 8};
+  Gtk::Label heading_{"Assignment grading"};
+  std::array<Gtk::RadioButton, 5> options_;
+  std::array<Gtk::Label, 5> titles_;
+  Gtk::ComboBoxText grader_;
+  Gtk::Label graderLabel_{"Grader"};
+  Lifetime lifetime_;
+};
+
+}  // namespace gradeloom

@@ -1,0 +1,33 @@
+// The course page's assignments panel: the assignment groups and, under each, its assignments
+// with how they are graded. Pressing an assignment opens its page.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <string>
+
+#include "app/app_context.h"
+#include "app/platform/lifetime.h"
+#include "app/widgets/keyed_tree.h"
+
+namespace gradeloom {
+
+class AssignmentsView : public Gtk::Box {
+ public:
+  AssignmentsView(AppContext& context, std::string courseId);
+
+  std::string headingText() const { return heading_.get_text(); }
+  KeyedTree& tree() { return tree_; }
+
+ private:
+  void rebuild();
+  void openAssignment(const std::string& assignmentId);
+
+  AppContext& context_;
+  const std::string courseId_;
+  Gtk::Label heading_;
+  KeyedTree tree_{"Assignment Groups"};
+  Lifetime lifetime_;
+};
+
+}  // namespace gradeloom

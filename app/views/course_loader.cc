@@ -1,0 +1,49 @@
+#include "app/views/course_loader.h"
+
+#include "app/platform/errors.h"
+#include "app/widgets/progress_dialog.h"
+#include "app/widgets/toast.h"
+
+namespace gradeloom {
+
+Task<bool> CourseLoader::load(std::string courseId, std::string courseName) {
+  const Lifetime::Token alive = lifetime_.token();
+  loading_ = adopt(g_cancellable_new());
+  ProgressDialog& dialog = context_.progress;
+  dialog.open("Retrieving data", "This might take some time for a large course",
+              [this] { abandon(); });
+  LoadWatch watch{loading_.get(), [alive, &dialog](const std::string& what) {
+                    if (alive) dialog.setProgress(what);
+                  }};
+  CourseLoad load;
+  try {
+    load = co_await context_.state().populateCourse(courseId, std::move(watch));
+  } catch (const Cancelled&) {
+    co_return false;  // Cancel closed the cover already, or the owner is gone
+  } catch (...) {
+    if (!alive) co_return false;
+    loading_.reset();
+    dialog.close();
+    context_.toast.show(courseName + " could not be opened: " +
+                            describeSyncFailure(std::current_exception()).reason + ".",
+                        8);
+    co_return false;
+  }
+  if (!alive) co_return false;
+  loading_.reset();
+  dialog.close();
+  if (load.configProblem)
+    context_.toast.show("The grading arrangement could not be fetched (" + *load.configProblem +
+                            "); trying again every 30 seconds.",
+                        8);
+  co_return true;
+}
+
+void CourseLoader::abandon() {
+  if (!loading_) return;
+  g_cancellable_cancel(loading_.get());
+  loading_.reset();
+  if (context_.progress.isOpen()) context_.progress.close();
+}
+
+}  // namespace gradeloom

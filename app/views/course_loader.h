@@ -1,0 +1,34 @@
+// Loads a course's contents behind the progress cover, as opening a course and reloading it
+// do: says what is being fetched, lets Cancel abandon the load, and says at the bottom of the
+// window why a load failed, or that the grading arrangement could not be fetched.
+#pragma once
+
+#include <string>
+
+#include "app/app_context.h"
+#include "app/platform/gobject_ptr.h"
+#include "app/platform/lifetime.h"
+
+namespace gradeloom {
+
+class CourseLoader {
+ public:
+  explicit CourseLoader(AppContext& context) : context_(context) {}
+  // Abandons a load under way (the cover closes).
+  ~CourseLoader() { abandon(); }
+  CourseLoader(const CourseLoader&) = delete;
+  CourseLoader& operator=(const CourseLoader&) = delete;
+
+  bool loading() const { return loading_ != nullptr; }
+  // True when the course was loaded and whoever owns this loader still exists; false after a
+  // failure (already reported), Cancel, or when the owner went away meanwhile.
+  Task<bool> load(std::string courseId, std::string courseName);
+  void abandon();
+
+ private:
+  AppContext& context_;
+  GObjectPtr<GCancellable> loading_;
+  Lifetime lifetime_;
+};
+
+}  // namespace gradeloom

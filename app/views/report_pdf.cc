@@ -1,0 +1,81 @@
+#include "app/views/report_pdf.h"
+
+#include <cairo-pdf.h>
+#include <pango/pangocairo.h>
+
+#include <memory>
+
+namespace gradeloom {
+
+namespace {
+
+constexpr double kPageWidth = 595.28;
+constexpr double kPageHeight = 841.89;
+constexpr double kMargin = 56.69;  // 2 cm
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+struct CairoDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+
+// One paragraph at the current height, moving the height on; a new page first when it does not
+// fit in what is left of this one.
+class PageWriter {
+ public:
+  explicit PageWriter(cairo_t* cairo) : cairo_(cairo), layout_(pango_cairo_create_layout(cairo)) {
+    pango_layout_set_width(layout_.get(),
+                           static_cast<int>((kPageWidth - 2 * kMargin) * PANGO_SCALE));
+    pango_layout_set_wrap(layout_.get(), PANGO_WRAP_WORD_CHAR);
+  }
+
+  void write(const std::string& text, const char* font, double spaceAfter) {
+    auto* description = pango_font_description_from_string(font);
+    pango_layout_set_font_description(layout_.get(), description);
+    pango_font_description_free(description);
+    // Plain text: names are never read as markup.
+    pango_layout_set_text(layout_.get(), text.empty() ? " " : text.c_str(), -1);
+    int width = 0, height = 0;
+    pango_layout_get_size(layout_.get(), &width, &height);
+    const double lineHeight = static_cast<double>(height) / PANGO_SCALE;
+    if (y_ + lineHeight > kPageHeight - kMargin && y_ > kMargin) {
+      cairo_show_page(cairo_);
+      y_ = kMargin;
+    }
+    cairo_move_to(cairo_, kMargin, y_);
+    pango_cairo_show_layout(cairo_, layout_.get());
+    y_ += lineHeight + spaceAfter;
+  }
+
+ private:
+  struct LayoutDeleter {
+    void operator()(PangoLayout* l) const { g_object_unref(l); }
+  };
+  cairo_t* cairo_;
+  std::unique_ptr<PangoLayout, LayoutDeleter> layout_;
+  double y_ = kMargin;
+};
+
+}  // namespace
+
+std::string reportPdf(const ReportModel& report) {
+  std::string bytes;
+  {
+    std::unique_ptr<cairo_surface_t, CairoDeleter> surface(
+        cairo_pdf_surface_create_for_stream(appendBytes, &bytes, kPageWidth, kPageHeight));
+    std::unique_ptr<cairo_t, CairoDeleter> cairo(cairo_create(surface.get()));
+    cairo_set_source_rgb(cairo.get(), 0, 0, 0);
+    PageWriter writer(cairo.get());
+    writer.write(report.heading, "Sans 16", 12);
+    for (const std::string& line : report.lines) writer.write(line, "Sans 11", 4);
+    cairo.reset();
+    cairo_surface_finish(surface.get());
+  }
+  return bytes;
+}
+
+}  // namespace gradeloom

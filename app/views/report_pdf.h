@@ -1,0 +1,14 @@
+// The course report as a PDF document: real text, A4 pages with 2 cm margins; a staff list
+// longer than one page continues on the next.
+#pragma once
+
+#include <string>
+
+#include "app/views/rows/staff_rows.h"
+
+namespace gradeloom {
+
+// The document's bytes.
+std::string reportPdf(const ReportModel& report);
+
+}  // namespace gradeloom

@@ -1,0 +1,43 @@
+#include "app/views/rows/assignment_rows.h"
+
+namespace gradeloom {
+
+std::string assignmentsHeading(const CourseInfo* course) {
+  return "Assignment Groups (" +
+         std::to_string(course ? course->assignmentGroupsByName.size() : 0) + ")";
+}
+
+std::optional<std::string> arrangementSubtitle(const CourseInfo& course,
+                                               const std::string& assignmentId) {
+  const AssignmentGrading* arrangement = course.configFile.assignments.find(assignmentId);
+  if (!arrangement) return std::nullopt;
+  std::string text = label(arrangement->grading);
+  if (arrangement->grading != Grading::single) return text;
+  const Enrollment* grader = course.ta(arrangement->graderId.value_or(""));
+  const bool named = grader && grader->user && !grader->user->name.empty();
+  return text + " (" + (named ? grader->user->name : "unassigned") + ")";
+}
+
+std::vector<KeyedRow> assignmentRows(const CourseInfo* course) {
+  std::vector<KeyedRow> rows;
+  if (!course) return rows;
+  rows.reserve(course->assignmentGroupsByName.size());
+  for (const auto& [name, group] : course->assignmentGroupsByName) {
+    KeyedRow groupRow;
+    groupRow.key = name;
+    groupRow.text = name;
+    for (const Assignment& assignment : group.assignments) {
+      KeyedRow row;
+      row.key = assignment.id;
+      row.text = assignment.name;
+      if (auto subtitle = arrangementSubtitle(*course, assignment.id)) row.text += "\n" + *subtitle;
+      row.subject = assignment.id;
+      row.opens = true;
+      groupRow.children.push_back(std::move(row));
+    }
+    rows.push_back(std::move(groupRow));
+  }
+  return rows;
+}
+
+}  // namespace gradeloom

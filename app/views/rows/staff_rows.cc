@@ -1,0 +1,135 @@
+#include "app/views/rows/staff_rows.h"
+
+#include <algorithm>
+
+namespace gradeloom {
+
+namespace {
+
+constexpr std::int64_t kDayUs = 86400000000LL;
+
+template <typename Map>
+std::size_t claimsOf(const Map& map, const std::string& staffId) {
+  std::size_t count = 0;
+  for (const auto& [key, entry] : map)
+    if (entry.graderId && *entry.graderId == staffId) ++count;
+  return count;
+}
+
+std::string userName(const Enrollment* enrollment) {
+  return enrollment && enrollment->user ? enrollment->user->name : std::string();
+}
+
+}  // namespace
+
+std::int64_t ageInDays(const DateTime& oldest, const DateTime& now) {
+  return (now.unixMicroseconds() - oldest.unixMicroseconds()) / kDayUs;
+}
+
+AgeColour ageColour(std::int64_t days) {
+  if (days >= 8) return AgeColour::red;
+  if (days >= 4) return AgeColour::amber;
+  return AgeColour::green;
+}
+
+std::string staffHeading(const CourseInfo* course) {
+  return "Course Staff (" + std::to_string(course ? course->staffById.size() : 0) + ")";
+}
+
+std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<std::string>& me,
+                                const DateTime& now) {
+  std::vector<StaffRow> rows;
+  if (!course) return rows;
+  rows.reserve(course->staffById.size());
+  for (const auto& [userId, enrollment] : course->staffById) {
+    StaffRow row;
+    row.userId = userId;
+    // Without its user record the enrollment still names the person by id.
+    row.name = enrollment.user ? enrollment.user->name : "user " + userId;
+    row.isMe = userId == me.value_or("");
+    row.lines.push_back(enrollment.user
+                            ? enrollment.user->loginId + " (" + enrollment.user->sisUserId + ")"
+                            : "(no user record)");
+    const ConfigFile& config = course->configFile;
+    const std::pair<std::size_t, const char*> counts[] = {
+        {claimsOf(config.assignments, userId), " assignments"},
+        {claimsOf(config.students, userId), " students"},
+        {claimsOf(config.groups, userId), " groups"}};
+    for (const auto& [count, what] : counts)
+      if (count > 0) row.lines.push_back(std::to_string(count) + what);
+    const std::vector<Submission>& waiting = course->ungraded(userId);
+    if (!waiting.empty()) {
+      DateTime oldest = std::min_element(waiting.begin(), waiting.end(),
+                                         [](const Submission& a, const Submission& b) {
+                                           return a.submittedAt < b.submittedAt;
+                                         })
+                            ->submittedAt;
+      std::int64_t days = ageInDays(oldest, now);
+      row.ungraded =
+          UngradedLine{std::to_string(waiting.size()) + " ungraded", ageColour(days),
+                       "oldest waiting " + std::to_string(std::max<std::int64_t>(days, 0)) +
+                           (days == 1 ? " day" : " days")};
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string submittedAtText(const DateTime& time) {
+  std::string text = time.toIso8601();
+  if (auto t = text.find('T'); t != std::string::npos) text[t] = ' ';
+  return text;
+}
+
+std::vector<QueueRow> queueRows(const CourseInfo& course, const std::string& staffId) {
+  std::vector<QueueRow> rows;
+  const std::vector<Submission>& waiting = course.ungraded(staffId);
+  rows.reserve(waiting.size());
+  for (const Submission& submission : waiting) {
+    QueueRow row;
+    row.student =
+        submission.user ? submission.user->name : userName(course.student(submission.userId));
+    if (submission.assignment) {
+      row.assignment = submission.assignment->name;
+    } else if (const Assignment* assignment = course.assignment(submission.assignmentId)) {
+      row.assignment = assignment->name;
+    }
+    row.submitted = submittedAtText(submission.submittedAt);
+    row.assignmentId = submission.assignmentId;
+    row.studentId = submission.userId;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+ClaimedItems claimedItems(const CourseInfo& course, const ConfigFile& config,
+                          const std::string& staffId) {
+  ClaimedItems items;
+  auto mine = [&staffId](const auto& entry) {
+    return entry.graderId && *entry.graderId == staffId;
+  };
+  for (const auto& [id, entry] : config.assignments) {
+    if (!mine(entry)) continue;
+    const Assignment* assignment = course.assignment(entry.assignmentId);
+    items.assignments.push_back(assignment ? assignment->name : std::string());
+  }
+  for (const auto& [id, entry] : config.students)
+    if (mine(entry)) items.students.push_back(userName(course.student(entry.studentId)));
+  for (const auto& [id, entry] : config.groups) {
+    if (!mine(entry)) continue;
+    const Group* group = course.group(entry.groupId);
+    items.groups.push_back(group ? group->name : std::string());
+  }
+  return items;
+}
+
+ReportModel reportModel(const CourseInfo* course) {
+  ReportModel report;
+  report.heading = "Report for Course " + (course ? course->name : std::string());
+  if (!course) return report;
+  for (const auto& [userId, enrollment] : course->staffById)
+    report.lines.push_back(userName(&enrollment));
+  return report;
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,73 @@
+// What the staff panel, the staff page and the report show, computed without GTK.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/date_time.h"
+#include "app/state/course_info.h"
+
+namespace gradeloom {
+
+// How long the oldest waiting submission has waited: green up to 3 whole days (or a time in
+// the future), amber from 4 to 7, red from 8.
+enum class AgeColour { green, amber, red };
+// Whole days from `oldest` to `now`, towards zero.
+std::int64_t ageInDays(const DateTime& oldest, const DateTime& now);
+AgeColour ageColour(std::int64_t days);
+
+struct UngradedLine {
+  std::string text;  // "12 ungraded"
+  AgeColour colour = AgeColour::green;
+  std::string description;  // for a screen reader: "oldest waiting 9 days"
+};
+
+// One row of the staff panel.
+struct StaffRow {
+  std::string userId;
+  std::string name;
+  bool isMe = false;
+  // The login line, then the claim counts that are above 0 ("3 assignments", "1 students").
+  std::vector<std::string> lines;
+  std::optional<UngradedLine> ungraded;
+};
+
+// "Course Staff (n)"; 0 when the course is not there.
+std::string staffHeading(const CourseInfo* course);
+// One row per teacher and TA in the course's order; an enrollment without its user record is
+// listed by user id. Counts go by grader id alone, whatever an assignment's arrangement.
+std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<std::string>& me,
+                                const DateTime& now);
+
+// One row of a staff member's grading queue.
+struct QueueRow {
+  std::string student;
+  std::string assignment;
+  std::string submitted;  // "2024-03-01 17:05:00.000Z"
+  std::string assignmentId;
+  std::string studentId;
+};
+std::vector<QueueRow> queueRows(const CourseInfo& course, const std::string& staffId);
+
+// "2024-03-01 17:05:00.000Z", microseconds added only when not zero.
+std::string submittedAtText(const DateTime& time);
+
+// What a staff member has claimed, by name (an entry the course does not know: empty text).
+struct ClaimedItems {
+  std::vector<std::string> assignments;
+  std::vector<std::string> students;
+  std::vector<std::string> groups;
+};
+ClaimedItems claimedItems(const CourseInfo& course, const ConfigFile& config,
+                          const std::string& staffId);
+
+// The course report: its heading and one line per staff member (empty without a name).
+struct ReportModel {
+  std::string heading;
+  std::vector<std::string> lines;
+  bool operator==(const ReportModel&) const = default;
+};
+ReportModel reportModel(const CourseInfo* course);
+
+}  // namespace gradeloom

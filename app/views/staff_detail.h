@@ -1,0 +1,30 @@
+// One row of the staff panel: the name, a star on the signed-in user's row, the login line,
+// the claim counts and the ungraded count coloured by the age of the oldest waiting item.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <vector>
+
+#include "app/views/rows/staff_rows.h"
+
+namespace gradeloom {
+
+class StaffDetail : public Gtk::ListBoxRow {
+ public:
+  explicit StaffDetail(const StaffRow& row);
+  // Shows `row`, touching only what changed.
+  void update(const StaffRow& row);
+  const StaffRow& row() const { return row_; }
+
+ private:
+  StaffRow row_;
+  Gtk::Box box_{Gtk::ORIENTATION_VERTICAL, 2};
+  Gtk::Box titleLine_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Label title_;
+  Gtk::Image star_;
+  Gtk::Label lines_;
+  Gtk::Label ungraded_;
+};
+
+}  // namespace gradeloom

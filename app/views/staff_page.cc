@@ -1,0 +1,132 @@
+#include "app/views/staff_page.h"
+
+#include "app/platform/platform_services.h"
+#include "app/platform/uri.h"
+#include "app/widgets/navigator.h"
+#include "app/widgets/toast.h"
+
+namespace gradeloom {
+
+namespace {
+
+Gtk::Label* heading(const std::string& text, const char* styleClass) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_xalign(0.0f);
+  label->get_style_context()->add_class(styleClass);
+  return label;
+}
+
+// A plain list of texts under a small heading, scrolling within its share of the column.
+Gtk::Widget* section(const std::string& title, const std::vector<std::string>& items) {
+  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+  box->pack_start(*heading(title, "gl-section-heading"), Gtk::PACK_SHRINK);
+  auto* list = Gtk::manage(new Gtk::ListBox());
+  list->set_selection_mode(Gtk::SELECTION_NONE);
+  list->get_accessible()->set_name(title);
+  for (const std::string& item : items) {
+    auto* label = Gtk::manage(new Gtk::Label(item));
+    label->set_xalign(0.0f);
+    list->append(*label);
+  }
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->add(*list);
+  box->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  return box;
+}
+
+}  // namespace
+
+StaffPage::StaffPage(AppContext& context, User staff, std::string courseId)
+    : Page(staff.name, [&context, this] { context.navigator.remove(*this); }),
+      context_(context),
+      staff_(std::move(staff)),
+      courseId_(std::move(courseId)) {
+  columns_.set_homogeneous(true);
+  columns_.set_border_width(16);
+  left_.pack_start(*heading("Grading Queue", "gl-label-large"), Gtk::PACK_SHRINK);
+  queueList_.set_selection_mode(Gtk::SELECTION_NONE);
+  queueList_.set_activate_on_single_click(true);
+  queueList_.set_name("grading-queue");
+  queueList_.get_accessible()->set_name("Grading Queue");
+  queueScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  queueScroller_.add(queueList_);
+  left_.pack_start(queueScroller_, Gtk::PACK_EXPAND_WIDGET);
+  right_.pack_start(*heading("Claimed Items", "gl-label-large"), Gtk::PACK_SHRINK);
+  sections_.set_homogeneous(true);
+  right_.pack_start(sections_, Gtk::PACK_EXPAND_WIDGET);
+  columns_.pack_start(left_);
+  columns_.pack_start(right_);
+  setBody(columns_);
+  show_all_children();
+
+  lifetime_.keep(queueList_.signal_row_activated().connect(
+      [this](Gtk::ListBoxRow* row) { openQueued(static_cast<std::size_t>(row->get_index())); }));
+  lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &StaffPage::rebuild)));
+  rebuild();
+}
+
+void StaffPage::rebuild() {
+  const CourseInfo* course = context_.state().courseInfo(courseId_);
+  std::vector<QueueRow> queue = course ? queueRows(*course, staff_.id) : std::vector<QueueRow>{};
+  ClaimedItems claimed =
+      course ? claimedItems(*course, course->configFile, staff_.id) : ClaimedItems{};
+
+  const bool sameQueue =
+      queue.size() == queue_.size() &&
+      std::equal(queue.begin(), queue.end(), queue_.begin(),
+                 [](const QueueRow& a, const QueueRow& b) {
+                   return a.student == b.student && a.assignment == b.assignment &&
+                          a.submitted == b.submitted && a.assignmentId == b.assignmentId &&
+                          a.studentId == b.studentId;
+                 });
+  if (!sameQueue || queueList_.get_children().empty() != queue.empty()) {
+    for (Gtk::Widget* child : queueList_.get_children()) queueList_.remove(*child);
+    for (const QueueRow& row : queue) {
+      auto* label = Gtk::manage(new Gtk::Label());
+      label->set_text(row.student + "\n" + row.assignment + "\n" + row.submitted);
+      label->set_xalign(0.0f);
+      label->set_margin_top(4);
+      label->set_margin_bottom(4);
+      queueList_.append(*label);
+      label->get_parent()->get_accessible()->set_name("Open the grading page of " + row.student +
+                                                      ", " + row.assignment);
+    }
+    queueList_.show_all();
+    queue_ = std::move(queue);
+  }
+
+  if (claimed.assignments != claimed_.assignments || claimed.students != claimed_.students ||
+      claimed.groups != claimed_.groups || sections_.get_children().empty()) {
+    for (Gtk::Widget* child : sections_.get_children()) sections_.remove(*child);
+    if (course) {
+      if (!claimed.assignments.empty())
+        sections_.pack_start(*section("Assignments", claimed.assignments));
+      if (!claimed.students.empty()) sections_.pack_start(*section("Students", claimed.students));
+      if (!claimed.groups.empty()) sections_.pack_start(*section("Groups", claimed.groups));
+    }
+    sections_.show_all();
+    claimed_ = std::move(claimed);
+  }
+}
+
+void StaffPage::openQueued(std::size_t index) {
+  if (index >= queue_.size()) return;
+  const QueueRow& row = queue_[index];
+  std::optional<std::string> url = speedGraderUri(context_.state().hostname.value_or(""), courseId_,
+                                                  row.assignmentId, row.studentId);
+  if (!url) {
+    context_.toast.show("The grading page cannot be opened: the Canvas host name is not valid.");
+    return;
+  }
+  spawn(launch(std::move(*url)));
+}
+
+Task<void> StaffPage::launch(std::string url) {
+  const Lifetime::Token alive = lifetime_.token();
+  const bool opened = co_await urlLauncher().launch(url);
+  if (!opened && alive)
+    context_.toast.show("The browser could not be started to open " + url + ".");
+}
+
+}  // namespace gradeloom

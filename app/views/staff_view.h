@@ -1,0 +1,41 @@
+// The course page's staff panel: "Course Staff (n)", "Generate Report", and one row per
+// teacher and TA with their claims and waiting submissions. A row opens the staff page.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/platform/lifetime.h"
+#include "app/views/staff_detail.h"
+
+namespace gradeloom {
+
+class StaffView : public Gtk::Box {
+ public:
+  StaffView(AppContext& context, std::string courseId);
+  ~StaffView() override;
+
+  std::string headingText() const { return heading_.get_text(); }
+  const std::vector<std::unique_ptr<StaffDetail>>& rows() const { return rows_; }
+  Gtk::Button& reportButton() { return report_; }
+  void openStaff(const std::string& userId);
+  // Rebuilds from the state object (every notification does).
+  void rebuild();
+
+ private:
+  AppContext& context_;
+  const std::string courseId_;
+  Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Label heading_;
+  Gtk::Button report_{"Generate Report"};
+  Gtk::ScrolledWindow scroller_;
+  Gtk::ListBox list_;
+  std::vector<std::unique_ptr<StaffDetail>> rows_;
+  Lifetime lifetime_;
+};
+
+}  // namespace gradeloom

@@ -1,0 +1,176 @@
+#include "app/views/rows/staff_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "app/platform/uri.h"
+
+namespace gradeloom {
+namespace {
+
+constexpr std::int64_t kHourUs = 3600LL * 1000000;
+constexpr std::int64_t kDayUs = 24 * kHourUs;
+const DateTime kNow = DateTime::fromUnixMicroseconds(1'700'000'000'000'000LL);
+
+DateTime ago(std::int64_t us) {
+  return DateTime::fromUnixMicroseconds(kNow.unixMicroseconds() - us);
+}
+
+Enrollment person(const std::string& id, const std::string& name, const std::string& type) {
+  Enrollment e;
+  e.userId = id;
+  e.type = type;
+  e.user = User{};
+  e.user->id = id;
+  e.user->name = name;
+  e.user->loginId = name + "@u";
+  e.user->sisUserId = "SIS" + id;
+  return e;
+}
+
+Submission waiting(const std::string& assignment, const std::string& student, DateTime at) {
+  Submission s;
+  s.assignmentId = assignment;
+  s.userId = student;
+  s.submittedAt = at;
+  s.id = assignment + "-" + student;
+  return s;
+}
+
+struct AgeCase {
+  const char* name;
+  std::int64_t age;
+  AgeColour colour;
+};
+
+class AgeColourTest : public ::testing::TestWithParam<AgeCase> {};
+
+TEST_P(AgeColourTest, ColoursByWholeDays) {
+  EXPECT_EQ(ageColour(ageInDays(ago(GetParam().age), kNow)), GetParam().colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, AgeColourTest,
+    ::testing::Values(AgeCase{"ThreeDays23Hours", 3 * kDayUs + 23 * kHourUs, AgeColour::green},
+                      AgeCase{"FourDays", 4 * kDayUs, AgeColour::amber},
+                      AgeCase{"SevenDays23Hours", 7 * kDayUs + 23 * kHourUs, AgeColour::amber},
+                      AgeCase{"EightDays", 8 * kDayUs, AgeColour::red},
+                      AgeCase{"InTheFuture", -9 * kDayUs, AgeColour::green},
+                      AgeCase{"JustUnderEightDays", 8 * kDayUs - 1, AgeColour::amber}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+CourseInfo course() {
+  CourseInfo c("Algebra");
+  c.staffById.set("s1", person("s1", "Dana", "TaEnrollment"));
+  c.staffById.set("s2", person("s2", "Ravi", "TeacherEnrollment"));
+  Enrollment noUser;
+  noUser.userId = "s3";
+  c.staffById.set("s3", noUser);
+  c.studentsById.set("u1", person("u1", "Ada", "StudentEnrollment"));
+  c.studentsById.set("u2", person("u2", "Bob", "StudentEnrollment"));
+  Group g;
+  g.id = "g1";
+  g.name = "Team";
+  c.groupsById.set("g1", g);
+  c.assignmentsById.set("a1", Assignment{"a1", "Heaps"});
+  c.configFile.assignments.set("a1", AssignmentGrading("a1", Grading::byStudent, "s1"));
+  c.configFile.assignments.set("a9", AssignmentGrading("a9", Grading::single, "s1"));
+  c.configFile.students.set("u1", StudentGrading("u1", "s1"));
+  c.configFile.groups.set("g1", GroupGrading("g1", "s2"));
+  c.configFile.assignments.set("a7", AssignmentGrading("a7", Grading::single));
+  c.configFile.assignments.set("a8", AssignmentGrading("a8", Grading::single, "s1"));
+  // Waiting for Dana: filed by assignment a8 (single, s1).
+  c.assignmentsById.set("a8", Assignment{"a8", "Tries"});
+  c.setUngradedSubmissions(
+      {waiting("a8", "u2", ago(2 * kDayUs)), waiting("a8", "u1", ago(9 * kDayUs))});
+  return c;
+}
+
+TEST(StaffRows, CountClaimsByGraderAndColourTheOldestWait) {
+  CourseInfo c = course();
+  auto rows = staffRows(&c, std::string("s2"), kNow);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].name, "Dana");
+  EXPECT_FALSE(rows[0].isMe);
+  // Every assignment entry naming Dana counts, whatever its arrangement; no singular forms.
+  EXPECT_EQ(rows[0].lines,
+            (std::vector<std::string>{"Dana@u (SISs1)", "3 assignments", "1 students"}));
+  ASSERT_TRUE(rows[0].ungraded.has_value());
+  EXPECT_EQ(rows[0].ungraded->text, "2 ungraded");
+  EXPECT_EQ(rows[0].ungraded->colour, AgeColour::red);
+  EXPECT_EQ(rows[0].ungraded->description, "oldest waiting 9 days");
+
+  EXPECT_TRUE(rows[1].isMe);
+  EXPECT_EQ(rows[1].lines, (std::vector<std::string>{"Ravi@u (SISs2)", "1 groups"}));
+  EXPECT_FALSE(rows[1].ungraded.has_value());
+  EXPECT_EQ(rows[2].name, "user s3") << "no user record: named by id";
+  EXPECT_EQ(staffHeading(&c), "Course Staff (3)");
+  EXPECT_EQ(staffHeading(nullptr), "Course Staff (0)");
+}
+
+TEST(StaffPage, QueueNamesComeFromTheSubmissionOrTheCourse) {
+  CourseInfo c = course();
+  Submission carried = waiting("a8", "u2", DateTime::fromUnixMicroseconds(1709312700123456LL));
+  carried.user = User{};
+  carried.user->name = "Bob As Sent";
+  carried.assignment = Assignment{"a8", "Tries As Sent"};
+  c.setUngradedSubmissions({carried,
+                            waiting("a8", "u1", DateTime::fromUnixMicroseconds(1709312700000000LL)),
+                            waiting("a8", "u404", DateTime::fromUnixMicroseconds(0))});
+  auto rows = queueRows(c, "s1");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].student, "Bob As Sent");
+  EXPECT_EQ(rows[0].assignment, "Tries As Sent");
+  EXPECT_EQ(rows[0].submitted, "2024-03-01 17:05:00.123456Z");
+  EXPECT_EQ(rows[1].student, "Ada");
+  EXPECT_EQ(rows[1].assignment, "Tries");
+  EXPECT_EQ(rows[1].submitted, "2024-03-01 17:05:00.000Z");
+  EXPECT_EQ(rows[2].student, "") << "unknown everywhere: empty";
+}
+
+TEST(StaffPage, ClaimedItemsByName) {
+  CourseInfo c = course();
+  ClaimedItems items = claimedItems(c, c.configFile, "s1");
+  EXPECT_EQ(items.assignments, (std::vector<std::string>{"Heaps", "", "Tries"}));
+  EXPECT_EQ(items.students, (std::vector<std::string>{"Ada"}));
+  EXPECT_TRUE(items.groups.empty());
+}
+
+TEST(Report, HeadingAndOneLinePerStaffMember) {
+  CourseInfo c = course();
+  EXPECT_EQ(reportModel(&c), (ReportModel{"Report for Course Algebra", {"Dana", "Ravi", ""}}));
+}
+
+struct UrlCase {
+  const char* name;
+  std::string host;
+  std::string course, assignment, student;
+  std::optional<std::string> url;
+};
+
+class SpeedGraderTest : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(SpeedGraderTest, BuildsTheAddressPartByPart) {
+  const UrlCase& c = GetParam();
+  EXPECT_EQ(speedGraderUri(c.host, c.course, c.assignment, c.student), c.url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpeedGraderTest,
+    ::testing::Values(UrlCase{"Plain", "canvas.example.edu", "17", "5", "9",
+                              "https://canvas.example.edu/courses/17/gradebook/"
+                              "speed_grader?assignment_id=5&student_id=9"},
+                      UrlCase{"WithPort", "127.0.0.1:8443", "17", "5", "9",
+                              "https://127.0.0.1:8443/courses/17/gradebook/"
+                              "speed_grader?assignment_id=5&student_id=9"},
+                      UrlCase{"IdsStayInTheirPlace", "h.edu", "1/../x?y", "5&student_id=1", "9#f",
+                              "https://h.edu/courses/1%2F..%2Fx%3Fy/gradebook/speed_grader"
+                              "?assignment_id=5%26student_id%3D1&student_id=9%23f"},
+                      UrlCase{"HostWithAPath", "evil.example/x", "17", "5", "9", std::nullopt},
+                      UrlCase{"HostWithUser", "me@evil.example", "17", "5", "9", std::nullopt},
+                      UrlCase{"HostWithQuery", "h.edu?x=1", "17", "5", "9", std::nullopt},
+                      UrlCase{"EncodedSlash", "h.edu%2Fx", "17", "5", "9", std::nullopt},
+                      UrlCase{"Empty", "", "17", "5", "9", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace gradeloom
