@@ -14,13 +14,21 @@ namespace {
 Json enrollments(int students, int staff) {
   Json list = Json::array();
   for (int i = 0; i < staff; ++i)
-    list.push_back({{"user_id", 100000 + i}, {"type", i % 5 ? "TaEnrollment" : "TeacherEnrollment"},
-                    {"role", "TaEnrollment"}, {"course_id", 1}, {"sis_user_id", nullptr},
+    list.push_back({{"user_id", 100000 + i},
+                    {"type", i % 5 ? "TaEnrollment" : "TeacherEnrollment"},
+                    {"role", "TaEnrollment"},
+                    {"course_id", 1},
+                    {"sis_user_id", nullptr},
                     {"user", {{"id", 100000 + i}, {"name", "Staff"}, {"login_id", "s"}}}});
   for (int i = 0; i < students; ++i)
-    list.push_back({{"user_id", i}, {"type", "StudentEnrollment"}, {"role", "StudentEnrollment"},
-                    {"course_id", 1}, {"course_section_id", 7}, {"enrollment_state", "active"},
-                    {"user", {{"id", i}, {"name", "Student"}, {"login_id", "x"}, {"group_ids", {i % 40}}}}});
+    list.push_back(
+        {{"user_id", i},
+         {"type", "StudentEnrollment"},
+         {"role", "StudentEnrollment"},
+         {"course_id", 1},
+         {"course_section_id", 7},
+         {"enrollment_state", "active"},
+         {"user", {{"id", i}, {"name", "Student"}, {"login_id", "x"}, {"group_ids", {i % 40}}}}});
   return list;
 }
 
@@ -49,9 +57,11 @@ void BM_AttributeUngraded(benchmark::State& state) {
     info.configFile.assignments.set(id, AssignmentGrading(id, g, std::to_string(100000 + a % 300)));
   }
   for (int s = 0; s < 5000; ++s)
-    info.configFile.students.set(std::to_string(s), StudentGrading(std::to_string(s), std::to_string(100000 + s % 300)));
+    info.configFile.students.set(
+        std::to_string(s), StudentGrading(std::to_string(s), std::to_string(100000 + s % 300)));
   for (int g = 0; g < 40; ++g)
-    info.configFile.groups.set(std::to_string(g), GroupGrading(std::to_string(g), std::to_string(100000 + g)));
+    info.configFile.groups.set(std::to_string(g),
+                               GroupGrading(std::to_string(g), std::to_string(100000 + g)));
   std::vector<Submission> submissions(count);
   for (int i = 0; i < count; ++i) {
     submissions[i].assignmentId = std::to_string(i % 60);

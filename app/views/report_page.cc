@@ -62,6 +62,7 @@ Task<std::optional<std::string>> ReportPage::saveFile() {
   try {
     folder = co_await paths().documentsDirectory();
     if (folder) {
+      g_mkdir_with_parents(folder->c_str(), 0700);
       path = *folder + "/" + kFileName;
       // Atomic: a failed write leaves the earlier report whole.
       co_await writeFileAtomically(path, bytes);

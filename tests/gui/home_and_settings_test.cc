@@ -20,7 +20,9 @@ class HomePageTest : public testing::GuiFixture {
     ASSERT_TRUE(runUntil([this] { return state().prefs.has_value(); }));
     testing::drainMainLoop();
   }
-  bool settingsOpen() { return dynamic_cast<ServerPrefsView*>(root().navigator().top()) != nullptr; }
+  bool settingsOpen() {
+    return dynamic_cast<ServerPrefsView*>(root().navigator().top()) != nullptr;
+  }
 };
 
 struct StoredSettings {
@@ -167,25 +169,37 @@ TEST_P(FailingCheckTest, ShowsTheMessageForFourSecondsAndStaysOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingCheckTest,
-    ::testing::Values(
-        FailingCheck{"WrongToken", [](canvas_sim::Simulator&) {},
-                     [](canvas_sim::Simulator& s) { return std::pair{s.authority(), std::string("wrong")}; }},
-        FailingCheck{"TokenOfBlanks", [](canvas_sim::Simulator&) {},
-                     [](canvas_sim::Simulator& s) { return std::pair{s.authority(), std::string("   ")}; }},
-        FailingCheck{"UnresolvableHost", [](canvas_sim::Simulator&) {},
-                     [](canvas_sim::Simulator& s) { return std::pair{std::string("no-such-host.invalid"), s.token()}; }},
-        FailingCheck{"ServerError",
-                     [](canvas_sim::Simulator& s) {
-                       Fault f;
-                       f.pathPrefix = "/api/v1/users/self";
-                       f.status = 500;
-                       f.body = "{}";
-                       s.addFault(f);
-                     },
-                     [](canvas_sim::Simulator& s) { return std::pair{s.authority(), s.token()}; }},
-        FailingCheck{"DroppedConnection",
-                     [](canvas_sim::Simulator& s) { s.addFault(Fault::drop("/api/v1/users/self")); },
-                     [](canvas_sim::Simulator& s) { return std::pair{s.authority(), s.token()}; }}),
+    ::testing::Values(FailingCheck{"WrongToken", [](canvas_sim::Simulator&) {},
+                                   [](canvas_sim::Simulator& s) {
+                                     return std::pair{s.authority(), std::string("wrong")};
+                                   }},
+                      FailingCheck{"TokenOfBlanks", [](canvas_sim::Simulator&) {},
+                                   [](canvas_sim::Simulator& s) {
+                                     return std::pair{s.authority(), std::string("   ")};
+                                   }},
+                      FailingCheck{
+                          "UnresolvableHost", [](canvas_sim::Simulator&) {},
+                          [](canvas_sim::Simulator& s) {
+                            return std::pair{std::string("no-such-host.invalid"), s.token()};
+                          }},
+                      FailingCheck{"ServerError",
+                                   [](canvas_sim::Simulator& s) {
+                                     Fault f;
+                                     f.pathPrefix = "/api/v1/users/self";
+                                     f.status = 500;
+                                     f.body = "{}";
+                                     s.addFault(f);
+                                   },
+                                   [](canvas_sim::Simulator& s) {
+                                     return std::pair{s.authority(), s.token()};
+                                   }},
+                      FailingCheck{"DroppedConnection",
+                                   [](canvas_sim::Simulator& s) {
+                                     s.addFault(Fault::drop("/api/v1/users/self"));
+                                   },
+                                   [](canvas_sim::Simulator& s) {
+                                     return std::pair{s.authority(), s.token()};
+                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsScreenTest, FieldsStartWithTheHeldValues) {
@@ -248,7 +262,8 @@ TEST_F(UnsavedSettingsTest, AFailedSaveIsShownWhileTheCheckStillCloses) {
   find<Gtk::Entry>(root(), "hostname-entry").set_text(sim().authority());
   find<Gtk::Entry>(root(), "token-entry").set_text(sim().token());
   find<Gtk::Button>(root(), "submit-button").clicked();
-  ASSERT_TRUE(runUntil([this] { return root().navigator().depth() == 1 && root().toast().showing(); }));
+  ASSERT_TRUE(
+      runUntil([this] { return root().navigator().depth() == 1 && root().toast().showing(); }));
   EXPECT_EQ(root().toast().text().rfind(ServerPrefsForm::kNotStoredMessage, 0), 0u)
       << root().toast().text();
   EXPECT_EQ(state().token, std::optional<std::string>(sim().token())) << "held for this run";

@@ -18,13 +18,11 @@ TEST_P(TitleStyleTest, HeaderBarOnlyUnderGnomeShellOrOffX11) {
             GetParam().headerBar);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TitleStyleTest,
-                         ::testing::Values(TitleCase{TRUE, "GNOME Shell", TRUE},
-                                           TitleCase{TRUE, "Mutter", FALSE},
-                                           TitleCase{TRUE, "gnome shell", FALSE},
-                                           TitleCase{TRUE, nullptr, FALSE},
-                                           TitleCase{FALSE, nullptr, TRUE},
-                                           TitleCase{FALSE, "KWin", TRUE}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TitleStyleTest,
+    ::testing::Values(TitleCase{TRUE, "GNOME Shell", TRUE}, TitleCase{TRUE, "Mutter", FALSE},
+                      TitleCase{TRUE, "gnome shell", FALSE}, TitleCase{TRUE, nullptr, FALSE},
+                      TitleCase{FALSE, nullptr, TRUE}, TitleCase{FALSE, "KWin", TRUE}));
 
 struct CommandLineRun {
   std::vector<std::string> kept;
@@ -89,7 +87,8 @@ TEST(EngineProject, KeepsACopyOfTheArguments) {
   gl_engine_project_set_entrypoint_arguments(project, const_cast<char**>(args));
   EXPECT_STREQ(gl_engine_project_get_entrypoint_arguments(project)[0], "x");
   EXPECT_NE(gl_engine_project_get_entrypoint_arguments(project), const_cast<char**>(args));
-  EXPECT_TRUE(g_str_has_suffix(gl_engine_project_get_library_path(project), "/lib/libgradeloom_app.so"));
+  EXPECT_TRUE(
+      g_str_has_suffix(gl_engine_project_get_library_path(project), "/lib/libgradeloom_app.so"));
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ class ManualScheduler : public Scheduler {
 
   // Timers still waiting (cancelled ones are not counted).
   std::size_t pending() const {
-    return std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.fire.empty(); });
+    return std::count_if(timers_.begin(), timers_.end(),
+                         [](const Timer& t) { return !t.fire.empty(); });
   }
 
  private:

@@ -88,6 +88,11 @@ void PlatformFixture::SetUp() {
   g_setenv("XDG_DATA_HOME", dataHome().c_str(), TRUE);
   g_setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), TRUE);
   g_mkdir_with_parents((root_ + "/home").c_str(), 0700);
+  // A documents folder of the test's own (GLib caches the user folders: read them again).
+  g_mkdir_with_parents((root_ + "/config").c_str(), 0700);
+  g_file_set_contents((root_ + "/config/user-dirs.dirs").c_str(),
+                      "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", -1, nullptr);
+  g_reload_user_special_dirs_cache();
   registry_ = gl_plugin_registry_new();
   GlPluginRegistrar* secure =
       gl_plugin_registry_get_registrar_for_plugin(registry_, SECURE_STORAGE_PLUGIN_NAME);

@@ -55,6 +55,8 @@ class PlatformFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   std::string dataHome() const { return root_ + "/data"; }
+  // The test's documents folder ($HOME/Documents, not created beforehand).
+  std::string documentsDir() const { return root_ + "/home/Documents"; }
   std::string supportDir() const;
   GlPluginRegistry* registry() { return registry_; }
   void writeSupportFile(const std::string& name, const std::string& contents);

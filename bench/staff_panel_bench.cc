@@ -1,0 +1,98 @@
+// The staff panel of a big course (300 staff, 50,000 ungraded submissions) rebuilding after a
+// notification, against the one frame (16 ms) it may take; and the report of a 300-staff
+// course written as PDF, against one second. Needs a display (run it under
+// tools/test-session).
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <memory>
+#include <string>
+
+#include "app/gradeloom.h"
+#include "app/views/report_pdf.h"
+#include "app/views/staff_view.h"
+
+namespace gradeloom {
+namespace {
+
+constexpr int kStaff = 300;
+constexpr int kSubmissions = 50000;
+
+CourseInfo bigCourse() {
+  CourseInfo c("Big");
+  for (int s = 0; s < kStaff; ++s) {
+    Enrollment e;
+    e.userId = "s" + std::to_string(s);
+    e.type = "TaEnrollment";
+    e.user = User{};
+    e.user->id = e.userId;
+    e.user->name = "Staff Member " + std::to_string(s);
+    e.user->loginId = "staff" + std::to_string(s);
+    e.user->sisUserId = "SIS" + std::to_string(s);
+    c.staffById.set(e.userId, e);
+  }
+  std::vector<Submission> submissions;
+  for (int a = 0; a < 100; ++a) {
+    std::string id = std::to_string(9000 + a);
+    c.assignmentsById.set(id, Assignment{id, "Assignment " + id});
+    c.configFile.assignments.set(
+        id, AssignmentGrading(id, Grading::single, "s" + std::to_string(a * 3)));
+  }
+  const std::int64_t now = DateTime::now().unixMicroseconds();
+  for (int i = 0; i < kSubmissions; ++i) {
+    Submission s;
+    s.assignmentId = std::to_string(9000 + i % 100);
+    s.userId = std::to_string(100000 + i);
+    s.submittedAt = DateTime::fromUnixMicroseconds(now - (i % 1000) * 3600000000LL);
+    submissions.push_back(std::move(s));
+  }
+  c.setUngradedSubmissions(std::move(submissions));
+  return c;
+}
+
+void settle() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+void BM_StaffViewRebuild(benchmark::State& state) {
+  Gtk::Window window;
+  window.set_default_size(1280, 720);
+  auto root = std::make_unique<Gradeloom>(".", std::make_unique<MainLoopScheduler>());
+  window.add(*root);
+  ServerInfoNotifier& notifier = root->context().state();
+  notifier.courseInfos.set("1", bigCourse());
+  StaffView view(root->context(), "1");
+  root->navigator().top()->setBody(view);
+  window.show_all();
+  settle();
+  int turn = 0;
+  for (auto _ : state) {
+    // A claim: one student changes hands, the counts change, every row is recomputed.
+    CourseInfo& course = *notifier.courseInfo("1");
+    course.configFile.students.set("u1",
+                                   StudentGrading("u1", "s" + std::to_string(turn++ % kStaff)));
+    view.rebuild();
+    settle();
+  }
+}
+BENCHMARK(BM_StaffViewRebuild)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_ReportPdf(benchmark::State& state) {
+  CourseInfo course = bigCourse();
+  ReportModel report = reportModel(&course);
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = reportPdf(report).size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ReportPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace gradeloom
+
+int main(int argc, char** argv) {
+  Gtk::Main gtk(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/platform/platform_services.h"
+#include "app/views/assignment_page.h"
+#include "app/views/assignments_view.h"
+#include "app/views/report_page.h"
+#include "app/views/staff_page.h"
+#include "app/views/staff_view.h"
+#include "tests/support/course_fixture.h"
+
+namespace gradeloom {
+namespace {
+
+using testing::runUntil;
+using Part = KeyedTree::Part;
+
+class StaffAndAssignmentsTest : public testing::CourseFixture {
+ protected:
+  void SetUp() override {
+    testing::CourseFixture::SetUp();
+    startWithCourses();
+    openCourse();
+    coursePage_ = page();
+  }
+
+  template <typename T>
+  T* top() {
+    return dynamic_cast<T*>(root().navigator().top());
+  }
+  CourseInfo& course() { return *state().courseInfo("118"); }
+  const AssignmentGrading* stored(const std::string& id) {
+    return course().configFile.assignments.find(id);
+  }
+  AssignmentPage& openAssignment(const std::string& group, const std::string& id) {
+    KeyedTree& tree = coursePage_->assignments().tree();
+    tree.view().expand_all();
+    tree.press({group, id}, Part::row);
+    if (!top<AssignmentPage>()) throw std::runtime_error("no assignment page");
+    return *top<AssignmentPage>();
+  }
+  // The server's copy of one arrangement, as "grading/grader".
+  std::string serverArrangement(const std::string& id) {
+    std::string text = sim().fileContents("118", "gradeloom_config.json");
+    if (text.empty()) return "none";
+    canvas_sim::Json entry = canvas_sim::Json::parse(text)["assignments"][id];
+    if (entry.is_null()) return "none";
+    return entry["grading"].get<std::string>() + "/" +
+           (entry["graderId"].is_null() ? "" : entry["graderId"].get<std::string>());
+  }
+
+  SingleCoursePage* coursePage_ = nullptr;
+};
+
+TEST_F(StaffAndAssignmentsTest, AssignmentGroupsOpenByTheirArrowOnly) {
+  KeyedTree& tree = coursePage_->assignments().tree();
+  EXPECT_EQ(coursePage_->assignments().headingText(), "Assignment Groups (2)");
+  EXPECT_EQ(tree.topKeys(), (std::vector<std::string>{"Homework", "Projects"}));
+  tree.press({"Homework"}, Part::row);
+  EXPECT_FALSE(tree.expanded({"Homework"})) << "a press on a group row does nothing";
+  EXPECT_EQ(root().navigator().depth(), 2u);
+  EXPECT_EQ(tree.rowAt({"Homework", "9001"})->text, "Binary heap") << "no arrangement yet";
+}
+
+// One visit of the assignment page: what is stored first, what the user does, what is stored
+// and shown after.
+struct Action {
+  enum Kind { option, grader } kind;
+  Grading grading = Grading::undefined;
+  int graderIndex = 0;
+};
+
+struct PageCase {
+  const char* name;
+  std::optional<AssignmentGrading> before;
+  int shownGraderAtOpen;
+  std::vector<Action> actions;
+  AssignmentGrading after;
+};
+
+class AssignmentPageTest : public StaffAndAssignmentsTest,
+                           public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(AssignmentPageTest, WritesEveryChoiceThrough) {
+  const PageCase& c = GetParam();
+  if (c.before) state().setGrading("9001", "118", *c.before);
+  ASSERT_TRUE(waitUntilQuietGui());
+  AssignmentPage& assignmentPage = openAssignment("Homework", "9001");
+  EXPECT_EQ(assignmentPage.title(), "Binary heap");
+  EXPECT_EQ(assignmentPage.graderEntries(),
+            (std::vector<std::string>{"undefined", "Dana Whitfield", "Prof. Ada Lindqvist",
+                                      "Ravi Menon"}));
+  EXPECT_EQ(assignmentPage.graderIndex(), c.shownGraderAtOpen);
+  for (const Action& action : c.actions) {
+    if (action.kind == Action::option)
+      assignmentPage.pressOption(action.grading);
+    else
+      assignmentPage.chooseGrader(action.graderIndex);
+  }
+  ASSERT_NE(stored("9001"), nullptr);
+  EXPECT_EQ(stored("9001")->grading, c.after.grading);
+  EXPECT_EQ(stored("9001")->graderId, c.after.graderId);
+  EXPECT_EQ(assignmentPage.shownGrading(), c.after.grading);
+  const std::string expected =
+      std::string(name(c.after.grading)) + "/" + c.after.graderId.value_or("");
+  ASSERT_TRUE(runUntil([&] { return serverArrangement("9001") == expected; }))
+      << serverArrangement("9001");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, AssignmentPageTest,
+    ::testing::Values(PageCase{"AutogradedStoresNoGrader",
+                               std::nullopt,
+                               -1,
+                               {{Action::option, Grading::autograded}},
+                               AssignmentGrading("9001", Grading::autograded)},
+                      PageCase{"ChoosingAGraderSelectsSingle",
+                               AssignmentGrading("9001", Grading::autograded),
+                               -1,
+                               {{Action::grader, Grading::undefined, 3}},
+                               AssignmentGrading("9001", Grading::single, "2412")},
+                      PageCase{"TheUndefinedEntryStoresSingleWithoutGrader",
+                               std::nullopt,
+                               -1,
+                               {{Action::grader, Grading::undefined, 0}},
+                               AssignmentGrading("9001", Grading::single)},
+                      PageCase{"AnotherRowDropsTheGrader",
+                               AssignmentGrading("9001", Grading::single, "2412"),
+                               3,
+                               {{Action::option, Grading::autograded},
+                                {Action::option, Grading::single}},
+                               AssignmentGrading("9001", Grading::single)},
+                      PageCase{"PressingTheSelectedRowChangesNothing",
+                               AssignmentGrading("9001", Grading::single, "1001"),
+                               2,
+                               {{Action::option, Grading::single}},
+                               AssignmentGrading("9001", Grading::single, "1001")},
+                      PageCase{"AGraderChosenHereGoesWithSingle",
+                               std::nullopt,
+                               -1,
+                               {{Action::grader, Grading::undefined, 1},
+                                {Action::option, Grading::byGroup},
+                                {Action::option, Grading::single}},
+                               AssignmentGrading("9001", Grading::single, "2411")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StaffAndAssignmentsTest, BackOnTheCoursePageTheGroupIsStillOpenWithTheNewSubtitle) {
+  KeyedTree& tree = coursePage_->assignments().tree();
+  AssignmentPage& assignmentPage = openAssignment("Homework", "9002");
+  assignmentPage.chooseGrader(3);
+  assignmentPage.backButton()->clicked();
+  ASSERT_EQ(page(), coursePage_);
+  EXPECT_TRUE(tree.expanded({"Homework"}));
+  EXPECT_EQ(tree.rowAt({"Homework", "9002"})->text,
+            std::string("Hash tables\n") + label(Grading::single) + " (Ravi Menon)");
+}
+
+// Opens URLs into a list instead of a browser.
+struct RecordingLauncher : UrlLauncher {
+  std::vector<std::string>* opened;
+  explicit RecordingLauncher(std::vector<std::string>* opened) : opened(opened) {}
+  Task<bool> launch(std::string url) override {
+    opened->push_back(url);
+    co_return true;
+  }
+};
+
+TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
+  // Ravi grades every homework submission; the oldest waits 8 days by the page's clock.
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
+  state().setStudentGrading("118", StudentGrading("3101", "2412"), "3101");
+  testing::await(state().getUngraded("118"));
+  ASSERT_FALSE(course().ungraded("2412").empty());
+  DateTime oldest = course().ungraded("2412").front().submittedAt;
+  for (const Submission& s : course().ungraded("2412")) oldest = std::min(oldest, s.submittedAt);
+  root().context().now = [oldest] {
+    return DateTime::fromUnixMicroseconds(oldest.unixMicroseconds() + 8 * 86400000000LL);
+  };
+  StaffView& staff = coursePage_->staff();
+  staff.rebuild();
+  EXPECT_EQ(staff.headingText(), "Course Staff (3)");
+  ASSERT_EQ(staff.rows().size(), 3u);
+  const StaffRow& dana = staff.rows()[0]->row();
+  const StaffRow& ravi = staff.rows()[2]->row();
+  EXPECT_TRUE(dana.isMe);
+  EXPECT_FALSE(ravi.isMe);
+  EXPECT_EQ(ravi.lines,
+            (std::vector<std::string>{"rmenon (RM20021)", "1 assignments", "1 students"}));
+  ASSERT_TRUE(ravi.ungraded.has_value());
+  EXPECT_EQ(ravi.ungraded->colour, AgeColour::red);
+  auto& ungraded = testing::find<Gtk::Label>(*staff.rows()[2], "ungraded");
+  EXPECT_TRUE(ungraded.get_style_context()->has_class("gl-age-red"));
+  EXPECT_EQ(ungraded.get_accessible()->get_description(), "oldest waiting 8 days");
+
+  std::vector<std::string> opened;
+  auto previous = std::move(platform().urlLauncher);
+  platform().urlLauncher = std::make_unique<RecordingLauncher>(&opened);
+  staff.openStaff("2412");
+  StaffPage* staffPage = top<StaffPage>();
+  ASSERT_NE(staffPage, nullptr);
+  EXPECT_EQ(staffPage->title(), "Ravi Menon");
+  ASSERT_FALSE(staffPage->queue().empty());
+  EXPECT_EQ(staffPage->claimed().assignments, (std::vector<std::string>{"Binary heap"}));
+  EXPECT_EQ(staffPage->claimed().students, (std::vector<std::string>{"Amara Okafor"}));
+  const QueueRow first = staffPage->queue().front();
+  staffPage->openQueued(0);
+  ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
+  platform().urlLauncher = std::move(previous);
+  EXPECT_EQ(opened[0], "https://" + sim().authority() +
+                           "/courses/118/gradebook/speed_grader?assignment_id=" +
+                           first.assignmentId + "&student_id=" + first.studentId);
+}
+
+std::string pdfText(const std::string& path) {
+  std::string command = "pdftotext -layout '" + path + "' -";
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
+int pdfPages(const std::string& path) {
+  std::string command = "pdfinfo '" + path + "' | sed -n 's/^Pages: *//p'";
+  FILE* pipe = popen(command.c_str(), "r");
+  int pages = 0;
+  if (pipe && fscanf(pipe, "%d", &pages) != 1) pages = 0;
+  if (pipe) pclose(pipe);
+  return pages;
+}
+
+TEST_F(StaffAndAssignmentsTest, TheReportIsSavedAsTextThatReadsBack) {
+  coursePage_->staff().reportButton().clicked();
+  ReportPage* report = top<ReportPage>();
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->title(), "Grader Report");
+  EXPECT_EQ(report->report().heading, "Report for Course Data Structures (Fall)");
+
+  std::optional<std::string> path = testing::await(report->saveFile());
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(*path, documentsDir() + "/foo.pdf");
+  std::string text = pdfText(*path);
+  std::size_t heading = text.find("Report for Course Data Structures (Fall)");
+  std::size_t dana = text.find("Dana Whitfield");
+  std::size_t ada = text.find("Prof. Ada Lindqvist");
+  std::size_t ravi = text.find("Ravi Menon");
+  ASSERT_NE(ravi, std::string::npos) << text;
+  EXPECT_TRUE(heading < dana && dana < ada && ada < ravi) << text;
+  EXPECT_TRUE(root().toast().showing());
+  EXPECT_EQ(root().toast().text(), "Report saved as " + *path);
+
+  // A second export replaces the first: one file, the later content; a long staff list
+  // continues on a second page, and a staff member without a user record is an empty line.
+  for (int i = 0; i < 80; ++i) {
+    Enrollment extra;
+    extra.userId = "9" + std::to_string(i);
+    extra.user = User{};
+    extra.user->name = "Extra Grader " + std::to_string(i);
+    course().staffById.set(extra.userId, extra);
+  }
+  course().staffById.find("1001")->user.reset();
+  state().notifyListeners();
+  ASSERT_TRUE(testing::await(report->saveFile()).has_value());
+  text = pdfText(*path);
+  EXPECT_EQ(text.find("Prof. Ada Lindqvist"), std::string::npos);
+  EXPECT_NE(text.find("Extra Grader 79"), std::string::npos);
+  EXPECT_GE(pdfPages(*path), 2);
+  GDir* dir = g_dir_open(documentsDir().c_str(), 0, nullptr);
+  std::vector<std::string> files;
+  while (const char* name = g_dir_read_name(dir)) files.push_back(name);
+  g_dir_close(dir);
+  EXPECT_EQ(files, (std::vector<std::string>{"foo.pdf"}));
+}
+
+TEST_F(StaffAndAssignmentsTest, AFailedSaveSaysSoAndThePageStaysUsable) {
+  // A file where the documents folder should be: nothing can be written below it.
+  ASSERT_TRUE(g_file_set_contents(documentsDir().c_str(), "not a folder", -1, nullptr));
+  coursePage_->staff().reportButton().clicked();
+  ReportPage* report = top<ReportPage>();
+  ASSERT_NE(report, nullptr);
+  EXPECT_FALSE(testing::await(report->saveFile()).has_value());
+  EXPECT_TRUE(root().toast().showing());
+  EXPECT_EQ(root().toast().text().rfind("The report could not be saved: ", 0), 0u)
+      << root().toast().text();
+  EXPECT_TRUE(g_file_test(documentsDir().c_str(), G_FILE_TEST_IS_REGULAR)) << "left as it was";
+  report->backButton()->clicked();
+  EXPECT_EQ(page(), coursePage_);
+}
+
+}  // namespace
+}  // namespace gradeloom
