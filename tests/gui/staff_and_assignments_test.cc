@@ -276,6 +276,20 @@ TEST_F(StaffAndAssignmentsTest, TheReportIsSavedAsTextThatReadsBack) {
   EXPECT_EQ(files, (std::vector<std::string>{"foo.pdf"}));
 }
 
+TEST_F(StaffAndAssignmentsTest, ReloadLoadsTheCourseAgainBehindTheCover) {
+  coursePage_->staff().reportButton().clicked();
+  ReportPage* report = top<ReportPage>();
+  ASSERT_NE(report, nullptr);
+  sim().data()["enrollments"]["118"][9]["user"]["name"] = "Ada Lindqvist-Berg";
+  sim().addFault(canvas_sim::Fault::delay("/api/v1/courses/118/groups", 200));
+  report->reloadButton().clicked();
+  EXPECT_TRUE(root().progress().isOpen());
+  ASSERT_TRUE(runUntil([this] { return !root().progress().isOpen(); }));
+  EXPECT_EQ(top<ReportPage>(), report) << "the report stays open";
+  EXPECT_EQ(report->report().lines,
+            (std::vector<std::string>{"Dana Whitfield", "Ada Lindqvist-Berg", "Ravi Menon"}));
+}
+
 TEST_F(StaffAndAssignmentsTest, AFailedSaveSaysSoAndThePageStaysUsable) {
   // A file where the documents folder should be: nothing can be written below it.
   ASSERT_TRUE(g_file_set_contents(documentsDir().c_str(), "not a folder", -1, nullptr));
