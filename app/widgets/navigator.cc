@@ -10,6 +10,8 @@ Navigator::Navigator() {
 }
 
 Navigator::~Navigator() {
+  deleteClosed_.disconnect();
+  closed_.clear();
   for (auto& page : pages_) Gtk::Stack::remove(*page);
 }
 
@@ -36,8 +38,14 @@ void Navigator::remove(Page& page) {
   set_visible_child(*pages_.back());
   Gtk::Stack::remove(*closing);
   closing->closed();
-  // The page may be the one whose handler is running: delete it once that has returned.
-  Glib::signal_idle().connect_once([doomed = std::shared_ptr<Page>(std::move(closing))] {});
+  // The page may be the one whose handler is running: delete it once that has returned (or
+  // with the navigator, whichever comes first).
+  closed_.push_back(std::move(closing));
+  if (!deleteClosed_.connected())
+    deleteClosed_ = Glib::signal_idle().connect([this] {
+      closed_.clear();
+      return false;
+    });
 }
 
 }  // namespace gradeloom

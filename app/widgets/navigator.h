@@ -26,6 +26,9 @@ class Navigator : public Gtk::Stack {
 
  private:
   std::vector<std::unique_ptr<Page>> pages_;
+  // Pages taken off the stack, deleted at the next idle moment.
+  std::vector<std::unique_ptr<Page>> closed_;
+  sigc::connection deleteClosed_;
 };
 
 }  // namespace gradeloom
