@@ -31,7 +31,11 @@ std::string trimRight(std::string s) {
 }
 
 GObjectPtr<SoupSession> newSession() {
-  auto session = adopt(soup_session_new());
+  // A course load runs its listings side by side (at most six membership listings plus the
+  // four other steps); libsoup's default of two connections a host would queue them.
+  auto session = adopt(SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "max-conns-per-host",
+                                                 HttpClient::kConnectionsPerHost, "max-conns",
+                                                 2 * HttpClient::kConnectionsPerHost, nullptr)));
   soup_session_set_timeout(session.get(), HttpClient::timeoutSeconds);
   const char* bundle = g_getenv("SSL_CERT_FILE");
   if (bundle && *bundle) {

@@ -68,6 +68,8 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   static constexpr int kMaxRedirects = 5;
+  // Keep-alive connections to one host at most (Canvas allows that much concurrency).
+  static constexpr int kConnectionsPerHost = 10;
   // A request that receives nothing for this long fails with HttpError, so that a stalled
   // server cannot hold an operation forever. Process-wide; tests shorten it.
   static inline unsigned timeoutSeconds = 60;

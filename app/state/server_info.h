@@ -166,6 +166,14 @@ class ServerInfoNotifier {
   Task<std::string> _localPath();
   Task<std::string> _localFile();
   Task<void> loadCourseData();
+  // The steps of a course load (populateCourse), each storing its result.
+  static constexpr std::size_t kMembershipsInFlight = 6;
+  Task<void> listInto(std::string path, QueryParams query, ListingWatch watch, PagedList* out);
+  Task<void> listGroupsAndMembers(std::string courseId, LoadWatch watch, PagedList* groups,
+                                  std::vector<PagedList>* members,
+                                  std::vector<std::exception_ptr>* membersFailed);
+  Task<void> fetchConfigForLoad(std::string courseId, CourseLoad* load);
+  Task<void> fetchSelfIfUnknown();
   void addCourseInfos(const std::vector<Course>& list);
 
   CourseSync& syncOf(const std::string& courseId) { return syncs_[courseId]; }

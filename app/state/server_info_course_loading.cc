@@ -5,6 +5,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
+#include "app/platform/parallel.h"
 #include "app/state/server_info.h"
 
 namespace gradeloom {
@@ -75,62 +76,128 @@ void stopIfCancelled(const LoadWatch& load) {
 
 }  // namespace
 
-Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWatch watch) {
+Task<void> ServerInfoNotifier::listInto(std::string path, QueryParams query, ListingWatch watch,
+                                        PagedList* out) {
   const Running running(*this);
-  say(watch, "Your user record");
-  if (!currentUser) co_await getSelf();
-  stopIfCancelled(watch);
+  *out = co_await getPaginated(std::move(path), std::move(query), std::move(watch));
+}
 
-  // A refused listing yields what was collected: a TA may lack the right to see some parts.
-  // Arguments are built before each co_await: GCC 12 miscompiles braced literals inside it.
-  say(watch, "Students and staff");
-  QueryParams enrollmentQuery{
-      {"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"50"}}};
-  PagedList enrollments =
-      co_await getPaginated(coursePath(courseId, "/enrollments"), std::move(enrollmentQuery),
-                            listingWatch(watch, "Students and staff"));
-  if (CourseInfo* info = courseInfo(courseId)) info->setEnrollments(enrollments.items);
-
-  say(watch, "Groups");
+Task<void> ServerInfoNotifier::listGroupsAndMembers(
+    std::string courseId, LoadWatch watch, PagedList* groups, std::vector<PagedList>* members,
+    std::vector<std::exception_ptr>* membersFailed) {
+  const Running running(*this);
   QueryParams groupQuery{{"per_page", {"50"}}};
-  PagedList groups = co_await getPaginated(coursePath(courseId, "/groups"), std::move(groupQuery),
-                                           listingWatch(watch, "Groups"));
-  if (CourseInfo* info = courseInfo(courseId)) info->setGroups(groups.items);
-
+  *groups = co_await getPaginated(coursePath(courseId, "/groups"), std::move(groupQuery),
+                                  listingWatch(watch, "Groups"));
+  // The members of the groups that will be filed: up to the first group that cannot be read.
   std::vector<std::string> groupIds;
-  if (CourseInfo* info = courseInfo(courseId)) groupIds = info->groupsById.keys();
-  for (std::size_t i = 0; i < groupIds.size(); ++i) {
-    const std::string& groupId = groupIds[i];
-    say(watch,
-        "Group members, group " + std::to_string(i + 1) + " of " + std::to_string(groupIds.size()));
-    ListingWatch membersWatch{watch.cancellable, {}};
-    PagedList memberships = co_await getPaginated(
-        "/api/v1/groups/" + encodePathSegment(groupId) + "/memberships", {}, membersWatch);
-    CourseInfo* info = courseInfo(courseId);
-    Group* group = info ? info->groupsById.find(groupId) : nullptr;
-    if (!group) continue;  // the course was reloaded meanwhile without this group
-    for (const Json& membership : memberships.items)
-      group->members.push_back(textForm(requireObject(membership, "A membership"), "user_id"));
+  for (const Json& element : groups->items) {
+    try {
+      groupIds.push_back(Group::fromJson(element).id);
+    } catch (const FormatError&) {
+      break;
+    }
   }
+  members->resize(groupIds.size());
+  auto done = std::make_shared<std::size_t>(0);
+  std::vector<Job> jobs;
+  for (std::size_t i = 0; i < groupIds.size(); ++i) {
+    // One page of 100 holds a whole group as a rule (Canvas's default is 10).
+    jobs.push_back([this,
+                    path = "/api/v1/groups/" + encodePathSegment(groupIds[i]) + "/memberships",
+                    watch, done, total = groupIds.size(), out = &(*members)[i]] {
+      QueryParams query{{"per_page", {"100"}}};
+      ListingWatch membersWatch{watch.cancellable, {}};
+      if (watch.progress)
+        membersWatch.onPage = [progress = watch.progress, done, total](int, std::optional<int>,
+                                                                       std::size_t) {
+          progress("Group members, group " + std::to_string(++*done) + " of " +
+                   std::to_string(total));
+        };
+      return listInto(path, std::move(query), std::move(membersWatch), out);
+    });
+  }
+  membersFailed->clear();
+  std::vector<std::exception_ptr> failures =
+      co_await inParallel(std::move(jobs), kMembershipsInFlight);
+  *membersFailed = std::move(failures);
+}
 
-  say(watch, "Assignments");
-  QueryParams assignmentQuery{{"include", {"assignments"}}};
-  PagedList assignmentGroups =
-      co_await getPaginated(coursePath(courseId, "/assignment_groups"), std::move(assignmentQuery),
-                            listingWatch(watch, "Assignments"));
-  if (CourseInfo* info = courseInfo(courseId)) info->setAssignmentGroups(assignmentGroups.items);
-
+Task<void> ServerInfoNotifier::fetchConfigForLoad(std::string courseId, CourseLoad* load) {
+  const Running running(*this);
   // Without the grading arrangement the course can still be shown: the page's periodic fetch
   // tries it again, and no claim is uploaded before a copy has been read.
-  say(watch, "Grading arrangement");
-  CourseLoad result;
   try {
     co_await getConfigFile(courseId);
   } catch (const Cancelled&) {
     throw;
   } catch (...) {
-    result.configProblem = describeSyncFailure(std::current_exception()).reason;
+    load->configProblem = describeSyncFailure(std::current_exception()).reason;
   }
+}
+
+Task<void> ServerInfoNotifier::fetchSelfIfUnknown() {
+  const Running running(*this);
+  if (!currentUser) co_await getSelf();
+}
+
+Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWatch watch) {
+  const Running running(*this);
+  // Held for the whole load: the caller may drop its reference once it has cancelled.
+  GObjectPtr<GCancellable> cancellable(
+      watch.cancellable ? G_CANCELLABLE(g_object_ref(watch.cancellable)) : nullptr);
+  say(watch, "Students and staff");
+
+  // The listings do not depend on each other: they are fetched side by side, then filed one
+  // after another in the order of a sequential load, so that what a refused listing or an
+  // unreadable element leaves behind is the same. A refused listing yields what was collected:
+  // a TA may lack the right to see some parts.
+  PagedList enrollments, groups, assignmentGroups;
+  std::vector<PagedList> members;
+  std::vector<std::exception_ptr> membersFailed;
+  CourseLoad result;
+  std::vector<Job> jobs;
+  jobs.push_back([this] { return fetchSelfIfUnknown(); });
+  jobs.push_back([this, courseId, watch, out = &enrollments] {
+    QueryParams query{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"50"}}};
+    return listInto(coursePath(courseId, "/enrollments"), std::move(query),
+                    listingWatch(watch, "Students and staff"), out);
+  });
+  jobs.push_back([this, courseId, watch, groupsOut = &groups, membersOut = &members,
+                  failedOut = &membersFailed] {
+    return listGroupsAndMembers(courseId, watch, groupsOut, membersOut, failedOut);
+  });
+  jobs.push_back([this, courseId, watch, out = &assignmentGroups] {
+    QueryParams query{{"include", {"assignments"}}};
+    return listInto(coursePath(courseId, "/assignment_groups"), std::move(query),
+                    listingWatch(watch, "Assignments"), out);
+  });
+  jobs.push_back([this, courseId, out = &result] { return fetchConfigForLoad(courseId, out); });
+  const std::size_t steps = jobs.size();
+  std::vector<std::exception_ptr> failed = co_await inParallel(std::move(jobs), steps);
+
+  // Filed in order up to the first step that failed (or was cancelled), which then ends the
+  // load as it would have ended a sequential one.
+  auto stopAt = [&failed](std::size_t step) {
+    if (failed[step]) std::rethrow_exception(failed[step]);
+  };
+  stopAt(0);
+  stopAt(1);
+  if (CourseInfo* info = courseInfo(courseId)) info->setEnrollments(enrollments.items);
+  stopAt(2);
+  if (CourseInfo* info = courseInfo(courseId)) info->setGroups(groups.items);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (membersFailed[i]) std::rethrow_exception(membersFailed[i]);
+    CourseInfo* info = courseInfo(courseId);
+    if (!info) break;
+    Group* group = info->groupsById.find(Group::fromJson(groups.items[i]).id);
+    if (!group) continue;
+    for (const Json& membership : members[i].items)
+      group->members.push_back(textForm(requireObject(membership, "A membership"), "user_id"));
+  }
+  stopAt(3);
+  if (CourseInfo* info = courseInfo(courseId)) info->setAssignmentGroups(assignmentGroups.items);
+  stopAt(4);
   stopIfCancelled(watch);
   notifyListeners();
   co_return result;

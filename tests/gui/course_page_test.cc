@@ -65,7 +65,9 @@ TEST_F(CoursePageTest, OpeningACourseShowsTheDialogUntilItIsLoaded) {
   EXPECT_TRUE(dialog().isOpen());
   EXPECT_EQ(dialog().headline(), "Retrieving data");
   EXPECT_FALSE(root().navigator().get_sensitive()) << "the cover takes every press";
-  ASSERT_TRUE(runUntil([this] { return dialog().progressText() == "Groups"; }));
+  ASSERT_TRUE(runUntil([this] { return !dialog().progressText().empty(); }))
+      << "it says what it fetches";
+  EXPECT_TRUE(dialog().isOpen());
   ASSERT_TRUE(runUntil([this] { return page() != nullptr; }));
   EXPECT_FALSE(dialog().isOpen());
   EXPECT_TRUE(root().navigator().get_sensitive());

@@ -128,20 +128,29 @@ class PopulateCourseTest : public testing::ConnectedFixture {
   }
 };
 
-TEST_F(PopulateCourseTest, MakesTheRequestsInOrderAndFillsTheCourse) {
+TEST_F(PopulateCourseTest, MakesTheRequestsAndFillsTheCourse) {
   await(state().populateCourse("118"));
   std::vector<std::string> paths;
   for (const auto& r : sim().requests())
     paths.push_back(r.method + " " + r.path + (r.query.empty() ? "" : "?" + r.query));
   std::string files =
       "GET /api/v1/courses/118/files?content_types=application%2Fjson&search_term=gradeloom";
-  EXPECT_EQ(paths,
+  // The listings go side by side; the members of a group only after the groups are known.
+  std::vector<std::string> sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted,
             (std::vector<std::string>{
-                "GET /api/v1/users/self",
+                "GET /api/v1/courses/118/assignment_groups?include=assignments",
                 "GET /api/v1/courses/118/enrollments?state=active&include=group_ids&per_page=50",
-                "GET /api/v1/courses/118/groups?per_page=50", "GET /api/v1/groups/7702/memberships",
-                "GET /api/v1/groups/7710/memberships", "GET /api/v1/groups/7720/memberships",
-                "GET /api/v1/courses/118/assignment_groups?include=assignments", files}));
+                files, "GET /api/v1/courses/118/groups?per_page=50",
+                "GET /api/v1/groups/7702/memberships?per_page=100",
+                "GET /api/v1/groups/7710/memberships?per_page=100",
+                "GET /api/v1/groups/7720/memberships?per_page=100", "GET /api/v1/users/self"}));
+  auto at = [&paths](const std::string& path) {
+    return std::find(paths.begin(), paths.end(), path) - paths.begin();
+  };
+  EXPECT_LT(at("GET /api/v1/courses/118/groups?per_page=50"),
+            at("GET /api/v1/groups/7702/memberships?per_page=100"));
   CourseInfo& info = *state().courseInfo("118");
   EXPECT_EQ(info.students().size(), 8u);
   EXPECT_EQ(info.staffById.keys(), (std::vector<std::string>{"2411", "1001", "2412"}));
@@ -186,9 +195,9 @@ TEST_F(PopulateCourseTest, IdsAreOnePathSegment) {
   ASSERT_FALSE(sim().requestsTo("/api/v1/courses/").empty());
   // The server hands its handlers the decoded path: that "?y/enrollments" is still part of
   // it, and the query is intact, shows the id travelled as one encoded segment.
-  EXPECT_EQ(sim().requestsTo("/api/v1/courses/").front().path, "/api/v1/courses/7/x?y/enrollments");
-  EXPECT_EQ(sim().requestsTo("/api/v1/courses/").front().query,
-            "state=active&include=group_ids&per_page=50");
+  auto enrollments = sim().requestsTo("/api/v1/courses/7/x?y/enrollments");
+  ASSERT_EQ(enrollments.size(), 1u);
+  EXPECT_EQ(enrollments.front().query, "state=active&include=group_ids&per_page=50");
 }
 
 TEST_F(PopulateCourseTest, ARefusedFilesSearchStillLoadsTheCourseAndSaysWhy) {
@@ -224,13 +233,15 @@ TEST_F(PopulateCourseTest, TellsWhatItFetchesPageByPage) {
   EXPECT_TRUE(has("Students and staff, page 1 of 3"));
   EXPECT_TRUE(has("Students and staff, page 3 of 3"));
   EXPECT_TRUE(has("Group members, group 3 of 3"));
-  EXPECT_EQ(said.back(), "Grading arrangement");
 }
 
 TEST_F(PopulateCourseTest, CancellingAbandonsTheLoadAtItsRequestInFlight) {
   sim().addFault(Fault::delay("/api/v1/courses/118/groups", 5000));
   auto cancellable = adopt(g_cancellable_new());
-  LoadWatch watch{cancellable.get(), {}};
+  bool enrollmentsRead = false;
+  LoadWatch watch{cancellable.get(), [&enrollmentsRead](const std::string& what) {
+                    enrollmentsRead = enrollmentsRead || what == "Students and staff, page 1 of 1";
+                  }};
   bool ended = false;
   bool cancelled = false;
   auto run = [](ServerInfoNotifier* state, LoadWatch watch, bool* ended,
@@ -243,13 +254,15 @@ TEST_F(PopulateCourseTest, CancellingAbandonsTheLoadAtItsRequestInFlight) {
     *ended = true;
   };
   spawn(run(&state(), watch, &ended, &cancelled));
-  ASSERT_TRUE(runUntil([this] { return !sim().requestsTo("/api/v1/courses/118/groups").empty(); }));
+  ASSERT_TRUE(runUntil([&] { return enrollmentsRead; }));
   int before = notifications();
   g_cancellable_cancel(cancellable.get());
   ASSERT_TRUE(runUntil([&] { return ended; }, std::chrono::seconds(3))) << "not after the delay";
   EXPECT_TRUE(cancelled);
-  EXPECT_EQ(state().courseInfo("118")->students().size(), 8u) << "what was filed stays";
-  EXPECT_TRUE(sim().requestsTo("/api/v1/courses/118/assignment_groups").empty());
+  EXPECT_EQ(state().courseInfo("118")->students().size(), 8u)
+      << "what was read before the step in flight is filed";
+  EXPECT_TRUE(state().courseInfo("118")->assignmentGroupsByName.empty())
+      << "nothing after the step that was cancelled";
   EXPECT_EQ(notifications(), before);
 }
 

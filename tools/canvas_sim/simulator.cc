@@ -114,7 +114,8 @@ Fault Fault::unauthorized(std::string pathPrefix) {
   Fault f;
   f.pathPrefix = std::move(pathPrefix);
   f.status = 401;
-  f.body = R"({"status":"unauthorized","errors":[{"message":"user not authorized to perform that action"}]})";
+  f.body =
+      R"({"status":"unauthorized","errors":[{"message":"user not authorized to perform that action"}]})";
   return f;
 }
 
@@ -139,8 +140,9 @@ struct Simulator::Impl {
   int apiPort = 0;
   int uploadPort = 0;
   std::string certificateFile;
-  std::map<std::string, Json> pendingUploads;  // upload token -> {course, name, content_type}
+  std::map<std::string, Json> pendingUploads;   // upload token -> {course, name, content_type}
   std::map<guint, SoupServerMessage*> delayed;  // timeout source -> paused message
+  GRand* random = g_rand_new_with_seed(20261215);
 
   explicit Impl(Simulator& o) : owner(o) {}
 
@@ -156,12 +158,13 @@ struct Simulator::Impl {
         g_object_unref(server);
       }
     }
+    g_rand_free(random);
     if (!certificateFile.empty()) g_unlink(certificateFile.c_str());
   }
 
   SoupServer* listen(GTlsCertificate* certificate, int& port) {
-    SoupServer* server = soup_server_new("tls-certificate", certificate, "server-header",
-                                         "canvas-sim", nullptr);
+    SoupServer* server =
+        soup_server_new("tls-certificate", certificate, "server-header", "canvas-sim", nullptr);
     soup_server_add_handler(server, nullptr, &Impl::onRequest, this, nullptr);
     GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
@@ -231,7 +234,8 @@ struct Simulator::Impl {
         char* disposition = nullptr;
         GHashTable* params = nullptr;
         if (soup_message_headers_get_content_disposition(partHeaders, &disposition, &params)) {
-          if (auto* n = static_cast<const char*>(g_hash_table_lookup(params, "name"))) part.name = n;
+          if (auto* n = static_cast<const char*>(g_hash_table_lookup(params, "name")))
+            part.name = n;
           if (auto* f = static_cast<const char*>(g_hash_table_lookup(params, "filename")))
             part.fileName = f;
           g_free(disposition);
@@ -272,18 +276,28 @@ struct Simulator::Impl {
       if (request.path.rfind(fault.pathPrefix, 0) != 0) continue;
       if (fault.times > 0) --fault.times;
       if (fault.delayMs > 0) {
-        soup_server_message_pause(msg);
-        g_object_ref(msg);
-        auto* wait = new Delayed{this, msg, request, fault};
-        wait->source = g_timeout_add_full(G_PRIORITY_DEFAULT, fault.delayMs, &Impl::onDelayOver,
-                                          wait, [](gpointer d) { delete static_cast<Delayed*>(d); });
-        delayed[wait->source] = msg;
+        answerLater(msg, request, fault, fault.delayMs);
         return;
       }
       finish(msg, request, &fault);
       return;
     }
+    if (owner.latencyMs_ > 0 || owner.jitterMs_ > 0) {
+      unsigned jitter = owner.jitterMs_ ? g_rand_int_range(random, 0, owner.jitterMs_ + 1) : 0;
+      answerLater(msg, request, Fault{}, owner.latencyMs_ + jitter);
+      return;
+    }
     finish(msg, request, nullptr);
+  }
+
+  void answerLater(SoupServerMessage* msg, const RecordedRequest& request, const Fault& fault,
+                   unsigned ms) {
+    soup_server_message_pause(msg);
+    g_object_ref(msg);
+    auto* wait = new Delayed{this, msg, request, fault};
+    wait->source = g_timeout_add_full(G_PRIORITY_DEFAULT, ms, &Impl::onDelayOver, wait,
+                                      [](gpointer d) { delete static_cast<Delayed*>(d); });
+    delayed[wait->source] = msg;
   }
 
   static gboolean onDelayOver(gpointer data) {
@@ -352,7 +366,8 @@ struct Simulator::Impl {
         const std::string& course = s[1];
         if (s[2] == "enrollments") return paginate(r, listOf("enrollments", course), false);
         if (s[2] == "groups") return paginate(r, listOf("groups", course), false);
-        if (s[2] == "assignment_groups") return paginate(r, listOf("assignment_groups", course), false);
+        if (s[2] == "assignment_groups")
+          return paginate(r, listOf("assignment_groups", course), false);
         if (s[2] == "files") return paginate(r, searchFiles(r, course), false);
       }
       if (s.size() == 4 && s[0] == "courses" && s[2] == "students" && s[3] == "submissions")
@@ -482,8 +497,8 @@ struct Simulator::Impl {
     Reply reply;
     reply.status = 302;
     reply.contentType = "text/html";
-    reply.headers.emplace_back("Location", uploadBase() + "/content/" + s[1] + "?verifier=" +
-                                               file->value("uuid", ""));
+    reply.headers.emplace_back(
+        "Location", uploadBase() + "/content/" + s[1] + "?verifier=" + file->value("uuid", ""));
     return reply;
   }
 
@@ -491,15 +506,14 @@ struct Simulator::Impl {
     std::map<std::string, std::string> fields;
     for (const FormPart& part : r.form) fields[part.name] = part.value;
     std::string token = randomToken();
-    pendingUploads[token] = Json{{"course", course},
-                                 {"name", fields["name"]},
-                                 {"content_type", fields["content_type"]}};
+    pendingUploads[token] = Json{
+        {"course", course}, {"name", fields["name"]}, {"content_type", fields["content_type"]}};
     Json reply = Json::object();
     reply["file_param"] = "file";
     reply["progress"] = nullptr;
     reply["upload_url"] = uploadBase() + "/upload?token=" + token;
-    reply["upload_params"] = Json{{"filename", fields["name"]},
-                                  {"content_type", fields["content_type"]}};
+    reply["upload_params"] =
+        Json{{"filename", fields["name"]}, {"content_type", fields["content_type"]}};
     return jsonReply(reply);
   }
 
@@ -524,8 +538,9 @@ struct Simulator::Impl {
       if (part.name == "file") filePart = &part;
     if (!filePart) return errorReply(400, R"({"message":"file required"})");
     long long id = owner.putFile(job["course"], job["name"], filePart->value, utcNow());
-    std::string location = base() + "/api/v1/files/" + std::to_string(id) +
-                           "/create_success?uuid=" + findFile(std::to_string(id))->value("uuid", "");
+    std::string location =
+        base() + "/api/v1/files/" + std::to_string(id) +
+        "/create_success?uuid=" + findFile(std::to_string(id))->value("uuid", "");
     Reply reply = jsonReply(*findFile(std::to_string(id)), 201);
     switch (owner.uploadReply_) {
       case UploadReply::created:
@@ -542,7 +557,8 @@ struct Simulator::Impl {
   }
 };
 
-Simulator::Simulator(Json dataSet) : impl_(std::make_unique<Impl>(*this)), data_(std::move(dataSet)) {
+Simulator::Simulator(Json dataSet)
+    : impl_(std::make_unique<Impl>(*this)), data_(std::move(dataSet)) {
   for (const char* table : {"enrollments", "groups", "memberships", "assignment_groups",
                             "submissions", "files", "file_contents"})
     if (!data_.contains(table)) data_[table] = Json::object();
@@ -590,8 +606,8 @@ long long Simulator::putFile(const std::string& courseId, const std::string& fil
   record["filename"] = fileName;
   record["upload_status"] = "success";
   record["content-type"] = "application/json";
-  record["url"] = impl_->base() + "/files/" + std::to_string(id) +
-                  "/download?download_frd=1&verifier=" + uuid;
+  record["url"] =
+      impl_->base() + "/files/" + std::to_string(id) + "/download?download_frd=1&verifier=" + uuid;
   record["size"] = contents.size();
   record["created_at"] = updatedAt;
   record["updated_at"] = updatedAt;
@@ -605,7 +621,8 @@ long long Simulator::putFile(const std::string& courseId, const std::string& fil
   return id;
 }
 
-std::string Simulator::fileContents(const std::string& courseId, const std::string& fileName) const {
+std::string Simulator::fileContents(const std::string& courseId,
+                                    const std::string& fileName) const {
   if (!data_["files"].contains(courseId)) return {};
   for (const Json& f : data_["files"][courseId])
     if (f.value("filename", "") == fileName)

@@ -4,11 +4,10 @@
 // every request, and fault injection. Runs on the caller's GLib main loop.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,7 @@ struct RecordedRequest {
   std::string method;
   int port = 0;
   std::string path;
-  std::string query;  // as sent, without "?"
+  std::string query;                           // as sent, without "?"
   std::map<std::string, std::string> headers;  // lower-case names
   std::vector<FormPart> form;                  // multipart requests only
 
@@ -85,6 +84,12 @@ class Simulator {
   void clearRequests() { requests_.clear(); }
 
   void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
+  // Answers every request (that no fault delays) after `ms`, plus up to `jitterMs` more, like
+  // a real server at some distance. Jitter comes from a fixed seed.
+  void setLatency(unsigned ms, unsigned jitterMs = 0) {
+    latencyMs_ = ms;
+    jitterMs_ = jitterMs;
+  }
   void clearFaults() { faults_.clear(); }
   // Answers requests for exactly this method and path with `route` instead of the data set.
   void route(const std::string& method, const std::string& path, Route route);
@@ -108,6 +113,8 @@ class Simulator {
   std::vector<Fault> faults_;
   std::map<std::string, Route> routes_;
   UploadReply uploadReply_ = UploadReply::created;
+  unsigned latencyMs_ = 0;
+  unsigned jitterMs_ = 0;
   friend struct Impl;
 };
 
