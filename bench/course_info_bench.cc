@@ -77,6 +77,55 @@ void BM_AttributeUngraded(benchmark::State& state) {
 }
 BENCHMARK(BM_AttributeUngraded)->RangeMultiplier(2)->Range(6250, 50000)->Complexity(benchmark::oN);
 
+// Reading 50,000 ungraded submissions as they arrive (Canvas's shape, with the group), against
+// parsing their JSON alone: records and filing should cost at most half as much again.
+std::string submissionsText(int count) {
+  Json list = Json::array();
+  for (int i = 0; i < count; ++i)
+    list.push_back({{"id", 700000 + i},
+                    {"body", nullptr},
+                    {"url", nullptr},
+                    {"grade", nullptr},
+                    {"score", nullptr},
+                    {"submitted_at", "2026-12-01T21:14:07Z"},
+                    {"assignment_id", i % 60},
+                    {"user_id", i % 5000},
+                    {"submission_type", "online_upload"},
+                    {"workflow_state", "submitted"},
+                    {"graded_at", nullptr},
+                    {"grader_id", nullptr},
+                    {"attempt", 1},
+                    {"late", false},
+                    {"missing", false},
+                    {"group", {{"id", i % 40}, {"name", "Team"}}}});
+  return list.dump();
+}
+
+void BM_ParseSubmissionsJsonOnly(benchmark::State& state) {
+  const std::string text = submissionsText(50000);
+  for (auto _ : state) benchmark::DoNotOptimize(parseJson(text).size());
+}
+BENCHMARK(BM_ParseSubmissionsJsonOnly)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAndFileSubmissions(benchmark::State& state) {
+  const std::string text = submissionsText(50000);
+  CourseInfo info("Course");
+  info.setEnrollments(enrollments(5000, 300));
+  for (int a = 0; a < 60; ++a)
+    info.configFile.assignments.set(
+        std::to_string(a),
+        AssignmentGrading(std::to_string(a), Grading::single, std::to_string(100000 + a % 300)));
+  for (auto _ : state) {
+    Json list = parseJson(text);
+    std::vector<Submission> submissions;
+    submissions.reserve(list.size());
+    for (const Json& element : list) submissions.push_back(Submission::fromJson(element));
+    info.setUngradedSubmissions(std::move(submissions));
+    benchmark::DoNotOptimize(info.ungradedByGrader.size());
+  }
+}
+BENCHMARK(BM_ReadAndFileSubmissions)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace gradeloom
 

@@ -19,12 +19,13 @@ using GDateTimePtr = std::unique_ptr<GDateTime, DateTimeUnref>;
 DateTime DateTime::now() { return DateTime(g_get_real_time()); }
 
 std::optional<DateTime> DateTime::parseIso8601(const std::string& text) {
-  GTimeZone* local = g_time_zone_new_local();
+  // Looked up once: finding the local zone reads /etc/localtime, and Canvas sends thousands of
+  // times (all with a zone: the local one only serves texts without).
+  static GTimeZone* const local = g_time_zone_new_local();
   GDateTimePtr parsed(g_date_time_new_from_iso8601(text.c_str(), local));
-  g_time_zone_unref(local);
   if (!parsed) return std::nullopt;
-  std::int64_t us = g_date_time_to_unix(parsed.get()) * 1000000 +
-                    g_date_time_get_microsecond(parsed.get());
+  std::int64_t us =
+      g_date_time_to_unix(parsed.get()) * 1000000 + g_date_time_get_microsecond(parsed.get());
   return DateTime(us);
 }
 
@@ -38,10 +39,10 @@ std::string DateTime::toIso8601() const {
   GDateTimePtr utc(g_date_time_new_from_unix_utc(seconds));
   if (!utc) return {};
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.", g_date_time_get_year(utc.get()),
-                g_date_time_get_month(utc.get()), g_date_time_get_day_of_month(utc.get()),
-                g_date_time_get_hour(utc.get()), g_date_time_get_minute(utc.get()),
-                g_date_time_get_second(utc.get()));
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.",
+                g_date_time_get_year(utc.get()), g_date_time_get_month(utc.get()),
+                g_date_time_get_day_of_month(utc.get()), g_date_time_get_hour(utc.get()),
+                g_date_time_get_minute(utc.get()), g_date_time_get_second(utc.get()));
   std::string out = buffer;
   char fraction[16];
   if (micros % 1000 == 0) {

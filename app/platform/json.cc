@@ -174,10 +174,12 @@ void appendOtherMembers(Json& object, const Json& others) {
 
 std::string compactJson(const Json& value) { return value.dump(); }
 
-const Json& member(const Json& object, const std::string& key) {
+const Json& member(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullJson();
-  auto found = object.find(key);
-  return found == object.end() ? nullJson() : *found;
+  // Records have a few dozen members: a scan without building a key text beats a lookup.
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (it.key() == key) return *it;
+  return nullJson();
 }
 
 std::string textForm(const Json& value) {
@@ -190,34 +192,38 @@ std::string textForm(const Json& value) {
   return value.dump();
 }
 
-std::string textForm(const Json& object, const std::string& key) {
+std::string textForm(const Json& object, std::string_view key) {
   return textForm(member(object, key));
 }
 
-std::string requiredText(const Json& object, const std::string& key) {
+std::string requiredText(const Json& object, std::string_view key) {
   const Json& value = member(object, key);
-  if (!value.is_string()) throw FormatError("\"" + key + "\" must be a string");
+  if (!value.is_string()) throw FormatError("\"" + std::string(key) + "\" must be a string");
   return value.get<std::string>();
 }
 
-std::string textOrDefault(const Json& object, const std::string& key, const std::string& fallback) {
+std::string textOrDefault(const Json& object, std::string_view key, const std::string& fallback) {
   const Json& value = member(object, key);
   if (value.is_null()) return fallback;
-  if (!value.is_string()) throw FormatError("\"" + key + "\" must be a string or null");
+  if (!value.is_string())
+    throw FormatError("\"" + std::string(key) + "\" must be a string or null");
   return value.get<std::string>();
 }
 
-std::optional<std::string> optionalText(const Json& object, const std::string& key) {
+std::optional<std::string> optionalText(const Json& object, std::string_view key) {
   const Json& value = member(object, key);
   if (value.is_null()) return std::nullopt;
-  if (!value.is_string()) throw FormatError("\"" + key + "\" must be a string or null");
+  if (!value.is_string())
+    throw FormatError("\"" + std::string(key) + "\" must be a string or null");
   return value.get<std::string>();
 }
 
-DateTime requiredDateTime(const Json& object, const std::string& key) {
+DateTime requiredDateTime(const Json& object, std::string_view key) {
   std::string text = requiredText(object, key);
   auto parsed = DateTime::parseIso8601(text);
-  if (!parsed) throw FormatError("\"" + key + "\" is not an ISO 8601 date-time: " + excerpt(text));
+  if (!parsed)
+    throw FormatError("\"" + std::string(key) +
+                      "\" is not an ISO 8601 date-time: " + excerpt(text));
   return *parsed;
 }
 

@@ -43,24 +43,24 @@ void appendOtherMembers(Json& object, const Json& others);
 std::string compactJson(const Json& value);
 
 // The member `key` of `object`, or null when it is missing.
-const Json& member(const Json& object, const std::string& key);
+const Json& member(const Json& object, std::string_view key);
 
 // An integer gives its decimal digits, a string itself, null or absent "null", a boolean or a
 // fraction its compact JSON text. An array or object is no id: FormatError.
 std::string textForm(const Json& value);
-std::string textForm(const Json& object, const std::string& key);
+std::string textForm(const Json& object, std::string_view key);
 
 // Must be a string.
-std::string requiredText(const Json& object, const std::string& key);
+std::string requiredText(const Json& object, std::string_view key);
 
 // A string gives itself; null or absent gives `fallback`; any other kind fails.
-std::string textOrDefault(const Json& object, const std::string& key, const std::string& fallback);
+std::string textOrDefault(const Json& object, std::string_view key, const std::string& fallback);
 
 // Absent or null gives nothing; otherwise must be a string.
-std::optional<std::string> optionalText(const Json& object, const std::string& key);
+std::optional<std::string> optionalText(const Json& object, std::string_view key);
 
 // Must be a string holding an ISO 8601 date-time.
-DateTime requiredDateTime(const Json& object, const std::string& key);
+DateTime requiredDateTime(const Json& object, std::string_view key);
 
 // Must be a JSON object (the message names what was expected).
 const Json& requireObject(const Json& value, const std::string& what);
