@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
   }
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   canvas_sim::Simulator simulator(data);
+  // The demo runs for hours: keep only the latest requests.
+  simulator.setRequestLimit(1000);
   std::string info = "host=" + simulator.authority() + "\ntoken=" + simulator.token() +
                      "\ncertificate=" + simulator.certificatePath() + "\n";
   std::printf("%s", info.c_str());

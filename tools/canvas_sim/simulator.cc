@@ -269,6 +269,10 @@ struct Simulator::Impl {
 
   void handle(SoupServerMessage* msg) {
     RecordedRequest request = record(msg);
+    // A long-running simulator keeps the newer half of its record when it is full.
+    if (owner.requests_.size() >= owner.requestLimit_)
+      owner.requests_.erase(owner.requests_.begin(),
+                            owner.requests_.begin() + static_cast<long>(owner.requests_.size() / 2));
     owner.requests_.push_back(request);
     for (Fault& fault : owner.faults_) {
       if (fault.times == 0) continue;
@@ -381,10 +385,13 @@ struct Simulator::Impl {
     return errorReply(404, kNotFound);
   }
 
-  Json listOf(const char* table, const std::string& key) {
-    Json& t = owner.data_[table];
-    if (t.is_object() && t.contains(key)) return t[key];
-    return Json::array();
+  // The stored list itself (pages are cut from it without copying the table).
+  const Json& listOf(const char* table, const std::string& key) {
+    static const Json empty = Json::array();
+    const Json& t = owner.data_[table];
+    if (!t.is_object()) return empty;
+    auto found = t.find(key);
+    return found == t.end() ? empty : *found;
   }
 
   Json searchFiles(const RecordedRequest& r, const std::string& course) {

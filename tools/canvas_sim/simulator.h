@@ -4,6 +4,7 @@
 // every request, and fault injection. Runs on the caller's GLib main loop.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,6 +83,8 @@ class Simulator {
   const std::vector<RecordedRequest>& requests() const { return requests_; }
   std::vector<RecordedRequest> requestsTo(const std::string& pathPrefix) const;
   void clearRequests() { requests_.clear(); }
+  // At most this many requests are kept (the older half goes when full); tests keep all.
+  void setRequestLimit(std::size_t limit) { requestLimit_ = std::max<std::size_t>(limit, 2); }
 
   void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
   // Answers every request (that no fault delays) after `ms`, plus up to `jitterMs` more, like
@@ -113,6 +116,7 @@ class Simulator {
   std::vector<Fault> faults_;
   std::map<std::string, Route> routes_;
   UploadReply uploadReply_ = UploadReply::created;
+  std::size_t requestLimit_ = static_cast<std::size_t>(-1);
   unsigned latencyMs_ = 0;
   unsigned jitterMs_ = 0;
   friend struct Impl;
