@@ -74,8 +74,9 @@ bool isHttps(const std::string& uri) {
 // Turns the raw body into UTF-8 text following the charset of the Content-Type header.
 std::string decodeBody(SoupMessageHeaders* headers, GBytes* bytes) {
   gsize size = 0;
-  const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : "";
-  std::string raw(data ? data : "", size);
+  const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+  // Read in place: the one copy made is the text handed back.
+  const std::string_view raw(data ? data : "", data ? size : 0);
   GHashTable* params = nullptr;
   const char* mediaType = soup_message_headers_get_content_type(headers, &params);
   std::string charset;
@@ -92,7 +93,8 @@ std::string decodeBody(SoupMessageHeaders* headers, GBytes* bytes) {
     charset = json ? "utf-8" : "iso-8859-1";
   }
   if (charset == "utf-8" || charset == "utf8") {
-    if (g_utf8_validate(raw.data(), raw.size(), nullptr)) return raw;
+    if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr))
+      return std::string(raw);
     return takeString(g_utf8_make_valid(raw.data(), raw.size()));
   }
   gsize written = 0;
