@@ -46,6 +46,9 @@ struct ListingWatch {
   GCancellable* cancellable = nullptr;
   // Pages read, the last page's number when the Link header names it, elements so far.
   std::function<void(int page, std::optional<int> lastPage, std::size_t items)> onPage;
+  // When set, takes each page's elements as the page arrives (they are then not collected
+  // in the result), so that a long listing is never held whole as JSON.
+  std::function<void(Json& elements)> takePage;
 };
 
 // What a screen that waits for a course to load may give the load: a cancellable that

@@ -56,7 +56,8 @@ namespace {
 // Reports a listing's pages to a load's progress slot, as "What, page 3 of 7" when the server
 // names the last page and "What, 150 so far" when it does not (bookmark pages).
 ListingWatch listingWatch(const LoadWatch& load, std::string what) {
-  ListingWatch watch{load.cancellable, {}};
+  ListingWatch watch;
+  watch.cancellable = load.cancellable;
   if (load.progress)
     watch.onPage = [progress = load.progress, what](int page, std::optional<int> last,
                                                     std::size_t items) {
@@ -107,7 +108,8 @@ Task<void> ServerInfoNotifier::listGroupsAndMembers(
                     path = "/api/v1/groups/" + encodePathSegment(groupIds[i]) + "/memberships",
                     watch, done, total = groupIds.size(), out = &(*members)[i]] {
       QueryParams query{{"per_page", {"100"}}};
-      ListingWatch membersWatch{watch.cancellable, {}};
+      ListingWatch membersWatch;
+      membersWatch.cancellable = watch.cancellable;
       if (watch.progress)
         membersWatch.onPage = [progress = watch.progress, done, total](int, std::optional<int>,
                                                                        std::size_t) {
@@ -219,15 +221,19 @@ Task<void> ServerInfoNotifier::getUngraded(std::string courseId) {
                     {"include", {"group"}},
                     {"workflow_state", {"submitted"}},
                     {"per_page", {"150"}}};
-  PagedList listing = co_await getPaginated(path, std::move(query));
+  // Records are made page by page as the pages arrive; no page's JSON outlives its page.
+  auto submissions = std::make_shared<std::vector<Submission>>();
+  ListingWatch watch;
+  watch.takePage = [submissions](Json& elements) {
+    submissions->reserve(submissions->size() + elements.size());
+    for (const Json& element : elements) submissions->push_back(Submission::fromJson(element));
+    elements = Json();
+  };
+  PagedList listing = co_await getPaginated(path, std::move(query), std::move(watch));
   // Queues rebuilt from part of the list would hide waiting work: keep the previous ones.
   if (!listing.complete()) throw ListingRefused(path, *listing.refusedStatus);
-  if (CourseInfo* info = courseInfo(courseId)) {
-    std::vector<Submission> submissions;
-    submissions.reserve(listing.items.size());
-    for (const Json& element : listing.items) submissions.push_back(Submission::fromJson(element));
-    info->setUngradedSubmissions(std::move(submissions));
-  }
+  if (CourseInfo* info = courseInfo(courseId))
+    info->setUngradedSubmissions(std::move(*submissions));
   notifyListeners();
 }
 

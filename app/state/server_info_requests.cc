@@ -48,6 +48,7 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
   HttpRequest page = request(buildUri(path, queryParams));
   page.cancellable = watch.cancellable;
   PagedList result;
+  std::size_t taken = 0;
   for (int pages = 1;; ++pages) {
     HttpResponse response = co_await client_->get(page);
     if (response.status != 200) {
@@ -57,7 +58,13 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
     Json elements = parseJson(response.body);
     if (!elements.is_array()) throw FormatError("A page of " + path + " is not a JSON array");
     if (elements.empty()) co_return result;
-    for (Json& element : elements) result.items.push_back(std::move(element));
+    const std::size_t count = elements.size();
+    if (watch.takePage) {
+      watch.takePage(elements);
+      taken += count;
+    } else {
+      for (Json& element : elements) result.items.push_back(std::move(element));
+    }
     if (watch.onPage)
       watch.onPage(pages, lastPageNumber(response.header("link")), result.items.size());
     std::string next = nextPageUri(response.header("link"), page.uri);
