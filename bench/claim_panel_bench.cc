@@ -3,9 +3,6 @@
 // place. Both include computing the rows and letting GTK process what changed. The rebuild must
 // cost at most 5 % of the full build, and stay within one frame (16 ms). Needs a display (run
 // it under tools/test-session).
-#include <benchmark/benchmark.h>
-#include <gtkmm.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +11,7 @@
 
 #include "app/views/rows/claim_rows.h"
 #include "app/widgets/keyed_tree.h"
+#include "bench/gtk_bench.h"
 
 namespace gradeloom {
 namespace {
@@ -56,9 +54,7 @@ CourseInfo bigCourse() {
   return c;
 }
 
-void settle() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
+using bench::settle;
 
 // A window holding both panels' trees, as the course page does.
 struct Panels {
@@ -155,10 +151,5 @@ void printRatio() {
 }  // namespace gradeloom
 
 int main(int argc, char** argv) {
-  Gtk::Main gtk(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  gradeloom::printRatio();
-  return 0;
+  return gradeloom::bench::runWithGtk(argc, argv, gradeloom::printRatio);
 }

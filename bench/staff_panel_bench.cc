@@ -2,15 +2,13 @@
 // notification, against the one frame (16 ms) it may take; and the report of a 300-staff
 // course written as PDF, against one second. Needs a display (run it under
 // tools/test-session).
-#include <benchmark/benchmark.h>
-#include <gtkmm.h>
-
 #include <memory>
 #include <string>
 
 #include "app/gradeloom.h"
 #include "app/views/report_pdf.h"
 #include "app/views/staff_view.h"
+#include "bench/gtk_bench.h"
 
 namespace gradeloom {
 namespace {
@@ -50,9 +48,7 @@ CourseInfo bigCourse() {
   return c;
 }
 
-void settle() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
+using bench::settle;
 
 void BM_StaffViewRebuild(benchmark::State& state) {
   Gtk::Window window;
@@ -89,10 +85,4 @@ BENCHMARK(BM_ReportPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 }  // namespace gradeloom
 
-int main(int argc, char** argv) {
-  Gtk::Main gtk(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return gradeloom::bench::runWithGtk(argc, argv); }
