@@ -1,5 +1,7 @@
 #include "app/state/course_info.h"
 
+#include <unordered_map>
+
 namespace gradeloom {
 
 void CourseInfo::setEnrollments(const Json& enrollments) {
@@ -57,11 +59,21 @@ std::optional<std::string> CourseInfo::graderOf(const Submission& submission) co
 void CourseInfo::setUngradedSubmissions(std::vector<Submission> submissions) {
   OrderedMap<std::string, std::vector<Submission>> lists;
   for (const auto& [staffId, enrollment] : staffById) lists.set(staffId, {});
-  for (Submission& submission : submissions) {
-    auto grader = graderOf(submission);
+  // Each list is sized once: where every submission goes is found first (the map's values do
+  // not move while it grows no further).
+  std::vector<std::vector<Submission>*> targets(submissions.size(), nullptr);
+  std::unordered_map<std::vector<Submission>*, std::size_t> sizes;
+  for (std::size_t i = 0; i < submissions.size(); ++i) {
+    auto grader = graderOf(submissions[i]);
     if (!grader) continue;
-    if (auto* list = lists.find(*grader)) list->push_back(std::move(submission));
+    if (auto* list = lists.find(*grader)) {
+      targets[i] = list;
+      ++sizes[list];
+    }
   }
+  for (const auto& [list, size] : sizes) list->reserve(size);
+  for (std::size_t i = 0; i < submissions.size(); ++i)
+    if (targets[i]) targets[i]->push_back(std::move(submissions[i]));
   ungradedByGrader = std::move(lists);
 }
 

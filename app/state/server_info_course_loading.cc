@@ -225,7 +225,6 @@ Task<void> ServerInfoNotifier::getUngraded(std::string courseId) {
   auto submissions = std::make_shared<std::vector<Submission>>();
   ListingWatch watch;
   watch.takePage = [submissions](Json& elements) {
-    submissions->reserve(submissions->size() + elements.size());
     for (const Json& element : elements) submissions->push_back(Submission::fromJson(element));
     elements = Json();
   };
