@@ -119,10 +119,7 @@ Task<void> ServerInfoNotifier::listGroupsAndMembers(
       return listInto(path, std::move(query), std::move(membersWatch), out);
     });
   }
-  membersFailed->clear();
-  std::vector<std::exception_ptr> failures =
-      co_await inParallel(std::move(jobs), kMembershipsInFlight);
-  *membersFailed = std::move(failures);
+  *membersFailed = co_await inParallel(std::move(jobs), kMembershipsInFlight);
 }
 
 Task<void> ServerInfoNotifier::fetchConfigForLoad(std::string courseId, CourseLoad* load) {

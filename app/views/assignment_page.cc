@@ -48,8 +48,7 @@ AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, std::
     const std::string storedGrader =
         arrangement && arrangement->graderId ? *arrangement->graderId : "";
     for (const auto& [userId, enrollment] : course->staffById) {
-      if (userId == storedGrader && course->ta(storedGrader))
-        stored = static_cast<int>(graderIds_.size()) + 1;
+      if (userId == storedGrader) stored = static_cast<int>(graderIds_.size()) + 1;
       graderIds_.push_back(userId);
       const bool named = enrollment.user && !enrollment.user->name.empty();
       grader_.append(named ? enrollment.user->name : "undefined");

@@ -41,7 +41,7 @@ ReportPage::ReportPage(AppContext& context, std::string courseId)
 
 void ReportPage::rebuild() {
   ReportModel report = reportModel(context_.state().courseInfo(courseId_));
-  if (report == report_ && !lines_.get_children().empty() == !report.lines.empty()) return;
+  if (report == report_) return;
   heading_.set_text(report.heading);
   for (Gtk::Widget* child : lines_.get_children()) lines_.remove(*child);
   for (const std::string& line : report.lines) {

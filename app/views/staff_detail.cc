@@ -41,23 +41,20 @@ StaffDetail::StaffDetail(const StaffRow& row) {
   box_.pack_start(lines_, Gtk::PACK_SHRINK);
   box_.pack_start(ungraded_, Gtk::PACK_SHRINK);
   add(box_);
-  row_.userId = row.userId;
-  row_.name = "\x01";  // differs from any name, so that the first update writes everything
-  update(row);
+  write(row, true);
   show_all();
 }
 
-void StaffDetail::update(const StaffRow& row) {
-  if (row.name != row_.name) {
+void StaffDetail::update(const StaffRow& row) { write(row, false); }
+
+void StaffDetail::write(const StaffRow& row, bool everything) {
+  if (everything || row.name != row_.name) {
     title_.set_text(row.name);
     get_accessible()->set_name(row.name);
   }
-  if (row.isMe != row_.isMe || row_.name == "\x01") star_.set_visible(row.isMe);
-  if (row.lines != row_.lines) lines_.set_text(joined(row.lines));
-  if (row.ungraded.has_value() != row_.ungraded.has_value() ||
-      (row.ungraded && (row.ungraded->text != row_.ungraded->text ||
-                        row.ungraded->colour != row_.ungraded->colour ||
-                        row.ungraded->description != row_.ungraded->description))) {
+  if (everything || row.isMe != row_.isMe) star_.set_visible(row.isMe);
+  if (everything || row.lines != row_.lines) lines_.set_text(joined(row.lines));
+  if (everything || row.ungraded != row_.ungraded) {
     auto style = ungraded_.get_style_context();
     for (const char* name : {"gl-age-red", "gl-age-amber", "gl-age-green"})
       style->remove_class(name);

@@ -18,6 +18,9 @@ class StaffDetail : public Gtk::ListBoxRow {
   const StaffRow& row() const { return row_; }
 
  private:
+  // Writes what differs from the row shown, or everything.
+  void write(const StaffRow& row, bool everything);
+
   StaffRow row_;
   Gtk::Box box_{Gtk::ORIENTATION_VERTICAL, 2};
   Gtk::Box titleLine_{Gtk::ORIENTATION_HORIZONTAL, 6};

@@ -72,15 +72,7 @@ void StaffPage::rebuild() {
   ClaimedItems claimed =
       course ? claimedItems(*course, course->configFile, staff_.id) : ClaimedItems{};
 
-  const bool sameQueue =
-      queue.size() == queue_.size() &&
-      std::equal(queue.begin(), queue.end(), queue_.begin(),
-                 [](const QueueRow& a, const QueueRow& b) {
-                   return a.student == b.student && a.assignment == b.assignment &&
-                          a.submitted == b.submitted && a.assignmentId == b.assignmentId &&
-                          a.studentId == b.studentId;
-                 });
-  if (!sameQueue || queueList_.get_children().empty() != queue.empty()) {
+  if (queue != queue_) {
     for (Gtk::Widget* child : queueList_.get_children()) queueList_.remove(*child);
     for (const QueueRow& row : queue) {
       auto* label = Gtk::manage(new Gtk::Label());
@@ -96,8 +88,7 @@ void StaffPage::rebuild() {
     queue_ = std::move(queue);
   }
 
-  if (claimed.assignments != claimed_.assignments || claimed.students != claimed_.students ||
-      claimed.groups != claimed_.groups || sections_.get_children().empty()) {
+  if (claimed != claimed_) {
     for (Gtk::Widget* child : sections_.get_children()) sections_.remove(*child);
     if (course) {
       if (!claimed.assignments.empty())

@@ -1,6 +1,7 @@
 #include "app/widgets/keyed_tree.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "app/widgets/named_cells.h"
 
@@ -8,6 +9,8 @@ namespace gradeloom {
 
 namespace {
 
+// The row's key comes first, so that whoever reads the model (a test, an accessibility tool)
+// finds each row's identity beside what it shows.
 enum Column {
   kKey,
   kText,
@@ -103,9 +106,8 @@ void KeyedTree::show(std::vector<KeyedRow> rows) {
   KeyPath path;
   reconcile(nullptr, nodes_, std::move(rows), path);
   if (firstFill) view_.set_model(store_);
-  GtkTreePath* treePath = gtk_tree_path_new();
-  restoreExpansion(nodes_, treePath);
-  gtk_tree_path_free(treePath);
+  TreePathPtr treePath{gtk_tree_path_new()};
+  restoreExpansion(nodes_, treePath.path);
   reconciling_ = false;
 }
 
@@ -137,13 +139,8 @@ void KeyedTree::reconcile(GtkTreeIter* parent, std::vector<Node>& nodes,
       nodes.push_back(Node{std::move(rows[i]), {}, false, {}});
     }
     for (std::size_t i = nodes.size(); i-- > 0;) {
-      Node& node = nodes[i];
-      insertRow(parent, nullptr, node);
-      if (!rememberedExpanded_.empty()) {
-        path.push_back(node.row.key);
-        node.expanded = rememberedExpanded_.erase(joinPath(path)) > 0;
-        path.pop_back();
-      }
+      insertRow(parent, nullptr, nodes[i]);
+      recallExpansion(nodes[i], path);
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) descend(nodes[i], std::move(children[i]));
     return;
@@ -198,10 +195,7 @@ void KeyedTree::reconcile(GtkTreeIter* parent, std::vector<Node>& nodes,
       next.push_back(Node{std::move(row), {}, false, {}});
       Node& node = next.back();
       insertRow(parent, previous, node);
-      path.push_back(node.row.key);
-      if (!rememberedExpanded_.empty())
-        node.expanded = rememberedExpanded_.erase(joinPath(path)) > 0;
-      path.pop_back();
+      recallExpansion(node, path);
       descend(node, std::move(children));
     }
     previous = &next.back().iter;
@@ -261,6 +255,13 @@ void KeyedTree::forget(Node& node, KeyPath& path) {
   path.pop_back();
 }
 
+void KeyedTree::recallExpansion(Node& node, KeyPath& path) {
+  if (rememberedExpanded_.empty()) return;
+  path.push_back(node.row.key);
+  node.expanded = rememberedExpanded_.erase(joinPath(path)) > 0;
+  path.pop_back();
+}
+
 void KeyedTree::restoreExpansion(std::vector<Node>& nodes, GtkTreePath* path) {
   gtk_tree_path_down(path);
   for (Node& node : nodes) {
@@ -274,11 +275,11 @@ void KeyedTree::restoreExpansion(std::vector<Node>& nodes, GtkTreePath* path) {
   gtk_tree_path_up(path);
 }
 
-KeyedTree::Node* KeyedTree::nodeAt(GtkTreePath* path) {
+const KeyedTree::Node* KeyedTree::nodeAt(GtkTreePath* path) const {
   int depth = 0;
   int* indices = gtk_tree_path_get_indices_with_depth(path, &depth);
-  std::vector<Node>* level = &nodes_;
-  Node* node = nullptr;
+  const std::vector<Node>* level = &nodes_;
+  const Node* node = nullptr;
   for (int d = 0; d < depth; ++d) {
     if (indices[d] < 0 || static_cast<std::size_t>(indices[d]) >= level->size()) return nullptr;
     node = &(*level)[indices[d]];
@@ -287,17 +288,8 @@ KeyedTree::Node* KeyedTree::nodeAt(GtkTreePath* path) {
   return node;
 }
 
-const KeyedTree::Node* KeyedTree::find(const std::vector<std::string>& keyPath) const {
-  const std::vector<Node>* level = &nodes_;
-  const Node* node = nullptr;
-  for (const std::string& key : keyPath) {
-    node = nullptr;
-    for (const Node& candidate : *level)
-      if (candidate.row.key == key) node = &candidate;
-    if (!node) return nullptr;
-    level = &node->children;
-  }
-  return node;
+KeyedTree::Node* KeyedTree::nodeAt(GtkTreePath* path) {
+  return const_cast<Node*>(std::as_const(*this).nodeAt(path));
 }
 
 GtkTreePath* KeyedTree::pathOf(const std::vector<std::string>& keyPath) const {
@@ -318,7 +310,8 @@ GtkTreePath* KeyedTree::pathOf(const std::vector<std::string>& keyPath) const {
 }
 
 const KeyedRow* KeyedTree::rowAt(const std::vector<std::string>& keyPath) const {
-  const Node* node = find(keyPath);
+  TreePathPtr path{pathOf(keyPath)};
+  const Node* node = path.path ? nodeAt(path.path) : nullptr;
   return node ? &node->row : nullptr;
 }
 

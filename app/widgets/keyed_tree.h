@@ -58,9 +58,11 @@ class KeyedTree : public Gtk::ScrolledWindow {
   void insertRow(GtkTreeIter* parent, GtkTreeIter* after, Node& node);
   void writeRow(Node& node);
   void forget(Node& node, KeyPath& path);
+  // A new row that was open when it last went (a filter) opens again.
+  void recallExpansion(Node& node, KeyPath& path);
   void restoreExpansion(std::vector<Node>& nodes, GtkTreePath* path);
+  const Node* nodeAt(GtkTreePath* path) const;
   Node* nodeAt(GtkTreePath* path);
-  const Node* find(const std::vector<std::string>& keyPath) const;
   GtkTreePath* pathOf(const std::vector<std::string>& keyPath) const;
   void onActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn* column);
   static std::string joinPath(const KeyPath& path);

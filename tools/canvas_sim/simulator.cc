@@ -271,8 +271,9 @@ struct Simulator::Impl {
     RecordedRequest request = record(msg);
     // A long-running simulator keeps the newer half of its record when it is full.
     if (owner.requests_.size() >= owner.requestLimit_)
-      owner.requests_.erase(owner.requests_.begin(),
-                            owner.requests_.begin() + static_cast<long>(owner.requests_.size() / 2));
+      owner.requests_.erase(
+          owner.requests_.begin(),
+          owner.requests_.begin() + static_cast<long>(owner.requests_.size() / 2));
     owner.requests_.push_back(request);
     for (Fault& fault : owner.faults_) {
       if (fault.times == 0) continue;

@@ -21,6 +21,7 @@ struct UngradedLine {
   std::string text;  // "12 ungraded"
   AgeColour colour = AgeColour::green;
   std::string description;  // for a screen reader: "oldest waiting 9 days"
+  bool operator==(const UngradedLine&) const = default;
 };
 
 // One row of the staff panel.
@@ -47,6 +48,7 @@ struct QueueRow {
   std::string submitted;  // "2024-03-01 17:05:00.000Z"
   std::string assignmentId;
   std::string studentId;
+  bool operator==(const QueueRow&) const = default;
 };
 std::vector<QueueRow> queueRows(const CourseInfo& course, const std::string& staffId);
 
@@ -58,6 +60,7 @@ struct ClaimedItems {
   std::vector<std::string> assignments;
   std::vector<std::string> students;
   std::vector<std::string> groups;
+  bool operator==(const ClaimedItems&) const = default;
 };
 ClaimedItems claimedItems(const CourseInfo& course, const ConfigFile& config,
                           const std::string& staffId);
