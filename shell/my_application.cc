@@ -46,6 +46,8 @@ static void my_application_activate(GApplication* application) {
   }
 
   gtk_window_set_default_size(window, MY_APPLICATION_WIDTH, MY_APPLICATION_HEIGHT);
+  // The installed icon carries the application id's name (desktop/).
+  gtk_window_set_icon_name(window, MY_APPLICATION_ID);
   gtk_widget_show(GTK_WIDGET(window));
 
   GlEngineProject* project = gl_engine_project_new();
