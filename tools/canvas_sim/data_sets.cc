@@ -1,11 +1,12 @@
 // Data sets for the simulator, in Canvas's reply shapes (integer ids, extra members).
 #include <random>
 
+#include "tools/canvas_sim/records.h"
 #include "tools/canvas_sim/simulator.h"
 
 namespace canvas_sim {
 
-namespace {
+namespace records {
 
 Json user(long long id, const std::string& name, const std::string& login,
           const Json& sisId, const Json& groupIds) {
@@ -87,7 +88,7 @@ Json assignment(long long id, const std::string& name, double points, long long 
 }
 
 Json submission(long long id, long long assignmentId, long long userId, const std::string& at,
-                const Json& groupId) {
+                const Json& groupId, const std::string& groupName) {
   return Json{{"id", id},
               {"body", nullptr},
               {"url", nullptr},
@@ -103,10 +104,12 @@ Json submission(long long id, long long assignmentId, long long userId, const st
               {"attempt", 1},
               {"late", false},
               {"missing", false},
-              {"group", Json{{"id", groupId}, {"name", groupId.is_null() ? Json(nullptr) : Json("Team")}}}};
+              {"group", Json{{"id", groupId}, {"name", groupId.is_null() ? Json(nullptr) : Json(groupName)}}}};
 }
 
-}  // namespace
+}  // namespace records
+
+using namespace records;
 
 Json sampleDataSet() {
   Json d = Json::object();

@@ -13,6 +13,7 @@
 #include "tools/canvas_sim/simulator.h"
 
 namespace {
+constexpr unsigned kDemoSeed = 2026;
 gboolean quit(gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return G_SOURCE_REMOVE;
@@ -30,10 +31,12 @@ int main(int argc, char** argv) {
       data = canvas_sim::Json::parse(text.str());
     } else if (std::strcmp(argv[i], "--large") == 0) {
       data = canvas_sim::generatedDataSet(7, canvas_sim::Sizes{});
+    } else if (std::strcmp(argv[i], "--demo") == 0) {
+      data = canvas_sim::demoDataSet(kDemoSeed, g_get_real_time() / G_USEC_PER_SEC);
     } else if (std::strcmp(argv[i], "--info") == 0 && i + 1 < argc) {
       infoFile = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: canvas-sim [--data FILE.json | --large] [--info FILE]\n");
+      std::fprintf(stderr, "usage: canvas-sim [--data FILE.json | --large | --demo] [--info FILE]\n");
       return 2;
     }
   }

@@ -573,6 +573,16 @@ Simulator::Simulator(Json dataSet)
   if (!data_.contains("courses")) data_["courses"] = Json::array();
   if (!data_.contains("next_file_id")) data_["next_file_id"] = 88000;
   impl_->start();
+  // Files of a data set get their download address now that the port is known.
+  for (auto& [course, files] : data_["files"].items())
+    for (Json& file : files)
+      if (!file.contains("url"))
+        file["url"] = fileUrl(file["id"].get<long long>(), file.value("uuid", ""));
+}
+
+std::string Simulator::fileUrl(long long id, const std::string& uuid) const {
+  return impl_->base() + "/files/" + std::to_string(id) +
+         "/download?download_frd=1&verifier=" + uuid;
 }
 
 Simulator::~Simulator() = default;
@@ -614,8 +624,7 @@ long long Simulator::putFile(const std::string& courseId, const std::string& fil
   record["filename"] = fileName;
   record["upload_status"] = "success";
   record["content-type"] = "application/json";
-  record["url"] =
-      impl_->base() + "/files/" + std::to_string(id) + "/download?download_frd=1&verifier=" + uuid;
+  record["url"] = fileUrl(id, uuid);
   record["size"] = contents.size();
   record["created_at"] = updatedAt;
   record["updated_at"] = updatedAt;

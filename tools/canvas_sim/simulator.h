@@ -110,6 +110,8 @@ class Simulator {
   struct Impl;
 
  private:
+  std::string fileUrl(long long id, const std::string& uuid) const;
+
   std::unique_ptr<Impl> impl_;
   Json data_;
   std::vector<RecordedRequest> requests_;
@@ -135,5 +137,13 @@ struct Sizes {
   int submissions = 3000;
 };
 Json generatedDataSet(unsigned seed, Sizes sizes);
+
+// The demo's course set, the same for the same seed and time: three courses that user 2411
+// teaches and one it takes. "Introduction to Programming" (3301) has six staff, 612 students,
+// 60 groups (three empty), 8 assignment groups of 5 and a few hundred ungraded submissions
+// from minutes to three weeks old before `nowUnixSeconds`, and a shared file in which
+// colleagues have claimed students, groups and assignments; the other two have no file yet.
+// Names use letters beyond ASCII.
+Json demoDataSet(unsigned seed, long long nowUnixSeconds);
 
 }  // namespace canvas_sim
