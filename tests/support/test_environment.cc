@@ -6,13 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/platform/json_file_store.h"
 #include "app/platform/platform_services.h"
-#include "app/platform/plugin_channel.h"
 #include "app/platform/xdg_paths.h"
 #include "app/state/config_file.h"
 #include "engine/plugins/secure_storage/secure_storage_plugin.h"
-#include "engine/plugins/url_launcher/url_launcher_plugin.h"
 
 namespace gradeloom::testing {
 
@@ -93,26 +90,13 @@ void PlatformFixture::SetUp() {
   g_file_set_contents((root_ + "/config/user-dirs.dirs").c_str(),
                       "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", -1, nullptr);
   g_reload_user_special_dirs_cache();
-  registry_ = gl_plugin_registry_new();
-  GlPluginRegistrar* secure =
-      gl_plugin_registry_get_registrar_for_plugin(registry_, SECURE_STORAGE_PLUGIN_NAME);
-  secure_storage_plugin_register_with_registrar(secure);
-  gl_plugin_registrar_free(secure);
-  GlPluginRegistrar* launcher =
-      gl_plugin_registry_get_registrar_for_plugin(registry_, URL_LAUNCHER_PLUGIN_NAME);
-  url_launcher_plugin_register_with_registrar(launcher);
-  gl_plugin_registrar_free(launcher);
-  platform().paths = std::make_unique<XdgPaths>();
-  platform().keyValueStore = std::make_unique<JsonFileStore>();
-  platform().secureStore = std::make_unique<PluginSecureStore>(registry_);
-  platform().urlLauncher = std::make_unique<PluginUrlLauncher>(registry_);
+  platform_ = std::make_unique<StandalonePlatform>();
   clearToken();
 }
 
 void PlatformFixture::TearDown() {
   drainMainLoop(std::chrono::milliseconds(20));
-  platform() = PlatformServices{};
-  gl_plugin_registry_free(registry_);
+  platform_.reset();
   removeTree(root_);
 }
 

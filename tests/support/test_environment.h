@@ -16,6 +16,7 @@
 #include "app/platform/task.h"
 #include "engine/plugin_registry.h"
 #include "tools/canvas_sim/simulator.h"
+#include "tools/demo/standalone_platform.h"
 
 namespace gradeloom::testing {
 
@@ -58,7 +59,7 @@ class PlatformFixture : public ::testing::Test {
   // The test's documents folder ($HOME/Documents, not created beforehand).
   std::string documentsDir() const { return root_ + "/home/Documents"; }
   std::string supportDir() const;
-  GlPluginRegistry* registry() { return registry_; }
+  GlPluginRegistry* registry() { return platform_->registry(); }
   void writeSupportFile(const std::string& name, const std::string& contents);
   std::optional<std::string> readSupportFile(const std::string& name);
   // The contents of the files kept aside as "<name>.unreadable-…", and their removal.
@@ -67,7 +68,7 @@ class PlatformFixture : public ::testing::Test {
 
  private:
   std::string root_;
-  GlPluginRegistry* registry_ = nullptr;
+  std::unique_ptr<StandalonePlatform> platform_;
 };
 
 // PlatformFixture plus a running simulator whose certificate the HTTP layer trusts.
