@@ -24,6 +24,8 @@ constexpr const char* kCss = R"css(
 list.gl-course-list { background-color: transparent; }
 .gl-toast { background-color: #322f35; color: #f5eff7; border-radius: 6px; padding: 12px 20px; margin: 16px; }
 .gl-toast label { color: #f5eff7; }
+.gl-toast button { background-image: none; background-color: #4a4550; border-color: #5e5866; box-shadow: none; text-shadow: none; }
+.gl-toast button label { color: #d0bcff; font-weight: bold; }
 button.suggested-action { background-image: none; background-color: #673ab7; color: #ffffff; border-color: #4527a0; }
 button.suggested-action:hover { background-color: #7e57c2; }
 )css";

@@ -107,9 +107,8 @@ static void my_application_class_init(MyApplicationClass* klass) {
 static void my_application_init(MyApplication*) {}
 
 MyApplication* my_application_new(void) {
-  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id",
-                                     MY_APPLICATION_ID, "flags", G_APPLICATION_NON_UNIQUE,
-                                     nullptr));
+  return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", MY_APPLICATION_ID,
+                                     "flags", G_APPLICATION_NON_UNIQUE, nullptr));
 }
 
 char** my_application_get_entrypoint_arguments(MyApplication* self) {

@@ -8,24 +8,15 @@
 #include <vector>
 
 #include "app/gradeloom.h"
+#include "app/widgets/widget_lookup.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom::testing {
 
-// Every widget below `root` (itself included) with this widget name.
-std::vector<Gtk::Widget*> findAll(Gtk::Widget& root, const std::string& name);
-// The one widget with this name, of type T; fails the test when there is none.
-template <typename T>
-T& find(Gtk::Widget& root, const std::string& name) {
-  auto all = findAll(root, name);
-  if (all.empty()) throw std::runtime_error("no widget named " + name);
-  auto* typed = dynamic_cast<T*>(all.front());
-  if (!typed) throw std::runtime_error("widget " + name + " has another type");
-  return *typed;
-}
-// Whether the widget and all its parents are visible (it can be seen on the screen).
-bool shown(Gtk::Widget& widget);
+using gradeloom::find;
+using gradeloom::findAll;
+using gradeloom::shown;
 
 // The application root in a real window, with time under the test's control.
 class GuiFixture : public SimulatorFixture {

@@ -8,8 +8,8 @@ namespace canvas_sim {
 
 namespace records {
 
-Json user(long long id, const std::string& name, const std::string& login,
-          const Json& sisId, const Json& groupIds) {
+Json user(long long id, const std::string& name, const std::string& login, const Json& sisId,
+          const Json& groupIds) {
   Json u = Json::object();
   u["id"] = id;
   u["name"] = name;
@@ -59,7 +59,9 @@ Json course(long long id, const std::string& name, const std::string& code,
   c["time_zone"] = "America/Denver";
   c["enrollments"] = Json::array();
   for (const std::string& role : roles)
-    c["enrollments"].push_back(Json{{"type", role == "TaEnrollment" ? "ta" : role == "TeacherEnrollment" ? "teacher" : "student"},
+    c["enrollments"].push_back(Json{{"type", role == "TaEnrollment"        ? "ta"
+                                             : role == "TeacherEnrollment" ? "teacher"
+                                                                           : "student"},
                                     {"role", role},
                                     {"role_id", 4},
                                     {"user_id", 2411},
@@ -69,10 +71,17 @@ Json course(long long id, const std::string& name, const std::string& code,
 }
 
 Json group(long long id, const std::string& name, int members, long long courseId) {
-  return Json{{"id", id},          {"name", name},          {"created_at", "2026-08-25T18:00:00Z"},
-              {"max_membership", 4}, {"is_public", false},  {"join_level", "invitation_only"},
-              {"group_category_id", 311}, {"description", nullptr}, {"members_count", members},
-              {"context_type", "Course"}, {"course_id", courseId}};
+  return Json{{"id", id},
+              {"name", name},
+              {"created_at", "2026-08-25T18:00:00Z"},
+              {"max_membership", 4},
+              {"is_public", false},
+              {"join_level", "invitation_only"},
+              {"group_category_id", 311},
+              {"description", nullptr},
+              {"members_count", members},
+              {"context_type", "Course"},
+              {"course_id", courseId}};
 }
 
 Json assignment(long long id, const std::string& name, double points, long long groupId) {
@@ -104,7 +113,8 @@ Json submission(long long id, long long assignmentId, long long userId, const st
               {"attempt", 1},
               {"late", false},
               {"missing", false},
-              {"group", Json{{"id", groupId}, {"name", groupId.is_null() ? Json(nullptr) : Json(groupName)}}}};
+              {"group", Json{{"id", groupId},
+                             {"name", groupId.is_null() ? Json(nullptr) : Json(groupName)}}}};
 }
 
 }  // namespace records
@@ -118,25 +128,29 @@ Json sampleDataSet() {
   self["avatar_url"] = "https://canvas.example.edu/images/messages/avatar-50.png";
   self["locale"] = nullptr;
   d["self"] = self;
-  d["courses"] = Json::array({course(118, "Data Structures (Fall)", "CS 210", {"TaEnrollment"}),
-                              course(204, "Operating Systems", "CS 330", {"TeacherEnrollment"}),
-                              course(97, "Linear Algebra", "MATH 221", {"StudentEnrollment"}),
-                              course(1201, "Compilers", "CS 440", {"StudentEnrollment", "TaEnrollment"})});
+  d["courses"] =
+      Json::array({course(118, "Data Structures (Fall)", "CS 210", {"TaEnrollment"}),
+                   course(204, "Operating Systems", "CS 330", {"TeacherEnrollment"}),
+                   course(97, "Linear Algebra", "MATH 221", {"StudentEnrollment"}),
+                   course(1201, "Compilers", "CS 440", {"StudentEnrollment", "TaEnrollment"})});
   Json students = Json::array();
-  const char* names[] = {"Amara Okafor", "Liam Chen", "Sofia Rossi", "Noah Patel",
-                         "Mei Tanaka",  "Lucas Silva", "Hannah Berg", "Omar Haddad"};
+  const char* names[] = {"Amara Okafor", "Liam Chen",   "Sofia Rossi", "Noah Patel",
+                         "Mei Tanaka",   "Lucas Silva", "Hannah Berg", "Omar Haddad"};
   long long enrollmentId = 55012;
   for (int i = 0; i < 8; ++i) {
     long long id = 3101 + i;
     Json groupIds = Json::array({i < 4 ? 7702 : 7710});
     Json sis = i == 1 ? Json(nullptr) : Json("S00918" + std::to_string(20 + i));
-    students.push_back(enrollment(enrollmentId++, 118, "StudentEnrollment", 140 + i % 2,
-                                  user(id, names[i], "student" + std::to_string(id), sis, groupIds)));
+    students.push_back(
+        enrollment(enrollmentId++, 118, "StudentEnrollment", 140 + i % 2,
+                   user(id, names[i], "student" + std::to_string(id), sis, groupIds)));
   }
-  students.push_back(enrollment(enrollmentId++, 118, "TaEnrollment", 140,
-                                user(2411, "Dana Whitfield", "dwhitfield", "DW10293", Json::array())));
-  students.push_back(enrollment(enrollmentId++, 118, "TeacherEnrollment", 140,
-                                user(1001, "Prof. Ada Lindqvist", "alindqvist", "AL00001", Json::array())));
+  students.push_back(
+      enrollment(enrollmentId++, 118, "TaEnrollment", 140,
+                 user(2411, "Dana Whitfield", "dwhitfield", "DW10293", Json::array())));
+  students.push_back(
+      enrollment(enrollmentId++, 118, "TeacherEnrollment", 140,
+                 user(1001, "Prof. Ada Lindqvist", "alindqvist", "AL00001", Json::array())));
   students.push_back(enrollment(enrollmentId++, 118, "TaEnrollment", 141,
                                 user(2412, "Ravi Menon", "rmenon", "RM20021", Json::array())));
   students.push_back(enrollment(enrollmentId++, 118, "DesignerEnrollment", 140,
@@ -147,24 +161,34 @@ Json sampleDataSet() {
     Json members = Json::array();
     for (int i = 0; i < 4; ++i) {
       long long userId = 3101 + (g == 7702 ? i : 4 + i);
-      members.push_back(Json{{"id", 90211 + userId}, {"group_id", g}, {"user_id", userId},
-                             {"workflow_state", "accepted"}, {"moderator", false}});
+      members.push_back(Json{{"id", 90211 + userId},
+                             {"group_id", g},
+                             {"user_id", userId},
+                             {"workflow_state", "accepted"},
+                             {"moderator", false}});
     }
     d["memberships"][std::to_string(g)] = members;
   }
   d["assignment_groups"]["118"] = Json::array(
-      {Json{{"id", 501}, {"name", "Homework"}, {"position", 1}, {"group_weight", 40.0},
+      {Json{{"id", 501},
+            {"name", "Homework"},
+            {"position", 1},
+            {"group_weight", 40.0},
             {"assignments", Json::array({assignment(9001, "Binary heap", 10.0, 501),
                                          assignment(9002, "Hash tables", 10.0, 501)})}},
-       Json{{"id", 502}, {"name", "Projects"}, {"position", 2}, {"group_weight", 60.0},
+       Json{{"id", 502},
+            {"name", "Projects"},
+            {"position", 2},
+            {"group_weight", 60.0},
             {"assignments", Json::array({assignment(9010, "Team project", 50.0, 502)})}}});
   Json subs = Json::array();
   long long subId = 700201;
   for (int i = 0; i < 8; ++i) {
     long long userId = 3101 + i;
-    subs.push_back(submission(subId++, 9001, userId, "2026-12-0" + std::to_string(1 + i) + "T21:14:07Z", nullptr));
-    subs.push_back(submission(subId++, 9010, userId, "2026-12-09T02:40:51.123Z",
-                              Json(i < 4 ? 7702 : 7710)));
+    subs.push_back(submission(subId++, 9001, userId,
+                              "2026-12-0" + std::to_string(1 + i) + "T21:14:07Z", nullptr));
+    subs.push_back(
+        submission(subId++, 9010, userId, "2026-12-09T02:40:51.123Z", Json(i < 4 ? 7702 : 7710)));
   }
   d["submissions"]["118"] = subs;
   return d;
@@ -187,20 +211,23 @@ Json generatedDataSet(unsigned seed, Sizes sizes) {
     if (sizes.groups > 0) {
       long long g = 7000 + static_cast<long long>(random() % sizes.groups);
       groupIds.push_back(g);
-      d["memberships"][std::to_string(g)].push_back(
-          Json{{"id", 200000 + i}, {"group_id", g}, {"user_id", id}, {"workflow_state", "accepted"}});
+      d["memberships"][std::to_string(g)].push_back(Json{
+          {"id", 200000 + i}, {"group_id", g}, {"user_id", id}, {"workflow_state", "accepted"}});
     }
-    enrollments.push_back(enrollment(60000 + i, courseId, "StudentEnrollment", 140 + i % 3,
-                                     user(id, "Student " + std::to_string(i + 1),
-                                          "s" + std::to_string(id), "S" + std::to_string(id), groupIds)));
+    enrollments.push_back(
+        enrollment(60000 + i, courseId, "StudentEnrollment", 140 + i % 3,
+                   user(id, "Student " + std::to_string(i + 1), "s" + std::to_string(id),
+                        "S" + std::to_string(id), groupIds)));
   }
-  enrollments.push_back(enrollment(59999, courseId, "TaEnrollment", 140,
-                                   user(2411, "Dana Whitfield", "dwhitfield", "DW10293", Json::array())));
+  enrollments.push_back(
+      enrollment(59999, courseId, "TaEnrollment", 140,
+                 user(2411, "Dana Whitfield", "dwhitfield", "DW10293", Json::array())));
   for (int s = 1; s < sizes.staff; ++s) {
     long long id = 3000 + s;
-    enrollments.push_back(enrollment(59000 + s, courseId, s % 4 == 0 ? "TeacherEnrollment" : "TaEnrollment",
-                                     140, user(id, "Grader " + std::to_string(s), "g" + std::to_string(id),
-                                               "G" + std::to_string(id), Json::array())));
+    enrollments.push_back(
+        enrollment(59000 + s, courseId, s % 4 == 0 ? "TeacherEnrollment" : "TaEnrollment", 140,
+                   user(id, "Grader " + std::to_string(s), "g" + std::to_string(id),
+                        "G" + std::to_string(id), Json::array())));
   }
   d["enrollments"]["118"] = enrollments;
   d["groups"]["118"] = groups;
@@ -214,7 +241,8 @@ Json generatedDataSet(unsigned seed, Sizes sizes) {
     long long student = 10000 + static_cast<long long>(random() % std::max(1, sizes.students));
     long long a = 20000 + static_cast<long long>(random() % std::max(1, sizes.assignments));
     int day = 1 + static_cast<int>(random() % 14);
-    std::string at = "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "T12:00:00Z";
+    std::string at =
+        "2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "T12:00:00Z";
     subs.push_back(submission(900000 + i, a, student, at, nullptr));
   }
   d["submissions"]["118"] = subs;

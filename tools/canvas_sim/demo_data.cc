@@ -19,16 +19,16 @@ constexpr long long kHour = 3600;
 constexpr long long kDay = 24 * kHour;
 
 const std::array kFirstNames = {
-    "Zoë",    "Jürgen", "Łucja",   "Chloé",   "Nuño",     "Björn",  "Ayşe",   "Søren",
-    "Aoife",  "Siobhán", "Dương",  "Mihály",  "Žofie",    "Renée",  "José",   "Ingrid",
-    "Amara",  "Kwame",  "Priya",   "Hiroshi", "Mei",      "Lucas",  "Hannah", "Omar",
-    "Fatima", "Mateus", "Élodie",  "Ólafur",  "Ştefan",   "Agnieszka", "Noah", "Leilani"};
+    "Zoë",    "Jürgen",  "Łucja",  "Chloé",   "Nuño",   "Björn",     "Ayşe",   "Søren",
+    "Aoife",  "Siobhán", "Dương",  "Mihály",  "Žofie",  "Renée",     "José",   "Ingrid",
+    "Amara",  "Kwame",   "Priya",  "Hiroshi", "Mei",    "Lucas",     "Hannah", "Omar",
+    "Fatima", "Mateus",  "Élodie", "Ólafur",  "Ştefan", "Agnieszka", "Noah",   "Leilani"};
 const std::array kLastNames = {
-    "Okafor",  "Müller",  "Wiśniewska", "Dubois",   "Peña",    "Ångström", "Yılmaz",
-    "Kierkegård", "Ní Bhriain", "Nguyễn", "Kovács", "Dvořák",  "Lefèvre",  "García",
-    "Lindgren", "Mensah",  "Iyer",      "Tanaka",   "Chen",    "Silva",    "Berg",
-    "Haddad",  "Álvarez", "Sørensen",   "Rossi",    "Papadopoulos", "O'Brien", "Novák",
-    "Schröder", "Çelik",  "Kowalczyk",  "Ferreira"};
+    "Okafor",     "Müller",     "Wiśniewska", "Dubois",  "Peña",         "Ångström", "Yılmaz",
+    "Kierkegård", "Ní Bhriain", "Nguyễn",     "Kovács",  "Dvořák",       "Lefèvre",  "García",
+    "Lindgren",   "Mensah",     "Iyer",       "Tanaka",  "Chen",         "Silva",    "Berg",
+    "Haddad",     "Álvarez",    "Sørensen",   "Rossi",   "Papadopoulos", "O'Brien",  "Novák",
+    "Schröder",   "Çelik",      "Kowalczyk",  "Ferreira"};
 
 struct Staff {
   long long id;
@@ -90,9 +90,11 @@ class CourseBuilder {
       if (filled > 0 && pick(12) != 0) {
         long long gid = groupIds[static_cast<std::size_t>(i % filled)];
         groupIdsOfUser.push_back(gid);
-        data_["memberships"][std::to_string(gid)].push_back(
-            Json{{"id", id()}, {"group_id", gid}, {"user_id", uid}, {"workflow_state", "accepted"},
-                 {"moderator", false}});
+        data_["memberships"][std::to_string(gid)].push_back(Json{{"id", id()},
+                                                                 {"group_id", gid},
+                                                                 {"user_id", uid},
+                                                                 {"workflow_state", "accepted"},
+                                                                 {"moderator", false}});
         groupOf_[uid] = gid;
       }
       studentIds_.push_back(uid);
@@ -149,8 +151,8 @@ class CourseBuilder {
         groupId = groupOf_[student];
         groupName = groupNames_[groupOf_[student]];
       }
-      data_["submissions"][key_].push_back(submission(id(), assignmentId, student,
-                                                      isoTime(now - age), groupId, groupName));
+      data_["submissions"][key_].push_back(
+          submission(id(), assignmentId, student, isoTime(now - age), groupId, groupName));
     }
   }
 
@@ -174,14 +176,14 @@ class CourseBuilder {
 Json claimedByColleagues(const CourseBuilder& course, const std::vector<long long>& homework,
                          const std::vector<long long>& labs, const std::vector<long long>& quizzes,
                          const std::vector<long long>& projects,
-                         const std::vector<long long>& essays, const std::vector<long long>& exams) {
-  Json file = Json{{"assignments", Json::object()}, {"students", Json::object()},
-                   {"groups", Json::object()}};
-  auto setAssignments = [&](const std::vector<long long>& ids, const char* grading,
-                            Json grader) {
+                         const std::vector<long long>& essays,
+                         const std::vector<long long>& exams) {
+  Json file = Json{
+      {"assignments", Json::object()}, {"students", Json::object()}, {"groups", Json::object()}};
+  auto setAssignments = [&](const std::vector<long long>& ids, const char* grading, Json grader) {
     for (long long a : ids)
-      file["assignments"][std::to_string(a)] = Json{
-          {"assignmentId", std::to_string(a)}, {"grading", grading}, {"graderId", grader}};
+      file["assignments"][std::to_string(a)] =
+          Json{{"assignmentId", std::to_string(a)}, {"grading", grading}, {"graderId", grader}};
   };
   setAssignments(homework, "byStudent", nullptr);
   setAssignments(labs, "byGroup", nullptr);
@@ -232,10 +234,11 @@ Json demoDataSet(unsigned seed, long long now) {
   self["avatar_url"] = "https://canvas.example.edu/images/messages/avatar-50.png";
   self["locale"] = nullptr;
   d["self"] = self;
-  d["courses"] = Json::array({course(3301, "Introduction to Programming", "CS 101", {"TaEnrollment"}),
-                              course(3302, "Data Structures", "CS 210", {"TeacherEnrollment"}),
-                              course(3303, "Software Engineering Studio", "CS 360", {"TaEnrollment"}),
-                              course(3304, "Linear Algebra", "MATH 221", {"StudentEnrollment"})});
+  d["courses"] =
+      Json::array({course(3301, "Introduction to Programming", "CS 101", {"TaEnrollment"}),
+                   course(3302, "Data Structures", "CS 210", {"TeacherEnrollment"}),
+                   course(3303, "Software Engineering Studio", "CS 360", {"TaEnrollment"}),
+                   course(3304, "Linear Algebra", "MATH 221", {"StudentEnrollment"})});
   for (const char* table : {"enrollments", "groups", "memberships", "assignment_groups",
                             "submissions", "files", "file_contents"})
     d[table] = Json::object();
@@ -293,8 +296,9 @@ Json demoDataSet(unsigned seed, long long now) {
   // A small studio course, no shared file yet.
   {
     CourseBuilder c(d, random, 3303, 600000);
-    for (const Staff& s : {Staff{kMe, "Dana Whitfield", "dwhitfield", "TaEnrollment"},
-                           Staff{1002, "Prof. Grégoire Lemaître", "glemaitre", "TeacherEnrollment"}})
+    for (const Staff& s :
+         {Staff{kMe, "Dana Whitfield", "dwhitfield", "TaEnrollment"},
+          Staff{1002, "Prof. Grégoire Lemaître", "glemaitre", "TeacherEnrollment"}})
       c.addStaff(s);
     c.addStudentsAndGroups(24, 6, 0);
     auto sprints = c.addAssignmentGroup("Sprints", "Sprint review", 4, 20, termStart);

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--info") == 0 && i + 1 < argc) {
       infoFile = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: canvas-sim [--data FILE.json | --large | --demo] [--info FILE]\n");
+      std::fprintf(stderr,
+                   "usage: canvas-sim [--data FILE.json | --large | --demo] [--info FILE]\n");
       return 2;
     }
   }

@@ -22,6 +22,8 @@ gradeloom::Task<void> signIn(gradeloom::ServerInfoNotifier* state, std::string h
   try {
     co_await state->setPrefs(host, token);
     std::vector<gradeloom::Course> courses = co_await state->getCourses();
+    // The list is saved in the background; save it once more and wait, before the exit.
+    co_await state->saveCourseData();
     std::printf("Signed in to %s; %zu courses listed.\n", host.c_str(), courses.size());
   } catch (const std::exception& error) {
     outcome->error = error.what();

@@ -22,7 +22,8 @@ void registerPlugin(GlPluginRegistry* registry, const char* name,
 }  // namespace
 
 StandalonePlatform::StandalonePlatform() : registry_(gl_plugin_registry_new()) {
-  registerPlugin(registry_, SECURE_STORAGE_PLUGIN_NAME, secure_storage_plugin_register_with_registrar);
+  registerPlugin(registry_, SECURE_STORAGE_PLUGIN_NAME,
+                 secure_storage_plugin_register_with_registrar);
   registerPlugin(registry_, URL_LAUNCHER_PLUGIN_NAME, url_launcher_plugin_register_with_registrar);
   platform().paths = std::make_unique<XdgPaths>();
   platform().keyValueStore = std::make_unique<JsonFileStore>();

@@ -1,0 +1,225 @@
+// gradeloom-screenshots DIR: walks through the program's screens against the demo's Canvas
+// simulator, as a first-time user would, and saves a picture of each (home.png, settings.png,
+// course.png, assignment.png, staff.png, report.png, report-saved.png) and the exported report
+// (report.pdf) in DIR. Runs on a display of its own (./run demo --screenshots DIR starts it under
+// Xvfb).
+#include <cairo.h>
+#include <gtkmm.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "app/gradeloom.h"
+#include "app/platform/scheduler.h"
+#include "app/views/assignment_page.h"
+#include "app/views/assignments_view.h"
+#include "app/views/courses_view.h"
+#include "app/views/report_page.h"
+#include "app/views/server_prefs_view.h"
+#include "app/views/single_course_page.h"
+#include "app/views/staff_page.h"
+#include "app/views/staff_view.h"
+#include "app/views/students_view.h"
+#include "app/widgets/widget_lookup.h"
+#include "tools/canvas_sim/simulator.h"
+#include "tools/demo/standalone_platform.h"
+
+namespace gradeloom {
+namespace {
+
+constexpr unsigned kDemoSeed = 2026;
+constexpr const char* kCourse = "3301";
+
+// Runs the main loop until `done` holds; throws after `limit`.
+void waitFor(const char* what, const std::function<bool()>& done,
+             std::chrono::seconds limit = std::chrono::seconds(30)) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error(std::string("timed out waiting for ") + what);
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+}
+
+// Lets pending layout, idle work and drawing run.
+void settle(std::chrono::milliseconds duration = std::chrono::milliseconds(600)) {
+  auto end = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+}
+
+class Tour {
+ public:
+  Tour(std::string outDir, canvas_sim::Simulator& sim) : outDir_(std::move(outDir)), sim_(sim) {
+    window_.set_default_size(1280, 800);
+    Gtk::HeaderBar* header = Gtk::manage(new Gtk::HeaderBar());
+    header->set_title("gradeloom");
+    header->set_show_close_button(true);
+    window_.set_titlebar(*header);
+    root_ = Gtk::manage(
+        new Gradeloom(GRADELOOM_SOURCE_DIR "/assets", std::make_unique<MainLoopScheduler>()));
+    window_.add(*root_);
+    window_.show_all();
+  }
+
+  void run() {
+    // First start: the Preferences screen opens by itself.
+    waitFor("the Preferences screen", [&] { return top<ServerPrefsView>() != nullptr; });
+    find<Gtk::Entry>(*root_, "hostname-entry").set_text(sim_.authority());
+    find<Gtk::Entry>(*root_, "token-entry").set_text(sim_.token());
+    snapshot("settings.png");
+    find<Gtk::Button>(*root_, "submit-button").clicked();
+    waitFor("the home page", [&] { return top<ServerPrefsView>() == nullptr; });
+
+    CoursesView& courses = find<CoursesView>(*root_, "courses-view");
+    courses.reloadButton().clicked();
+    waitFor("the course list", [&] { return courses.shownRows().size() == 3; });
+    courses.pressStar(kCourse);
+    snapshot("home.png");
+
+    courses.pressCourse(kCourse);
+    waitFor("the course page", [&] { return top<SingleCoursePage>() != nullptr; });
+    SingleCoursePage& course = *top<SingleCoursePage>();
+    CourseInfo& info = *state().courseInfo(kCourse);
+    waitFor("the ungraded submissions", [&] { return !info.ungradedByGrader.empty(); });
+    claimSomeStudents(course, info);
+    snapshot("course.png");
+
+    KeyedTree& assignments = course.assignments().tree();
+    assignments.view().expand_all();
+    const std::string essay = info.assignmentGroupsByName.find("Essays")->assignments.at(0).id;
+    assignments.press({"Essays", essay}, KeyedTree::Part::row);
+    waitFor("the assignment page", [&] { return top<AssignmentPage>() != nullptr; });
+    snapshot("assignment.png");
+    back();
+
+    course.staff().openStaff("2412");
+    waitFor("the staff page", [&] { return top<StaffPage>() != nullptr; });
+    snapshot("staff.png");
+    back();
+
+    course.staff().reportButton().clicked();
+    waitFor("the report page", [&] { return top<ReportPage>() != nullptr; });
+    snapshot("report.png");
+    top<ReportPage>()->saveButton().clicked();
+    const std::string pdf = documentsDir() + "/foo.pdf";
+    waitFor("the exported report", [&] { return g_file_test(pdf.c_str(), G_FILE_TEST_EXISTS); });
+    snapshot("report-saved.png");
+    copyFile(pdf, outDir_ + "/report.pdf");
+  }
+
+ private:
+  template <typename T>
+  T* top() {
+    return dynamic_cast<T*>(root_->navigator().top());
+  }
+  ServerInfoNotifier& state() { return root_->context().state(); }
+
+  void back() {
+    Gtk::Button* button = root_->navigator().top()->backButton();
+    if (!button) throw std::runtime_error("no back button");
+    button->clicked();
+    settle(std::chrono::milliseconds(200));
+  }
+
+  // Claims a few students nobody has claimed and opens two rows, so the page shows both
+  // kinds of line.
+  void claimSomeStudents(SingleCoursePage& course, CourseInfo& info) {
+    KeyedTree& tree = course.students().tree();
+    int claimed = 0;
+    for (const auto& [id, student] : info.studentsById) {
+      if (claimed == 3) break;
+      if (info.configFile.students.find(id)) continue;
+      tree.press({id}, KeyedTree::Part::claim);
+      ++claimed;
+    }
+    waitFor("the claims to be saved", [&] { return !state().uploading(); });
+    tree.view().expand_row(Gtk::TreePath("0"), false);
+  }
+
+  std::string documentsDir() const {
+    const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (!dir) throw std::runtime_error("no documents folder");
+    return dir;
+  }
+
+  // Draws the window as it is on the screen into a PNG.
+  void snapshot(const std::string& name) {
+    settle();
+    const int width = window_.get_allocated_width();
+    const int height = window_.get_allocated_height();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(GTK_WIDGET(window_.gobj()), cr);
+    cairo_destroy(cr);
+    const std::string path = outDir_ + "/" + name;
+    cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+      throw std::runtime_error("could not write " + path + ": " + cairo_status_to_string(status));
+    std::printf("%s\n", path.c_str());
+  }
+
+  static void copyFile(const std::string& from, const std::string& to) {
+    GFile* source = g_file_new_for_path(from.c_str());
+    GFile* target = g_file_new_for_path(to.c_str());
+    GError* error = nullptr;
+    g_file_copy(source, target, G_FILE_COPY_OVERWRITE, nullptr, nullptr, nullptr, &error);
+    g_object_unref(source);
+    g_object_unref(target);
+    if (error) {
+      std::string message = error->message;
+      g_error_free(error);
+      throw std::runtime_error("could not copy the report: " + message);
+    }
+    std::printf("%s\n", to.c_str());
+  }
+
+  std::string outDir_;
+  canvas_sim::Simulator& sim_;
+  Gtk::Window window_;
+  Gradeloom* root_ = nullptr;
+};
+
+// The report goes to the documents folder: give the session one.
+void useDocumentsFolderInHome() {
+  const std::string config = g_get_user_config_dir();
+  g_mkdir_with_parents(config.c_str(), 0700);
+  g_file_set_contents((config + "/user-dirs.dirs").c_str(),
+                      "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", -1, nullptr);
+  g_reload_user_special_dirs_cache();
+}
+
+}  // namespace
+}  // namespace gradeloom
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: gradeloom-screenshots DIR\n");
+    return 2;
+  }
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "gradeloom-screenshots needs a display (./run demo --screenshots DIR)\n");
+    return 1;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  try {
+    gradeloom::useDocumentsFolderInHome();
+    canvas_sim::Simulator sim(
+        canvas_sim::demoDataSet(gradeloom::kDemoSeed, g_get_real_time() / G_USEC_PER_SEC));
+    g_setenv("SSL_CERT_FILE", sim.certificatePath().c_str(), TRUE);
+    gradeloom::StandalonePlatform platform;
+    gradeloom::Tour tour(argv[1], sim);
+    tour.run();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Screenshots failed: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
