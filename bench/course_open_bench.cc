@@ -8,28 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "app/platform/json_file_store.h"
-#include "app/platform/platform_services.h"
-#include "app/platform/xdg_paths.h"
 #include "app/state/server_info.h"
+#include "bench/bench_platform.h"
 #include "tools/canvas_sim/simulator.h"
 
 namespace gradeloom {
 namespace {
-
-// The token lives in memory here: no keyring in a benchmark.
-struct MemorySecureStore : SecureStore {
-  std::optional<std::string> value;
-  Task<std::optional<std::string>> read(std::string) override { co_return value; }
-  Task<void> write(std::string, std::string v) override {
-    value = std::move(v);
-    co_return;
-  }
-};
-
-void runUntilDone(const bool& done) {
-  while (!done) g_main_context_iteration(nullptr, TRUE);
-}
 
 Task<void> open(ServerInfoNotifier* state, std::string courseId, bool* done) {
   try {
@@ -43,11 +27,7 @@ Task<void> open(ServerInfoNotifier* state, std::string courseId, bool* done) {
 void BM_OpenCourse(benchmark::State& bench) {
   const int students = static_cast<int>(bench.range(0));
   const int groups = static_cast<int>(bench.range(1));
-  gchar* home = g_dir_make_tmp("gradeloom-bench-XXXXXX", nullptr);
-  g_setenv("XDG_DATA_HOME", home, TRUE);
-  platform().paths = std::make_unique<XdgPaths>();
-  platform().keyValueStore = std::make_unique<JsonFileStore>();
-  platform().secureStore = std::make_unique<MemorySecureStore>();
+  useBenchPlatform();
 
   canvas_sim::Simulator sim(
       canvas_sim::generatedDataSet(11, canvas_sim::Sizes{students, 6, groups, 40, 0}));
@@ -71,7 +51,6 @@ void BM_OpenCourse(benchmark::State& bench) {
     bench.ResumeTiming();
   }
   bench.counters["requests"] = static_cast<double>(requests);
-  g_free(home);
 }
 BENCHMARK(BM_OpenCourse)
     ->Args({600, 60})

@@ -65,25 +65,23 @@ TEST(SubmissionRecord, ReadsOptionalMembers) {
   Submission s = Submission::fromJson(parseJson(R"({"id":1,"assignment_id":9,"user_id":3,
       "grade":null,"grader_id":null,"workflow_state":"submitted",
       "submitted_at":"2024-03-01T17:05:00Z","graded_at":null,"group":{"id":77}})"));
+  EXPECT_EQ(s.id, "1");
   EXPECT_EQ(s.assignmentId, "9");
-  EXPECT_EQ(s.grade, "null");
-  EXPECT_EQ(s.graderId, std::optional<std::string>("null"));
-  EXPECT_FALSE(s.gradedAt.has_value());
+  EXPECT_EQ(s.userId, "3");
+  EXPECT_EQ(s.submittedAt, *DateTime::parseIso8601("2024-03-01T17:05:00Z"));
   EXPECT_EQ(s.groupId, std::optional<std::string>("77"));
-  EXPECT_FALSE(s.assignment.has_value());
-  EXPECT_FALSE(s.user.has_value());
-  EXPECT_FALSE(s.body.has_value());
+  EXPECT_FALSE(s.assignmentName.has_value());
+  EXPECT_FALSE(s.userName.has_value());
+
+  Submission sent = Submission::fromJson(parseJson(R"({"id":1,"workflow_state":"submitted",
+      "submitted_at":"2024-03-01T17:05:00Z","user":{"id":3,"name":"Ada"},
+      "assignment":{"id":9,"name":"Heaps"}})"));
+  EXPECT_EQ(sent.userName, std::optional<std::string>("Ada"));
+  EXPECT_EQ(sent.assignmentName, std::optional<std::string>("Heaps"));
 
   Submission bare = Submission::fromJson(parseJson(
       R"({"id":1,"workflow_state":"submitted","submitted_at":"2024-03-01T17:05:00Z","group":{"id":null},"graded_at":""})"));
-  EXPECT_FALSE(bare.graderId.has_value());
   EXPECT_FALSE(bare.groupId.has_value()) << "a student in no group is not in a group \"null\"";
-  EXPECT_FALSE(bare.gradedAt.has_value());
-  EXPECT_FALSE(
-      Submission::fromJson(
-          parseJson(
-              R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","graded_at":"soon"})"))
-          .gradedAt);
   EXPECT_FALSE(Submission::fromJson(
                    parseJson(R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z"})"))
                    .groupId);
@@ -127,6 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
             READ(
                 Submission,
                 R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","assignment":null})")},
+        // Members no screen keeps are still checked.
+        BadRecord{
+            "submission grade an object",
+            READ(Submission,
+                 R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","grade":{}})")},
+        BadRecord{"submission body a number",
+                  READ(Submission,
+                       R"({"workflow_state":"s","submitted_at":"2024-03-01T17:05:00Z","body":5})")},
         BadRecord{"submission without workflow_state",
                   READ(Submission, R"({"submitted_at":"2024-03-01T17:05:00Z"})")},
         BadRecord{"enrollment user not object", READ(Enrollment, R"({"user":"x"})")},

@@ -110,9 +110,8 @@ TEST(StaffRows, CountClaimsByGraderAndColourTheOldestWait) {
 TEST(StaffPage, QueueNamesComeFromTheSubmissionOrTheCourse) {
   CourseInfo c = course();
   Submission carried = waiting("a8", "u2", DateTime::fromUnixMicroseconds(1709312700123456LL));
-  carried.user = User{};
-  carried.user->name = "Bob As Sent";
-  carried.assignment = Assignment{"a8", "Tries As Sent"};
+  carried.userName = "Bob As Sent";
+  carried.assignmentName = "Tries As Sent";
   c.setUngradedSubmissions({carried,
                             waiting("a8", "u1", DateTime::fromUnixMicroseconds(1709312700000000LL)),
                             waiting("a8", "u404", DateTime::fromUnixMicroseconds(0))});

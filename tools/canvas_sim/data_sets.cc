@@ -117,6 +117,26 @@ Json submission(long long id, long long assignmentId, long long userId, const st
                              {"name", groupId.is_null() ? Json(nullptr) : Json(groupName)}}}};
 }
 
+void addFile(Json& data, long long courseId, long long fileId, const std::string& name,
+             const std::string& contents, const std::string& at) {
+  Json record = Json{{"id", fileId},
+                     {"uuid", "demo-" + std::to_string(fileId)},
+                     {"folder_id", 6611},
+                     {"display_name", name},
+                     {"filename", name},
+                     {"upload_status", "success"},
+                     {"content-type", "application/json"},
+                     {"size", contents.size()},
+                     {"created_at", at},
+                     {"updated_at", at},
+                     {"modified_at", at},
+                     {"locked", false},
+                     {"hidden", false},
+                     {"mime_class", "file"}};
+  data["files"][std::to_string(courseId)] = Json::array({record});
+  data["file_contents"][std::to_string(fileId)] = contents;
+}
+
 }  // namespace records
 
 using namespace records;
@@ -246,6 +266,21 @@ Json generatedDataSet(unsigned seed, Sizes sizes) {
     subs.push_back(submission(900000 + i, a, student, at, nullptr));
   }
   d["submissions"]["118"] = subs;
+  if (sizes.claimed) {
+    // Every assignment graded per student, every student claimed by one of the staff in turn.
+    Json file = Json{
+        {"assignments", Json::object()}, {"students", Json::object()}, {"groups", Json::object()}};
+    for (int a = 0; a < sizes.assignments; ++a) {
+      std::string id = std::to_string(20000 + a);
+      file["assignments"][id] = Json{{"assignmentId", id}, {"grading", "byStudent"}};
+    }
+    for (int i = 0; i < sizes.students; ++i) {
+      std::string id = std::to_string(10000 + i);
+      std::string grader = i % sizes.staff == 0 ? "2411" : std::to_string(3000 + i % sizes.staff);
+      file["students"][id] = Json{{"studentId", id}, {"graderId", grader}};
+    }
+    addFile(d, courseId, 88001, "gradeloom_config.json", file.dump(), "2026-12-01T12:00:00Z");
+  }
   return d;
 }
 

@@ -204,26 +204,6 @@ Json claimedByColleagues(const CourseBuilder& course, const std::vector<long lon
   return file;
 }
 
-void addFile(Json& data, long long courseId, long long fileId, const std::string& name,
-             const std::string& contents, long long at) {
-  Json record = Json{{"id", fileId},
-                     {"uuid", "demo-" + std::to_string(fileId)},
-                     {"folder_id", 6611},
-                     {"display_name", name},
-                     {"filename", name},
-                     {"upload_status", "success"},
-                     {"content-type", "application/json"},
-                     {"size", contents.size()},
-                     {"created_at", isoTime(at)},
-                     {"updated_at", isoTime(at)},
-                     {"modified_at", isoTime(at)},
-                     {"locked", false},
-                     {"hidden", false},
-                     {"mime_class", "file"}};
-  data["files"][std::to_string(courseId)] = Json::array({record});
-  data["file_contents"][std::to_string(fileId)] = contents;
-}
-
 }  // namespace
 
 Json demoDataSet(unsigned seed, long long now) {
@@ -275,7 +255,7 @@ Json demoDataSet(unsigned seed, long long now) {
     c.addSubmissions(participation, 15, now, kHour, 6 * kDay, false);
     c.addSubmissions(extra, 15, now, kHour, 12 * kDay, false);
     Json file = claimedByColleagues(c, homework, labs, quizzes, projects, essays, exams);
-    addFile(d, 3301, 88001, "gradeloom_config.json", file.dump(), now - 2 * kDay);
+    addFile(d, 3301, 88001, "gradeloom_config.json", file.dump(), isoTime(now - 2 * kDay));
   }
 
   // A mid-sized course with no shared file yet: the signed-in user teaches it.

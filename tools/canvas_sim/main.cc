@@ -31,13 +31,23 @@ int main(int argc, char** argv) {
       data = canvas_sim::Json::parse(text.str());
     } else if (std::strcmp(argv[i], "--large") == 0) {
       data = canvas_sim::generatedDataSet(7, canvas_sim::Sizes{});
+    } else if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
+      // STUDENTS,GROUPS,SUBMISSIONS of a generated course 118, every submission with a grader
+      // (for benchmarks).
+      canvas_sim::Sizes sizes;
+      sizes.claimed = true;
+      if (std::sscanf(argv[++i], "%d,%d,%d", &sizes.students, &sizes.groups, &sizes.submissions) !=
+          3)
+        return 2;
+      data = canvas_sim::generatedDataSet(7, sizes);
     } else if (std::strcmp(argv[i], "--demo") == 0) {
       data = canvas_sim::demoDataSet(kDemoSeed, g_get_real_time() / G_USEC_PER_SEC);
     } else if (std::strcmp(argv[i], "--info") == 0 && i + 1 < argc) {
       infoFile = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: canvas-sim [--data FILE.json | --large | --demo] [--info FILE]\n");
+                   "usage: canvas-sim [--data FILE.json | --large | --sizes S,G,SUB | --demo] "
+                   "[--info FILE]\n");
       return 2;
     }
   }
@@ -45,6 +55,12 @@ int main(int argc, char** argv) {
   canvas_sim::Simulator simulator(data);
   // The demo runs for hours: keep only the latest requests.
   simulator.setRequestLimit(1000);
+  // What it has sent, for benchmarks that compare memory with the data received.
+  simulator.route("GET", "/sim/stats", [&simulator](const canvas_sim::RecordedRequest&) {
+    canvas_sim::Reply reply;
+    reply.body = canvas_sim::Json{{"bytes_served", simulator.bytesServed()}}.dump();
+    return reply;
+  });
   std::string info = "host=" + simulator.authority() + "\ntoken=" + simulator.token() +
                      "\ncertificate=" + simulator.certificatePath() + "\n";
   std::printf("%s", info.c_str());

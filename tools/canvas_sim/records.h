@@ -24,4 +24,9 @@ Json assignment(long long id, const std::string& name, double points, long long 
 Json submission(long long id, long long assignmentId, long long userId, const std::string& at,
                 const Json& groupId, const std::string& groupName = "Team");
 
+// Puts a file in the course's Files area (its download address is set when the simulator
+// starts).
+void addFile(Json& data, long long courseId, long long fileId, const std::string& name,
+             const std::string& contents, const std::string& at);
+
 }  // namespace canvas_sim::records

@@ -333,6 +333,7 @@ struct Simulator::Impl {
     } else {
       reply = dispatch(request);
     }
+    owner.bytesServed_ += reply.body.size();
     send(msg, reply);
   }
 

@@ -83,6 +83,8 @@ class Simulator {
   const std::vector<RecordedRequest>& requests() const { return requests_; }
   std::vector<RecordedRequest> requestsTo(const std::string& pathPrefix) const;
   void clearRequests() { requests_.clear(); }
+  // The bytes of every reply body sent so far.
+  std::size_t bytesServed() const { return bytesServed_; }
   // At most this many requests are kept (the older half goes when full); tests keep all.
   void setRequestLimit(std::size_t limit) { requestLimit_ = std::max<std::size_t>(limit, 2); }
 
@@ -121,6 +123,7 @@ class Simulator {
   std::size_t requestLimit_ = static_cast<std::size_t>(-1);
   unsigned latencyMs_ = 0;
   unsigned jitterMs_ = 0;
+  std::size_t bytesServed_ = 0;
   friend struct Impl;
 };
 
@@ -135,6 +138,9 @@ struct Sizes {
   int groups = 40;
   int assignments = 30;
   int submissions = 3000;
+  // A shared file that files every submission under a grader (all assignments per student,
+  // every student claimed).
+  bool claimed = false;
 };
 Json generatedDataSet(unsigned seed, Sizes sizes);
 

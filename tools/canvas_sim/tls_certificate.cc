@@ -58,8 +58,7 @@ SelfSignedCertificate makeSelfSignedCertificate() {
         "ip address");
   check(gnutls_x509_crt_set_key(crt, key), "set key");
   check(gnutls_x509_crt_set_basic_constraints(crt, 1, -1), "constraints");
-  check(gnutls_x509_crt_set_key_usage(
-            crt, GNUTLS_KEY_DIGITAL_SIGNATURE | GNUTLS_KEY_KEY_CERT_SIGN),
+  check(gnutls_x509_crt_set_key_usage(crt, GNUTLS_KEY_DIGITAL_SIGNATURE | GNUTLS_KEY_KEY_CERT_SIGN),
         "key usage");
   check(gnutls_x509_crt_set_key_purpose_oid(crt, GNUTLS_KP_TLS_WWW_SERVER, 0), "purpose");
   check(gnutls_x509_crt_sign2(crt, crt, key, GNUTLS_DIG_SHA256, 0), "sign");

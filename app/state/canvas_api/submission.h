@@ -11,20 +11,19 @@
 
 namespace gradeloom {
 
+// What the queues need of a submission. The reader checks the members that no screen shows
+// (grade, grader, state, body, addresses) as before but keeps only these: a big course holds
+// tens of thousands of submissions.
 struct Submission {
-  std::string assignmentId;
-  std::optional<Assignment> assignment;
-  std::optional<std::string> body;
-  std::optional<std::string> htmlUrl;
   std::string id;
+  std::string assignmentId;
   std::string userId;
-  std::string grade;
-  std::optional<std::string> graderId;
-  std::string workflowState;
-  DateTime submittedAt;
-  std::optional<DateTime> gradedAt;
   std::optional<std::string> groupId;
-  std::optional<User> user;
+  DateTime submittedAt;
+  // The names of the user and assignment records the server embedded, when it did; otherwise
+  // the course's own records name them.
+  std::optional<std::string> userName;
+  std::optional<std::string> assignmentName;
 
   static Submission fromJson(const Json& json);
   bool operator==(const Submission&) const = default;

@@ -88,9 +88,9 @@ std::vector<QueueRow> queueRows(const CourseInfo& course, const std::string& sta
   for (const Submission& submission : waiting) {
     QueueRow row;
     row.student =
-        submission.user ? submission.user->name : userName(course.student(submission.userId));
-    if (submission.assignment) {
-      row.assignment = submission.assignment->name;
+        submission.userName ? *submission.userName : userName(course.student(submission.userId));
+    if (submission.assignmentName) {
+      row.assignment = *submission.assignmentName;
     } else if (const Assignment* assignment = course.assignment(submission.assignmentId)) {
       row.assignment = assignment->name;
     }

@@ -1,0 +1,125 @@
+// The memory a big course takes: 5,000 students, 500 groups and 50,000 ungraded submissions,
+// served by canvas-sim in a process of its own so that only the program's memory is counted.
+// Reports the JSON received, the resident memory the loaded course adds, and the peak during
+// the load, each also as a multiple of the JSON received.
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <malloc.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/state/server_info.h"
+#include "bench/bench_platform.h"
+
+namespace gradeloom {
+namespace {
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double statusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) * 1024;
+  return 0;
+}
+
+// Restarts the peak resident figure (VmHWM) from the current one.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Server {
+  GPid pid = 0;
+  std::string host, token, certificate;
+};
+
+Server startSimulator(const std::string& sizes) {
+  gchar* dir = g_dir_make_tmp("gradeloom-bench-sim-XXXXXX", nullptr);
+  std::string info = std::string(dir) + "/sim.info";
+  g_free(dir);
+  const char* argv[] = {CANVAS_SIM, "--sizes", sizes.c_str(), "--info", info.c_str(), nullptr};
+  Server server;
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
+                     nullptr, nullptr, &server.pid, &error))
+    throw std::runtime_error(error->message);
+  for (int i = 0; i < 600 && server.certificate.empty(); ++i) {
+    g_usleep(100000);
+    std::ifstream in(info);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("host=", 0) == 0) server.host = line.substr(5);
+      if (line.rfind("token=", 0) == 0) server.token = line.substr(6);
+      if (line.rfind("certificate=", 0) == 0) server.certificate = line.substr(12);
+    }
+  }
+  if (server.certificate.empty()) throw std::runtime_error("canvas-sim did not start");
+  return server;
+}
+
+Task<void> bytesServed(ServerInfoNotifier* state, double* out, bool* done) {
+  HttpResponse response = co_await state->get("/sim/stats");
+  *out = Json::parse(response.body)["bytes_served"].get<double>();
+  *done = true;
+}
+
+Task<void> load(ServerInfoNotifier* state, bool* done) {
+  try {
+    co_await state->populateCourse("118");
+    co_await state->getUngraded("118");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "load failed: %s\n", e.what());
+  }
+  *done = true;
+}
+
+double served(ServerInfoNotifier& state) {
+  double bytes = 0;
+  bool done = false;
+  spawn(bytesServed(&state, &bytes, &done));
+  runUntilDone(done);
+  return bytes;
+}
+
+void BM_BigCourseMemory(benchmark::State& bench) {
+  useBenchPlatform();
+  Server server = startSimulator("5000,500,50000");
+  g_setenv("SSL_CERT_FILE", server.certificate.c_str(), TRUE);
+  for (auto _ : bench) {
+    auto state = std::make_unique<ServerInfoNotifier>();
+    state->hostname = server.host;
+    state->token = server.token;
+    state->courseInfos.set("118", CourseInfo("Big"));
+    // The connection and the HTTP layer's own start-up memory come before the baseline.
+    const double before = served(*state);
+    malloc_trim(0);
+    const double rssBefore = statusBytes("VmRSS");
+    resetPeak();
+    bool done = false;
+    spawn(load(state.get(), &done));
+    runUntilDone(done);
+    const double peak = statusBytes("VmHWM") - rssBefore;
+    const double addedUntrimmed = statusBytes("VmRSS") - rssBefore;
+    malloc_trim(0);
+    const double added = statusBytes("VmRSS") - rssBefore;
+    const double json = served(*state) - before;  // (the counter's own replies are ~25 bytes)
+    bench.counters["json_MB"] = json / 1e6;
+    bench.counters["added_MB"] = added / 1e6;
+    bench.counters["added_untrimmed_MB"] = addedUntrimmed / 1e6;
+    bench.counters["peak_MB"] = peak / 1e6;
+    bench.counters["added_per_json"] = added / json;
+    bench.counters["peak_per_json"] = peak / json;
+    ServerInfoNotifier::retire(std::move(state));
+  }
+  kill(server.pid, SIGTERM);
+  g_spawn_close_pid(server.pid);
+}
+BENCHMARK(BM_BigCourseMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace gradeloom
+
+BENCHMARK_MAIN();
