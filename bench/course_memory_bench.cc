@@ -6,7 +6,6 @@
 #include <glib.h>
 #include <malloc.h>
 
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -15,6 +14,7 @@
 
 #include "app/state/server_info.h"
 #include "bench/bench_platform.h"
+#include "bench/sim_process.h"
 
 namespace gradeloom {
 namespace {
@@ -30,35 +30,6 @@ double statusBytes(const std::string& field) {
 
 // Restarts the peak resident figure (VmHWM) from the current one.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-struct Server {
-  GPid pid = 0;
-  std::string host, token, certificate;
-};
-
-Server startSimulator(const std::string& sizes) {
-  gchar* dir = g_dir_make_tmp("gradeloom-bench-sim-XXXXXX", nullptr);
-  std::string info = std::string(dir) + "/sim.info";
-  g_free(dir);
-  const char* argv[] = {CANVAS_SIM, "--sizes", sizes.c_str(), "--info", info.c_str(), nullptr};
-  Server server;
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
-                     nullptr, nullptr, &server.pid, &error))
-    throw std::runtime_error(error->message);
-  for (int i = 0; i < 600 && server.certificate.empty(); ++i) {
-    g_usleep(100000);
-    std::ifstream in(info);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind("host=", 0) == 0) server.host = line.substr(5);
-      if (line.rfind("token=", 0) == 0) server.token = line.substr(6);
-      if (line.rfind("certificate=", 0) == 0) server.certificate = line.substr(12);
-    }
-  }
-  if (server.certificate.empty()) throw std::runtime_error("canvas-sim did not start");
-  return server;
-}
 
 Task<void> bytesServed(ServerInfoNotifier* state, double* out, bool* done) {
   HttpResponse response = co_await state->get("/sim/stats");
@@ -86,7 +57,7 @@ double served(ServerInfoNotifier& state) {
 
 void BM_BigCourseMemory(benchmark::State& bench) {
   useBenchPlatform();
-  Server server = startSimulator("5000,500,50000");
+  SimulatorProcess server({"--sizes", "5000,500,50000"});
   g_setenv("SSL_CERT_FILE", server.certificate.c_str(), TRUE);
   for (auto _ : bench) {
     auto state = std::make_unique<ServerInfoNotifier>();
@@ -114,8 +85,6 @@ void BM_BigCourseMemory(benchmark::State& bench) {
     bench.counters["peak_per_json"] = peak / json;
     ServerInfoNotifier::retire(std::move(state));
   }
-  kill(server.pid, SIGTERM);
-  g_spawn_close_pid(server.pid);
 }
 BENCHMARK(BM_BigCourseMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
