@@ -5,15 +5,17 @@
 namespace gradeloom {
 
 void CourseInfo::setEnrollments(const Json& enrollments) {
-  for (const Json& element : requireArray(enrollments, "The enrollment list")) {
-    Enrollment enrollment = Enrollment::fromJson(element);
-    if (enrollment.type == "StudentEnrollment") {
-      std::string key = enrollment.userId;
-      studentsById.set(key, std::move(enrollment));
-    } else if (enrollment.type == "TaEnrollment" || enrollment.type == "TeacherEnrollment") {
-      std::string key = enrollment.userId;
-      staffById.set(key, std::move(enrollment));
-    }
+  for (const Json& element : requireArray(enrollments, "The enrollment list"))
+    fileEnrollment(Enrollment::fromJson(element));
+}
+
+void CourseInfo::fileEnrollment(Enrollment enrollment) {
+  if (enrollment.type == "StudentEnrollment") {
+    std::string key = enrollment.userId;
+    studentsById.set(key, std::move(enrollment));
+  } else if (enrollment.type == "TaEnrollment" || enrollment.type == "TeacherEnrollment") {
+    std::string key = enrollment.userId;
+    staffById.set(key, std::move(enrollment));
   }
 }
 

@@ -36,6 +36,8 @@ class CourseInfo {
   // Filling, from the decoded JSON arrays of the course's listings. Each element must be an
   // object; on a failed read the elements before it stay filed.
   void setEnrollments(const Json& enrollments);
+  // Files one enrollment read already: students and staff by user id, others left out.
+  void fileEnrollment(Enrollment enrollment);
   void setGroups(const Json& groups);
   void setAssignmentGroups(const Json& assignmentGroups);
   // Rebuilds the ungraded lists: one per staff member, each holding the submissions whose

@@ -6,6 +6,7 @@
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
 #include "app/platform/parallel.h"
+#include "app/state/records_read.h"
 #include "app/state/server_info.h"
 
 namespace gradeloom {
@@ -152,15 +153,17 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWa
   // unreadable element leaves behind is the same. A refused listing yields what was collected:
   // a TA may lack the right to see some parts.
   PagedList enrollments, groups, assignmentGroups;
+  auto enrollmentsRead = std::make_shared<RecordsRead<Enrollment>>();
   std::vector<PagedList> members;
   std::vector<std::exception_ptr> membersFailed;
   CourseLoad result;
   std::vector<Job> jobs;
   jobs.push_back([this] { return fetchSelfIfUnknown(); });
-  jobs.push_back([this, courseId, watch, out = &enrollments] {
+  jobs.push_back([this, courseId, watch, out = &enrollments, read = enrollmentsRead] {
     QueryParams query{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"50"}}};
-    return listInto(coursePath(courseId, "/enrollments"), std::move(query),
-                    listingWatch(watch, "Students and staff"), out);
+    ListingWatch pages = listingWatch(watch, "Students and staff");
+    pages.takePage = [read](Json& elements) { read->read(elements); };
+    return listInto(coursePath(courseId, "/enrollments"), std::move(query), std::move(pages), out);
   });
   jobs.push_back([this, courseId, watch, groupsOut = &groups, membersOut = &members,
                   failedOut = &membersFailed] {
@@ -182,7 +185,11 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWa
   };
   stopAt(0);
   stopAt(1);
-  if (CourseInfo* info = courseInfo(courseId)) info->setEnrollments(enrollments.items);
+  if (CourseInfo* info = courseInfo(courseId)) {
+    for (Enrollment& enrollment : enrollmentsRead->records)
+      info->fileEnrollment(std::move(enrollment));
+    enrollmentsRead->rethrowUnreadable();
+  }
   stopAt(2);
   if (CourseInfo* info = courseInfo(courseId)) info->setGroups(groups.items);
   for (std::size_t i = 0; i < members.size(); ++i) {

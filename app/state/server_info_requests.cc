@@ -66,7 +66,7 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
       for (Json& element : elements) result.items.push_back(std::move(element));
     }
     if (watch.onPage)
-      watch.onPage(pages, lastPageNumber(response.header("link")), result.items.size());
+      watch.onPage(pages, lastPageNumber(response.header("link")), taken + result.items.size());
     std::string next = nextPageUri(response.header("link"), page.uri);
     if (queryOf(next) == queryOf(page.uri)) co_return result;
     page.uri = std::move(next);

@@ -186,6 +186,15 @@ TEST_F(PopulateCourseTest, AnUnreadableElementStopsTheLoadKeepingEarlierSteps) {
   EXPECT_EQ(state().courseInfo("118")->students().size(), 8u);
 }
 
+TEST_F(PopulateCourseTest, AnUnreadableEnrollmentKeepsTheOnesBeforeIt) {
+  // Enrollments become records page by page; what is filed is still what reading the whole
+  // list would file: those before the unreadable one, and no later step.
+  sim().data()["enrollments"]["118"][4]["user"] = "not a record";
+  EXPECT_THROW(await(state().populateCourse("118")), FormatError);
+  EXPECT_EQ(state().courseInfo("118")->students().size(), 4u);
+  EXPECT_TRUE(state().courseInfo("118")->groups().empty());
+}
+
 TEST_F(PopulateCourseTest, IdsAreOnePathSegment) {
   state().courseInfos.set("7/x?y", CourseInfo("odd"));
   // The simulator knows no such course: its Files listing is refused at the end, which the
