@@ -1,5 +1,6 @@
 """Driving the real program through the accessibility tree: starting it with a private data
 folder against the Canvas simulator, finding controls by role and accessible name, waiting."""
+import contextlib
 import os
 import signal
 import subprocess
@@ -82,12 +83,35 @@ def describe(node, depth=0):
         return "  " * depth + "<%s>\n" % error
 
 
-def start_simulator(canvas_sim, work, *arguments):
-    """Starts canvas-sim; returns the process and its host, token and certificate."""
+@contextlib.contextmanager
+def simulator(canvas_sim, work, *arguments):
+    """canvas-sim while the block runs; gives its host, token and certificate."""
     info = os.path.join(work, "sim.info")
     sim = subprocess.Popen([canvas_sim, "--info", info, *arguments], stdout=subprocess.DEVNULL)
-    wait_for("the simulator", lambda: os.path.exists(info) and os.path.getsize(info) > 0)
-    return sim, dict(line.split("=", 1) for line in open(info).read().split())
+    try:
+        wait_for("the simulator", lambda: os.path.exists(info) and os.path.getsize(info) > 0)
+        yield dict(line.split("=", 1) for line in open(info).read().split())
+    finally:
+        stop(sim)
+
+
+@contextlib.contextmanager
+def running(program, env):
+    """The program while the block runs; gives its application on the accessibility bus."""
+    # Start the accessibility registry before the program, so the program finds it.
+    pyatspi.Registry.getDesktop(0).childCount
+    process, app = start_on_bus(program, env)
+    try:
+        yield app
+    finally:
+        stop(process)
+
+
+def assert_settings_stay_closed(app, why):
+    """The Preferences screen has not opened by itself (it would 700 ms after start)."""
+    time.sleep(1.5)
+    field = find(app, named(pyatspi.ROLE_TEXT, "Canvas server hostname"))
+    assert not showing(field), why
 
 
 def program_environment(work, values):

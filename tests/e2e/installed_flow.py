@@ -17,7 +17,7 @@ import urllib.request
 import pyatspi
 
 from atspi_session import (do_action, enter_settings, find, named, program_environment,
-                           run_test, showing, start_on_bus, start_simulator, stop, wait_for)
+                           run_test, running, showing, simulator, wait_for)
 
 COURSE_ID, COURSE = "118", "Data Structures (Fall)"
 STUDENT_ID, STUDENT = "3101", "Amara Okafor"
@@ -49,11 +49,8 @@ def main():
     program = os.path.join(sys.argv[1], "bin", "gradeloom")
     assert os.path.exists(program), program
     work = tempfile.mkdtemp(prefix="gradeloom-e2e-")
-    sim, values = start_simulator(sys.argv[2], work)
-    try:
-        pyatspi.Registry.getDesktop(0).childCount
-        app_process, app = start_on_bus(program, program_environment(work, values))
-        try:
+    with simulator(sys.argv[2], work) as values:
+        with running(program, program_environment(work, values)) as app:
             enter_settings(app, values)
             find(app, named(pyatspi.ROLE_PUSH_BUTTON, "Reload Courses")).queryAction().doAction(0)
             row = wait_for("the course in the list", lambda: find(app, lambda n: n is not None and
@@ -67,10 +64,6 @@ def main():
             assert server_file(values) is None, "nothing is stored before the claim"
             do_action(claim, "activate")
             wait_for("the claim in the server's shared file", lambda: claimed(values))
-        finally:
-            stop(app_process)
-    finally:
-        stop(sim)
 
 
 if __name__ == "__main__":

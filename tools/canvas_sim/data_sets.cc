@@ -137,6 +137,13 @@ void addFile(Json& data, long long courseId, long long fileId, const std::string
   data["file_contents"][std::to_string(fileId)] = contents;
 }
 
+Json signedInUser() {
+  Json self = user(2411, "Dana Whitfield", "dwhitfield", "DW10293", Json::array());
+  self["avatar_url"] = "https://canvas.example.edu/images/messages/avatar-50.png";
+  self["locale"] = nullptr;
+  return self;
+}
+
 }  // namespace records
 
 using namespace records;
@@ -144,10 +151,7 @@ using namespace records;
 Json sampleDataSet() {
   Json d = Json::object();
   d["token"] = "sim-token";
-  Json self = user(2411, "Dana Whitfield", "dwhitfield", "DW10293", Json::array());
-  self["avatar_url"] = "https://canvas.example.edu/images/messages/avatar-50.png";
-  self["locale"] = nullptr;
-  d["self"] = self;
+  d["self"] = signedInUser();
   d["courses"] =
       Json::array({course(118, "Data Structures (Fall)", "CS 210", {"TaEnrollment"}),
                    course(204, "Operating Systems", "CS 330", {"TeacherEnrollment"}),

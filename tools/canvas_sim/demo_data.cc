@@ -210,10 +210,7 @@ Json demoDataSet(unsigned seed, long long now) {
   std::mt19937 random(seed);
   Json d = Json::object();
   d["token"] = "demo-token";
-  Json self = user(kMe, "Dana Whitfield", "dwhitfield", "DW10293", Json::array());
-  self["avatar_url"] = "https://canvas.example.edu/images/messages/avatar-50.png";
-  self["locale"] = nullptr;
-  d["self"] = self;
+  d["self"] = signedInUser();
   d["courses"] =
       Json::array({course(3301, "Introduction to Programming", "CS 101", {"TaEnrollment"}),
                    course(3302, "Data Structures", "CS 210", {"TeacherEnrollment"}),

@@ -11,6 +11,8 @@ namespace canvas_sim::records {
 
 Json user(long long id, const std::string& name, const std::string& login, const Json& sisId,
           const Json& groupIds);
+// The own record of user 2411 (Dana Whitfield, a TA), whom the data sets sign in.
+Json signedInUser();
 // `type` is Canvas's enrollment type ("StudentEnrollment", "TaEnrollment", …); the user
 // record is included, as with include[]=user.
 Json enrollment(long long id, long long courseId, const std::string& type, long long section,
