@@ -2,6 +2,7 @@
 
 #include "app/platform/errors.h"
 #include "app/views/single_course_page.h"
+#include "app/widgets/activatable_row.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/toast.h"
 
@@ -10,7 +11,9 @@ namespace gradeloom {
 // One course: the star, then the name (plain text). Pressing the row opens the course.
 class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
  public:
-  explicit CourseRowWidget(CoursesView& view, const CourseRow& row) : courseId(row.id) {
+  explicit CourseRowWidget(CoursesView& view, const CourseRow& row)
+      : Glib::ObjectBase("GlCourseRow"), courseId(row.id) {
+    offerActivateAction(*this);
     star_.set_relief(Gtk::RELIEF_NONE);
     star_.set_name("course-star");
     star_.signal_clicked().connect([&view, this] { view.toggleFavorite(courseId); });

@@ -55,9 +55,7 @@ def main():
             find(app, named(pyatspi.ROLE_PUSH_BUTTON, "Reload Courses")).queryAction().doAction(0)
             row = wait_for("the course in the list", lambda: find(app, lambda n: n is not None and
                            n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name == COURSE))
-            # A list row has no accessible action: focus it and press Enter, as a keyboard user does.
-            row.queryComponent().grabFocus()
-            pyatspi.Registry.generateKeyboardEvent(0xff0d, None, pyatspi.KEY_SYM)
+            do_action(row, "activate")
             claim = wait_for("the student's claim cell", lambda: find(
                 app, lambda n: n is not None and n.getRole() == pyatspi.ROLE_TABLE_CELL and
                 n.name == "Claim " + STUDENT and showing(n)))

@@ -77,6 +77,22 @@ TEST_F(CoursePageTest, OpeningACourseShowsTheDialogUntilItIsLoaded) {
   EXPECT_EQ(page()->syncText(), "All changes saved");
 }
 
+TEST_F(CoursePageTest, ACourseRowOpensByItsAccessibleAction) {
+  startWithCourses();
+  AtkObject* row = nullptr;
+  for (Gtk::Widget* child : find<Gtk::ListBox>(root(), "course-list").get_children()) {
+    AtkObject* accessible = gtk_widget_get_accessible(child->gobj());
+    if (std::string(atk_object_get_name(accessible)) == "Data Structures (Fall)") row = accessible;
+  }
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(ATK_IS_ACTION(row)) << "assistive tools that work by actions can open a course";
+  ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(row)), 1);
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(row), 0), "activate");
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(row), 0));
+  ASSERT_TRUE(runUntil([this] { return page() != nullptr; }));
+  EXPECT_EQ(page()->title(), "Data Structures (Fall) (118)");
+}
+
 TEST_F(CoursePageTest, CancelAbandonsASlowLoadAndStaysHome) {
   startWithCourses();
   sim().addFault(Fault::delay("/api/v1/courses/118/groups", 5000));
