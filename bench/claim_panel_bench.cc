@@ -12,6 +12,7 @@
 #include "app/views/rows/claim_rows.h"
 #include "app/widgets/keyed_tree.h"
 #include "bench/gtk_bench.h"
+#include "tests/support/course_records.h"
 
 namespace gradeloom {
 namespace {
@@ -23,24 +24,14 @@ const std::optional<std::string> kMe = "s0";
 CourseInfo bigCourse() {
   CourseInfo c("Big");
   for (int s = 0; s < 6; ++s) {
-    Enrollment e;
-    e.userId = "s" + std::to_string(s);
-    e.type = "TaEnrollment";
-    e.user = User{};
-    e.user->id = e.userId;
-    e.user->name = "Staff Member " + std::to_string(s);
-    c.staffById.set(e.userId, e);
+    const std::string id = "s" + std::to_string(s);
+    c.staffById.set(id, testing::person(id, "Staff Member " + std::to_string(s), "TaEnrollment"));
   }
   for (int i = 0; i < kStudents; ++i) {
-    Enrollment e;
-    e.userId = std::to_string(100000 + i);
-    e.type = "StudentEnrollment";
-    e.user = User{};
-    e.user->id = e.userId;
-    e.user->name = "Student Number " + std::to_string(i);
-    c.studentsById.set(e.userId, e);
-    if (i % 2)
-      c.configFile.students.set(e.userId, StudentGrading(e.userId, "s" + std::to_string(i % 6)));
+    const std::string id = std::to_string(100000 + i);
+    c.studentsById.set(
+        id, testing::person(id, "Student Number " + std::to_string(i), "StudentEnrollment"));
+    if (i % 2) c.configFile.students.set(id, StudentGrading(id, "s" + std::to_string(i % 6)));
   }
   for (int g = 0; g < kGroups; ++g) {
     Group group;

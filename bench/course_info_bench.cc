@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/state/course_info.h"
+#include "tools/canvas_sim/records.h"
 
 namespace gradeloom {
 namespace {
@@ -80,24 +81,10 @@ BENCHMARK(BM_AttributeUngraded)->RangeMultiplier(2)->Range(6250, 50000)->Complex
 // Reading 50,000 ungraded submissions as they arrive (Canvas's shape, with the group), against
 // parsing their JSON alone: records and filing should cost at most half as much again.
 std::string submissionsText(int count) {
-  Json list = Json::array();
+  canvas_sim::Json list = canvas_sim::Json::array();
   for (int i = 0; i < count; ++i)
-    list.push_back({{"id", 700000 + i},
-                    {"body", nullptr},
-                    {"url", nullptr},
-                    {"grade", nullptr},
-                    {"score", nullptr},
-                    {"submitted_at", "2026-12-01T21:14:07Z"},
-                    {"assignment_id", i % 60},
-                    {"user_id", i % 5000},
-                    {"submission_type", "online_upload"},
-                    {"workflow_state", "submitted"},
-                    {"graded_at", nullptr},
-                    {"grader_id", nullptr},
-                    {"attempt", 1},
-                    {"late", false},
-                    {"missing", false},
-                    {"group", {{"id", i % 40}, {"name", "Team"}}}});
+    list.push_back(canvas_sim::records::submission(700000 + i, i % 60, i % 5000,
+                                                   "2026-12-01T21:14:07Z", i % 40, "Team"));
   return list.dump();
 }
 

@@ -9,6 +9,7 @@
 #include "app/views/report_pdf.h"
 #include "app/views/staff_view.h"
 #include "bench/gtk_bench.h"
+#include "tests/support/course_records.h"
 
 namespace gradeloom {
 namespace {
@@ -19,15 +20,8 @@ constexpr int kSubmissions = 50000;
 CourseInfo bigCourse() {
   CourseInfo c("Big");
   for (int s = 0; s < kStaff; ++s) {
-    Enrollment e;
-    e.userId = "s" + std::to_string(s);
-    e.type = "TaEnrollment";
-    e.user = User{};
-    e.user->id = e.userId;
-    e.user->name = "Staff Member " + std::to_string(s);
-    e.user->loginId = "staff" + std::to_string(s);
-    e.user->sisUserId = "SIS" + std::to_string(s);
-    c.staffById.set(e.userId, e);
+    const std::string id = "s" + std::to_string(s);
+    c.staffById.set(id, testing::person(id, "Staff Member " + std::to_string(s), "TaEnrollment"));
   }
   std::vector<Submission> submissions;
   for (int a = 0; a < 100; ++a) {

@@ -226,17 +226,15 @@ Task<void> ServerInfoNotifier::getUngraded(std::string courseId) {
                     {"workflow_state", {"submitted"}},
                     {"per_page", {"150"}}};
   // Records are made page by page as the pages arrive; no page's JSON outlives its page.
-  auto submissions = std::make_shared<std::vector<Submission>>();
+  auto submissions = std::make_shared<RecordsRead<Submission>>();
   ListingWatch watch;
-  watch.takePage = [submissions](Json& elements) {
-    for (const Json& element : elements) submissions->push_back(Submission::fromJson(element));
-    elements = Json();
-  };
+  watch.takePage = [submissions](Json& elements) { submissions->read(elements); };
   PagedList listing = co_await getPaginated(path, std::move(query), std::move(watch));
   // Queues rebuilt from part of the list would hide waiting work: keep the previous ones.
   if (!listing.complete()) throw ListingRefused(path, *listing.refusedStatus);
+  submissions->rethrowUnreadable();
   if (CourseInfo* info = courseInfo(courseId))
-    info->setUngradedSubmissions(std::move(*submissions));
+    info->setUngradedSubmissions(std::move(submissions->records));
   notifyListeners();
 }
 

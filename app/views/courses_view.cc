@@ -105,7 +105,7 @@ void CoursesView::rebuild() {
   for (std::size_t i = 0; sameIds && i < rows.size(); ++i) sameIds = rows[i].id == shown_[i].id;
   if (sameIds) {
     for (std::size_t i = 0; i < rows.size(); ++i)
-      if (!(rows[i] == shown_[i])) rows_[i]->update(rows[i]);
+      if (rows[i] != shown_[i]) rows_[i]->update(rows[i]);
   } else {
     for (auto& row : rows_) list_.remove(*row);
     rows_.clear();

@@ -10,6 +10,7 @@
 #include "app/views/staff_page.h"
 #include "app/views/staff_view.h"
 #include "tests/support/course_fixture.h"
+#include "tests/support/course_records.h"
 
 namespace gradeloom {
 namespace {
@@ -256,11 +257,9 @@ TEST_F(StaffAndAssignmentsTest, TheReportIsSavedAsTextThatReadsBack) {
   // A second export replaces the first: one file, the later content; a long staff list
   // continues on a second page, and a staff member without a user record is an empty line.
   for (int i = 0; i < 80; ++i) {
-    Enrollment extra;
-    extra.userId = "9" + std::to_string(i);
-    extra.user = User{};
-    extra.user->name = "Extra Grader " + std::to_string(i);
-    course().staffById.set(extra.userId, extra);
+    const std::string id = "9" + std::to_string(i);
+    course().staffById.set(
+        id, testing::person(id, "Extra Grader " + std::to_string(i), "TaEnrollment"));
   }
   course().staffById.find("1001")->user.reset();
   state().notifyListeners();

@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/course_records.h"
+
 namespace gradeloom {
 namespace {
 
 CourseInfo course() {
   CourseInfo c("Algebra");
-  Enrollment ta;
-  ta.userId = "s1";
-  ta.user = User{};
-  ta.user->id = "s1";
-  ta.user->name = "Dana";
-  c.staffById.set("s1", ta);
-  Enrollment nameless;
-  nameless.userId = "s2";
-  c.staffById.set("s2", nameless);
+  c.staffById.set("s1", testing::person("s1", "Dana", "TaEnrollment"));
+  c.staffById.set("s2", testing::person("s2", "", "TaEnrollment"));
   AssignmentGroup homework{"Homework", {Assignment{"a1", "Heaps"}, Assignment{"a2", "Tries"}}};
   AssignmentGroup empty{"Empty", {}};
   for (const AssignmentGroup& g : {homework, empty}) {

@@ -2,20 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/course_records.h"
+
 namespace gradeloom {
 namespace {
 
-Enrollment person(const std::string& id, const std::string& name, const std::string& type) {
-  Enrollment e;
-  e.userId = id;
-  e.type = type;
-  if (!name.empty()) {
-    e.user = User{};
-    e.user->id = id;
-    e.user->name = name;
-  }
-  return e;
-}
+using testing::person;
 
 Group group(const std::string& id, const std::string& name, std::vector<std::string> members,
             std::int64_t count = -1) {

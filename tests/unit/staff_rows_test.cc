@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/uri.h"
+#include "tests/support/course_records.h"
 
 namespace gradeloom {
 namespace {
@@ -15,17 +16,7 @@ DateTime ago(std::int64_t us) {
   return DateTime::fromUnixMicroseconds(kNow.unixMicroseconds() - us);
 }
 
-Enrollment person(const std::string& id, const std::string& name, const std::string& type) {
-  Enrollment e;
-  e.userId = id;
-  e.type = type;
-  e.user = User{};
-  e.user->id = id;
-  e.user->name = name;
-  e.user->loginId = name + "@u";
-  e.user->sisUserId = "SIS" + id;
-  return e;
-}
+using testing::person;
 
 Submission waiting(const std::string& assignment, const std::string& student, DateTime at) {
   Submission s;
