@@ -8,6 +8,8 @@ struct _GlEngineView {
   GtkBox parent_instance;
   GlEngineProject* project;
   GlPluginRegistry* registry;
+  /* Run instead of the project's library when set (a program that links the application in). */
+  GlEngineEntryPoint entry;
   guint start_source;
   gboolean started;
 };
@@ -22,28 +24,39 @@ static void show_failure(GlEngineView* self, const char* message) {
   gtk_box_pack_start(GTK_BOX(self), label, TRUE, TRUE, 0);
 }
 
-static gboolean run_library(gpointer data) {
-  GlEngineView* self = GL_ENGINE_VIEW(data);
-  self->start_source = 0;
+static GlEngineEntryPoint load_entry_point(GlEngineView* self) {
   const char* path = gl_engine_project_get_library_path(self->project);
   // The library stays loaded for the life of the process.
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     g_autofree char* message = g_strdup_printf("Cannot load %s: %s", path, dlerror());
     show_failure(self, message);
-    return G_SOURCE_REMOVE;
+    return nullptr;
   }
   auto entry = reinterpret_cast<GlEngineEntryPoint>(dlsym(library, GL_ENGINE_ENTRY_POINT));
   if (!entry) {
     g_autofree char* message = g_strdup_printf("%s has no entry point", path);
     show_failure(self, message);
-    return G_SOURCE_REMOVE;
   }
+  return entry;
+}
+
+static gboolean run_library(gpointer data) {
+  GlEngineView* self = GL_ENGINE_VIEW(data);
+  self->start_source = 0;
+  GlEngineEntryPoint entry = self->entry ? self->entry : load_entry_point(self);
+  if (!entry) return G_SOURCE_REMOVE;
   GlEngineHost host = {GTK_CONTAINER(self), self->registry,
                        gl_engine_project_get_entrypoint_arguments(self->project),
                        gl_engine_project_get_assets_path(self->project)};
   entry(&host);
   return G_SOURCE_REMOVE;
+}
+
+/* Whatever the library puts in the view fills it: a box would otherwise give a child only its
+ * natural height, and a scrolling list's natural height is one row. */
+static void gl_engine_view_add(GtkContainer* container, GtkWidget* child) {
+  gtk_box_pack_start(GTK_BOX(container), child, TRUE, TRUE, 0);
 }
 
 static void gl_engine_view_realize(GtkWidget* widget) {
@@ -75,6 +88,7 @@ static void gl_engine_view_class_init(GlEngineViewClass* klass) {
   G_OBJECT_CLASS(klass)->dispose = gl_engine_view_dispose;
   G_OBJECT_CLASS(klass)->finalize = gl_engine_view_finalize;
   GTK_WIDGET_CLASS(klass)->realize = gl_engine_view_realize;
+  GTK_CONTAINER_CLASS(klass)->add = gl_engine_view_add;
 }
 
 static void gl_engine_view_init(GlEngineView* self) {
@@ -86,6 +100,13 @@ static void gl_engine_view_init(GlEngineView* self) {
 GlEngineView* gl_engine_view_new(GlEngineProject* project) {
   GlEngineView* self = GL_ENGINE_VIEW(g_object_new(GL_TYPE_ENGINE_VIEW, nullptr));
   self->project = GL_ENGINE_PROJECT(g_object_ref(project));
+  return self;
+}
+
+GlEngineView* gl_engine_view_new_with_entry_point(GlEngineProject* project,
+                                                  GlEngineEntryPoint entry) {
+  GlEngineView* self = gl_engine_view_new(project);
+  self->entry = entry;
   return self;
 }
 

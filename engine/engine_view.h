@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include "engine/engine_host.h"
 #include "engine/engine_project.h"
 #include "engine/plugin_registry.h"
 
@@ -16,6 +17,10 @@ G_DECLARE_FINAL_TYPE(GlEngineView, gl_engine_view, GL, ENGINE_VIEW, GtkBox)
  * iteration after the view is realized, so plugins registered right after creation are
  * there when it starts. */
 GlEngineView* gl_engine_view_new(GlEngineProject* project);
+/* The same, running `entry` instead of the project's library: for a program that links the
+ * application in. */
+GlEngineView* gl_engine_view_new_with_entry_point(GlEngineProject* project,
+                                                  GlEngineEntryPoint entry);
 
 GlPluginRegistry* gl_engine_view_get_registry(GlEngineView* view);
 GlPluginRegistrar* gl_engine_view_get_registrar_for_plugin(GlEngineView* view,

@@ -73,12 +73,8 @@ CoursesView::CoursesView(AppContext& context)
   favoritesSwitch_.set_always_show_image(true);
   favoritesSwitch_.set_name("favorites-switch");
   favoritesSwitch_.signal_clicked().connect([this] { flipFavoritesOnly(); });
-  // Equal free space before, between and after the two buttons.
-  buttons_.set_homogeneous(true);
-  reload_.set_halign(Gtk::ALIGN_CENTER);
-  favoritesSwitch_.set_halign(Gtk::ALIGN_CENTER);
-  buttons_.pack_start(reload_, Gtk::PACK_EXPAND_WIDGET);
-  buttons_.pack_start(favoritesSwitch_, Gtk::PACK_EXPAND_WIDGET);
+  buttons_.append(reload_);
+  buttons_.append(favoritesSwitch_);
 
   pack_start(heading_, Gtk::PACK_SHRINK);
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);

@@ -14,6 +14,7 @@
 #include "app/platform/lifetime.h"
 #include "app/views/course_loader.h"
 #include "app/views/rows/course_rows.h"
+#include "app/widgets/evenly_spaced_row.h"
 
 namespace gradeloom {
 
@@ -46,7 +47,7 @@ class CoursesView : public Gtk::Box {
   Gtk::ScrolledWindow scroller_;
   Gtk::ListBox list_;
   std::vector<std::unique_ptr<CourseRowWidget>> rows_;
-  Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL};
+  EvenlySpacedRow buttons_;
   Gtk::Button reload_;
   Gtk::Button favoritesSwitch_;
   // The course load under way, if any: abandoned by Cancel or when the view goes.

@@ -24,11 +24,8 @@ ReportPage::ReportPage(AppContext& context, std::string courseId)
   scroller_.add(lines_);
   body_.pack_start(heading_, Gtk::PACK_SHRINK);
   body_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
-  buttons_.set_homogeneous(true);
-  save_.set_halign(Gtk::ALIGN_CENTER);
-  reload_.set_halign(Gtk::ALIGN_CENTER);
-  buttons_.pack_start(save_, Gtk::PACK_EXPAND_WIDGET);
-  buttons_.pack_start(reload_, Gtk::PACK_EXPAND_WIDGET);
+  buttons_.append(save_);
+  buttons_.append(reload_);
   body_.pack_start(buttons_, Gtk::PACK_SHRINK);
   setBody(body_);
   show_all_children();

@@ -9,6 +9,7 @@
 #include "app/platform/lifetime.h"
 #include "app/views/course_loader.h"
 #include "app/views/rows/staff_rows.h"
+#include "app/widgets/evenly_spaced_row.h"
 #include "app/widgets/page.h"
 
 namespace gradeloom {
@@ -36,7 +37,7 @@ class ReportPage : public Page {
   Gtk::Label heading_;
   Gtk::ScrolledWindow scroller_;
   Gtk::ListBox lines_;
-  Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL};
+  EvenlySpacedRow buttons_;
   Gtk::Button save_{"Save to PDF"};
   Gtk::Button reload_{"Reload"};
   CourseLoader loader_;

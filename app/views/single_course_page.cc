@@ -29,8 +29,11 @@ SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, st
   students_ = std::make_unique<StudentsView>(context_, courseId_);
   staff_ = std::make_unique<StaffView>(context_, courseId_);
   groups_ = std::make_unique<GroupsView>(context_, courseId_);
+  // Two equal columns and two equal rows that share whatever the page gets; below a window of
+  // about 900 x 600 the grid keeps its minimum height and scrolls.
   grid_.set_column_homogeneous(true);
   grid_.set_row_homogeneous(true);
+  grid_.set_size_request(-1, kMinGridHeight);
   grid_.attach(*assignments_, 0, 0);
   grid_.attach(*students_, 1, 0);
   grid_.attach(*staff_, 0, 1);
@@ -44,9 +47,6 @@ SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, st
   Lifetime& lifetime = state_->lifetime;
   lifetime.keep(context_.state().addListener([this] { showSyncStatus(); }));
   showSyncStatus();
-  // Each cell is half the window wide and 1/2.2 of its height, so both rows fit below the
-  // title bar; a smaller window scrolls.
-  lifetime.keep(signal_size_allocate().connect([this](Gtk::Allocation&) { fitCells(); }));
 
   // One fetch of each at once, then one per period; the page neither waits for nor reads them.
   ServerInfoNotifier& state = context_.state();
@@ -65,17 +65,6 @@ void SingleCoursePage::closed() { state_.reset(); }
 void SingleCoursePage::showSyncStatus() {
   if (!state_) return;
   syncLine_.set_text(context_.state().syncStatus(courseId_).text());
-}
-
-void SingleCoursePage::fitCells() {
-  Gtk::Widget* window = get_toplevel();
-  if (!window || !window->get_is_toplevel()) return;
-  int height = static_cast<int>(window->get_allocated_height() / 2.2);
-  if (height == cellHeight_ || height <= 0) return;
-  cellHeight_ = height;
-  for (Gtk::Widget* cell : std::initializer_list<Gtk::Widget*>{assignments_.get(), students_.get(),
-                                                               staff_.get(), groups_.get()})
-    cell->set_size_request(-1, cellHeight_);
 }
 
 }  // namespace gradeloom

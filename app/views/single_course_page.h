@@ -21,6 +21,8 @@ class StudentsView;
 
 class SingleCoursePage : public Page {
  public:
+  // Below this height (a window of about 900 x 600) the four panels scroll instead of shrinking.
+  static constexpr int kMinGridHeight = 520;
   static constexpr unsigned kConfigFilePeriodMs = 30 * 1000;
   static constexpr unsigned kUngradedPeriodMs = 300 * 1000;
 
@@ -39,7 +41,6 @@ class SingleCoursePage : public Page {
  private:
   struct State;
   void showSyncStatus();
-  void fitCells();
 
   AppContext& context_;
   const std::string courseId_;
@@ -51,7 +52,6 @@ class SingleCoursePage : public Page {
   std::unique_ptr<StudentsView> students_;
   std::unique_ptr<StaffView> staff_;
   std::unique_ptr<GroupsView> groups_;
-  int cellHeight_ = 0;
   std::unique_ptr<State> state_;
 };
 

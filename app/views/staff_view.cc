@@ -11,13 +11,9 @@ StaffView::StaffView(AppContext& context, std::string courseId)
   set_name("staff-view");
   set_border_width(8);
   heading_.get_style_context()->add_class("gl-label-large");
-  // Equal free space before the heading, between the two and after the button.
-  header_.set_homogeneous(true);
-  heading_.set_halign(Gtk::ALIGN_CENTER);
-  report_.set_halign(Gtk::ALIGN_CENTER);
   report_.set_name("generate-report");
-  header_.pack_start(heading_, Gtk::PACK_EXPAND_WIDGET);
-  header_.pack_start(report_, Gtk::PACK_EXPAND_WIDGET);
+  header_.append(heading_);
+  header_.append(report_);
   pack_start(header_, Gtk::PACK_SHRINK);
   list_.set_selection_mode(Gtk::SELECTION_NONE);
   list_.set_activate_on_single_click(true);

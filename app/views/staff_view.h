@@ -11,6 +11,7 @@
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/views/staff_detail.h"
+#include "app/widgets/evenly_spaced_row.h"
 
 namespace gradeloom {
 
@@ -29,7 +30,7 @@ class StaffView : public Gtk::Box {
  private:
   AppContext& context_;
   const std::string courseId_;
-  Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL};
+  EvenlySpacedRow header_;
   Gtk::Label heading_;
   Gtk::Button report_{"Generate Report"};
   Gtk::ScrolledWindow scroller_;

@@ -18,6 +18,7 @@ class Page : public Gtk::Box {
   // Places the page's content under the title bar.
   void setBody(Gtk::Widget& body);
   Gtk::Button* backButton() { return onBack_ ? &back_ : nullptr; }
+  Gtk::Widget& titleBar() { return titleBar_; }
   // Called when the page leaves the stack, before it is deleted: stop timers and fetches here.
   virtual void closed() {}
 

@@ -4,7 +4,6 @@ import contextlib
 import os
 import signal
 import subprocess
-import tempfile
 import time
 
 import pyatspi
@@ -132,18 +131,51 @@ def enter_settings(app, values):
     assert token is not None, "the token field is a password field with its label as name"
     host.queryEditableText().setTextContents(values["host"])
     token.queryEditableText().setTextContents(values["token"])
-    find(app, named(pyatspi.ROLE_PUSH_BUTTON, "Submit")).queryAction().doAction(0)
+    press(find(app, named(pyatspi.ROLE_PUSH_BUTTON, "Submit")))
     wait_for("the settings screen to close", lambda: not showing(
         find(app, named(pyatspi.ROLE_TEXT, "Canvas server hostname"))))
 
 
-def do_action(node, action_name):
-    """Runs the accessible action of that name (for example a tree cell's "activate")."""
-    action = node.queryAction()
-    for index in range(action.nActions):
-        if action.getName(index) == action_name:
-            return action.doAction(index)
-    raise AssertionError("%s %r has no action %r" % (node.getRoleName(), node.name, action_name))
+def drawn_area(node):
+    """Where the node is drawn on the screen (x, y, width, height), after making sure that all
+    of it can be seen: every ancestor up to the window holds it whole, so a row scrolled out of
+    its list, or a list cut by the window's edge, fails here."""
+    def extents(n):
+        e = n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+
+    # A page slides in when it opens: wait until the node stays where it is.
+    previous = None
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        current = extents(node)
+        if current == previous:
+            break
+        previous = current
+        time.sleep(0.1)
+    x, y, width, height = current
+    assert width > 0 and height > 0, "%s %r is not drawn" % (node.getRoleName(), node.name)
+    parent = node.parent
+    while parent is not None and parent.getRole() != pyatspi.ROLE_APPLICATION:
+        try:
+            px, py, pw, ph = extents(parent)
+        except NotImplementedError:
+            parent = parent.parent
+            continue
+        if pw > 0 and ph > 0:
+            assert px <= x and py <= y and x + width <= px + pw and y + height <= py + ph, \
+                "%s %r at %s is not wholly inside %s %r at %s" % (
+                    node.getRoleName(), node.name, (x, y, width, height),
+                    parent.getRoleName(), parent.name, (px, py, pw, ph))
+        parent = parent.parent
+    return x, y, width, height
+
+
+def press(node):
+    """Presses the node with the pointer where it is drawn, as a person would."""
+    x, y, width, height = drawn_area(node)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2),
+                    "click", "1"], check=True)
 
 
 def run_test(main):

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The demo's start: the demo course set in the simulator, the sign-in step of ./run demo, then
-the program opens straight onto its home page with the three taught courses listed and no
-Preferences screen.
+the program opens straight onto its home page with the three taught courses listed, each row
+whole on the screen, and no Preferences screen.
 
 Usage: demo_start.py BUNDLE_DIR CANVAS_SIM DEMO_SIGN_IN
 """
@@ -12,8 +12,8 @@ import tempfile
 
 import pyatspi
 
-from atspi_session import (assert_settings_stay_closed, find, named, program_environment,
-                           run_test, running, simulator, wait_for)
+from atspi_session import (assert_settings_stay_closed, drawn_area, find, named,
+                           program_environment, run_test, running, simulator, wait_for)
 
 TAUGHT = ["Introduction to Programming", "Data Structures", "Software Engineering Studio"]
 
@@ -28,6 +28,8 @@ def main():
         with running(os.path.join(bundle, "gradeloom"), env) as app:
             courses = wait_for("the course list", lambda: find(app, named(pyatspi.ROLE_LIST_BOX, "Courses")))
             wait_for("the taught courses", lambda: sorted(row.name for row in courses) == sorted(TAUGHT))
+            for row in courses:
+                drawn_area(row)
             assert_settings_stay_closed(app, "the demo starts signed in")
 
 

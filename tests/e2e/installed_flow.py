@@ -2,7 +2,8 @@
 """End to end from an installed prefix: the `gradeloom` that `cmake --install` put in
 PREFIX/bin, against the Canvas simulator, driven through the accessibility tree. First start
 → Preferences → Reload Courses → open a course → claim a student → the shared file on the
-server names the signed-in user as that student's grader.
+server names the signed-in user as that student's grader. Buttons, the course row and the claim
+cell are pressed with the pointer where they are drawn.
 
 Usage: installed_flow.py PREFIX CANVAS_SIM
 """
@@ -16,8 +17,8 @@ import urllib.request
 
 import pyatspi
 
-from atspi_session import (do_action, enter_settings, find, named, program_environment,
-                           run_test, running, showing, simulator, wait_for)
+from atspi_session import (enter_settings, find, named, press, program_environment, run_test,
+                           running, showing, simulator, wait_for)
 
 COURSE_ID, COURSE = "118", "Data Structures (Fall)"
 STUDENT_ID, STUDENT = "3101", "Amara Okafor"
@@ -52,15 +53,15 @@ def main():
     with simulator(sys.argv[2], work) as values:
         with running(program, program_environment(work, values)) as app:
             enter_settings(app, values)
-            find(app, named(pyatspi.ROLE_PUSH_BUTTON, "Reload Courses")).queryAction().doAction(0)
+            press(find(app, named(pyatspi.ROLE_PUSH_BUTTON, "Reload Courses")))
             row = wait_for("the course in the list", lambda: find(app, lambda n: n is not None and
                            n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name == COURSE))
-            do_action(row, "activate")
+            press(row)
             claim = wait_for("the student's claim cell", lambda: find(
                 app, lambda n: n is not None and n.getRole() == pyatspi.ROLE_TABLE_CELL and
                 n.name == "Claim " + STUDENT and showing(n)))
             assert server_file(values) is None, "nothing is stored before the claim"
-            do_action(claim, "activate")
+            press(claim)
             wait_for("the claim in the server's shared file", lambda: claimed(values))
 
 

@@ -3,13 +3,10 @@
 namespace gradeloom::testing {
 
 void GuiFixture::openApp() {
-  window_ = std::make_unique<Gtk::Window>();
-  window_->set_default_size(1280, 720);
   auto clock = std::make_unique<ManualScheduler>();
   clock_ = clock.get();
-  root_ = Gtk::manage(new Gradeloom(GRADELOOM_SOURCE_DIR "/assets", std::move(clock)));
-  window_->add(*root_);
-  window_->show_all();
+  window_ = std::make_unique<HostWindow>(GRADELOOM_SOURCE_DIR "/assets", std::move(clock));
+  root_ = &window_->root();
 }
 
 void GuiFixture::closeApp() {

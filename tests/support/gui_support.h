@@ -11,6 +11,7 @@
 #include "app/widgets/widget_lookup.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_environment.h"
+#include "tools/demo/host_window.h"
 
 namespace gradeloom::testing {
 
@@ -31,9 +32,10 @@ class GuiFixture : public SimulatorFixture {
   ServerInfoNotifier& state() { return root_->context().state(); }
   // Stores settings as a previous run would have, through a state object of its own.
   void storeSettings(std::optional<std::string> host, std::optional<std::string> token);
+  HostWindow& window() { return *window_; }
 
  private:
-  std::unique_ptr<Gtk::Window> window_;
+  std::unique_ptr<HostWindow> window_;
   Gradeloom* root_ = nullptr;
   ManualScheduler* clock_ = nullptr;
 };

@@ -1,11 +1,12 @@
 // gradeloom-screenshots DIR: walks through the program's screens against the demo's Canvas
 // simulator, as a first-time user would, and saves a picture of each (home.png, settings.png,
 // course.png, assignment.png, staff.png, report.png, report-saved.png) and the exported report
-// (report.pdf) in DIR. Runs on a display of its own (./run demo --screenshots DIR starts it under
-// Xvfb).
-#include <cairo.h>
+// (report.pdf) in DIR. Runs on a display of its own with a window manager (./run demo
+// --screenshots DIR starts it under Xvfb with openbox). Each picture is what the X server shows:
+// the program's window at its real size, with the window manager's frame, read from the screen.
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "app/views/students_view.h"
 #include "app/widgets/widget_lookup.h"
 #include "tools/canvas_sim/simulator.h"
+#include "tools/demo/host_window.h"
 #include "tools/demo/standalone_platform.h"
 
 namespace gradeloom {
@@ -56,17 +58,11 @@ void settle(std::chrono::milliseconds duration = std::chrono::milliseconds(600))
 
 class Tour {
  public:
-  Tour(std::string outDir, canvas_sim::Simulator& sim) : outDir_(std::move(outDir)), sim_(sim) {
-    window_.set_default_size(1280, 800);
-    Gtk::HeaderBar* header = Gtk::manage(new Gtk::HeaderBar());
-    header->set_title("gradeloom");
-    header->set_show_close_button(true);
-    window_.set_titlebar(*header);
-    root_ = Gtk::manage(
-        new Gradeloom(GRADELOOM_SOURCE_DIR "/assets", std::make_unique<MainLoopScheduler>()));
-    window_.add(*root_);
-    window_.show_all();
-  }
+  Tour(std::string outDir, canvas_sim::Simulator& sim)
+      : outDir_(std::move(outDir)),
+        sim_(sim),
+        window_(GRADELOOM_SOURCE_DIR "/assets", std::make_unique<MainLoopScheduler>()),
+        root_(&window_.root()) {}
 
   void run() {
     // First start: the Preferences screen opens by itself.
@@ -149,20 +145,31 @@ class Tour {
     return dir;
   }
 
-  // Draws the window as it is on the screen into a PNG.
+  // Reads the window, with its frame, from the X server's root window into a PNG: the picture
+  // is what the screen shows, not a drawing of the widgets at a size of their own.
   void snapshot(const std::string& name) {
     settle();
-    const int width = window_.get_allocated_width();
-    const int height = window_.get_allocated_height();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(GTK_WIDGET(window_.gobj()), cr);
-    cairo_destroy(cr);
+    // The server draws what the program has sent; wait until it has taken all of it.
+    gdk_display_sync(gdk_display_get_default());
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(window_.get_window()->gobj(), &frame);
+    GdkWindow* screen = gdk_get_default_root_window();
+    const int right = std::min(frame.x + frame.width, gdk_window_get_width(screen));
+    const int bottom = std::min(frame.y + frame.height, gdk_window_get_height(screen));
+    frame.x = std::max(frame.x, 0);
+    frame.y = std::max(frame.y, 0);
+    GdkPixbuf* picture =
+        gdk_pixbuf_get_from_window(screen, frame.x, frame.y, right - frame.x, bottom - frame.y);
+    if (!picture) throw std::runtime_error("could not read the screen for " + name);
     const std::string path = outDir_ + "/" + name;
-    cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS)
-      throw std::runtime_error("could not write " + path + ": " + cairo_status_to_string(status));
+    GError* error = nullptr;
+    const gboolean saved = gdk_pixbuf_save(picture, path.c_str(), "png", &error, nullptr);
+    g_object_unref(picture);
+    if (!saved) {
+      std::string message = error ? error->message : "unknown error";
+      g_clear_error(&error);
+      throw std::runtime_error("could not write " + path + ": " + message);
+    }
     std::printf("%s\n", path.c_str());
   }
 
@@ -183,8 +190,8 @@ class Tour {
 
   std::string outDir_;
   canvas_sim::Simulator& sim_;
-  Gtk::Window window_;
-  Gradeloom* root_ = nullptr;
+  HostWindow window_;
+  Gradeloom* root_;
 };
 
 // The report goes to the documents folder: give the session one.
