@@ -1,5 +1,7 @@
 #include "app/state/course_info.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace gradeloom {
@@ -59,6 +61,27 @@ std::optional<std::string> CourseInfo::graderOf(const Submission& submission) co
 }
 
 void CourseInfo::setUngradedSubmissions(std::vector<Submission> submissions) {
+  for (std::size_t i = 0; i < submissions.size(); ++i)
+    submissions[i].listed = static_cast<std::uint32_t>(i);
+  fileUngraded(std::move(submissions));
+}
+
+void CourseInfo::fileUngradedAgain() {
+  std::size_t total = ungradedWithoutGrader.size();
+  for (const auto& [grader, list] : ungradedByGrader) total += list.size();
+  std::vector<Submission> all;
+  all.reserve(total);
+  auto take = [&all](std::vector<Submission>& list) {
+    std::move(list.begin(), list.end(), std::back_inserter(all));
+  };
+  for (auto& [grader, list] : ungradedByGrader) take(list);
+  take(ungradedWithoutGrader);
+  std::sort(all.begin(), all.end(),
+            [](const Submission& a, const Submission& b) { return a.listed < b.listed; });
+  fileUngraded(std::move(all));
+}
+
+void CourseInfo::fileUngraded(std::vector<Submission> submissions) {
   OrderedMap<std::string, std::vector<Submission>> lists;
   for (const auto& [staffId, enrollment] : staffById) lists.set(staffId, {});
   // Each list is sized once: where every submission goes is found first (the map's values do
@@ -74,9 +97,15 @@ void CourseInfo::setUngradedSubmissions(std::vector<Submission> submissions) {
     }
   }
   for (const auto& [list, size] : sizes) list->reserve(size);
-  for (std::size_t i = 0; i < submissions.size(); ++i)
-    if (targets[i]) targets[i]->push_back(std::move(submissions[i]));
+  std::vector<Submission> withoutGrader;
+  for (std::size_t i = 0; i < submissions.size(); ++i) {
+    if (targets[i])
+      targets[i]->push_back(std::move(submissions[i]));
+    else
+      withoutGrader.push_back(std::move(submissions[i]));
+  }
   ungradedByGrader = std::move(lists);
+  ungradedWithoutGrader = std::move(withoutGrader);
 }
 
 const std::vector<Submission>& CourseInfo::ungraded(const std::string& graderId) const {

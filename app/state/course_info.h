@@ -29,6 +29,9 @@ class CourseInfo {
   OrderedMap<std::string, AssignmentGroup> assignmentGroupsByName;
   OrderedMap<std::string, Assignment> assignmentsById;
   OrderedMap<std::string, std::vector<Submission>> ungradedByGrader;
+  // The ungraded submissions that no staff member grades by the current configuration, kept
+  // for when the configuration changes.
+  std::vector<Submission> ungradedWithoutGrader;
   ConfigFile configFile;
   // The server's modification time of the configuration last downloaded.
   std::optional<DateTime> updatedAt;
@@ -43,6 +46,9 @@ class CourseInfo {
   // Rebuilds the ungraded lists: one per staff member, each holding the submissions whose
   // grader (by the current configuration) is that staff member.
   void setUngradedSubmissions(std::vector<Submission> submissions);
+  // Files the submissions already fetched again, by the configuration as it is now: a claim
+  // moves the waiting work into the claimant's queue at once.
+  void fileUngradedAgain();
 
   // The grader of a submission by the current configuration, or nothing.
   std::optional<std::string> graderOf(const Submission& submission) const;
@@ -60,6 +66,10 @@ class CourseInfo {
   const Assignment* assignment(const std::string& id) const { return assignmentsById.find(id); }
   // The grader's list, or an empty list for anyone who is not a staff member.
   const std::vector<Submission>& ungraded(const std::string& graderId) const;
+
+ private:
+  // Files submissions in listing order under their graders.
+  void fileUngraded(std::vector<Submission> submissions);
 };
 
 }  // namespace gradeloom

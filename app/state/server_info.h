@@ -140,7 +140,8 @@ class ServerInfoNotifier {
   // pending changes applied, so no download ever drops a change. Each upload reads the
   // server's current copy right before sending and sends it with the pending changes applied.
   // Uploads of one course run one after another; a failed one is tried again with a growing
-  // delay, and at every later download.
+  // delay, and at every later download. A read that changes what is shown notifies (after
+  // filing the waiting submissions again); one that changes nothing does not.
   Task<ConfigFile> getConfigFile(std::string courseId);
   Task<void> setConfigFile(std::string courseId);
   void setGrading(const std::string& assignmentId, const std::string& courseId,

@@ -13,15 +13,23 @@ void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile
   // An older read than what is known would bring back what an upload has replaced since.
   if (!info || !sync.stillCurrent(ticket)) return;
   sync.latestReadAdopted = ticket.serial;
-  if (!mergeChanges) {
+  ConfigFile shown;
+  if (mergeChanges) {
+    shown = sync.pending.reconcile(server, g_get_monotonic_time());
+    sync.serverCopy = std::move(server);
+  } else {
     sync.pending = PendingChanges{};
-    info->configFile = std::move(server);
-    return;
+    shown = std::move(server);
   }
-  info->configFile = sync.pending.reconcile(server, g_get_monotonic_time());
-  sync.serverCopy = std::move(server);
+  // A colleague's change shows on every screen at once; a copy that changes nothing rebuilds
+  // nothing.
+  if (shown != info->configFile) {
+    info->configFile = std::move(shown);
+    info->fileUngradedAgain();
+    notifyListeners();
+  }
   // A change that has not landed, or that a concurrent upload overwrote, goes (again).
-  if (sync.pending.unsentCount() > 0) requestUpload(courseId);
+  if (mergeChanges && sync.pending.unsentCount() > 0) requestUpload(courseId);
 }
 
 void ServerInfoNotifier::recordChange(const std::string& courseId, std::string key,
@@ -31,6 +39,7 @@ void ServerInfoNotifier::recordChange(const std::string& courseId, std::string k
   CourseSync& sync = syncOf(courseId);
   applyChange(info->configFile,
               sync.pending.record(info->configFile, std::move(key), std::move(entry)));
+  info->fileUngradedAgain();
   requestUpload(courseId);
 }
 

@@ -257,6 +257,37 @@ TEST_F(CoursePageTest, TheTimersFetchOnTheirPeriodsAndStopWithThePage) {
   EXPECT_EQ(ungraded(), 2u);
 }
 
+TEST_F(CoursePageTest, AColleaguesClaimShowsAfterOneRefreshAndAnUnchangedCopyRebuildsNothing) {
+  startWithCourses();
+  openCourse();
+  auto searches = [this] { return sim().requestsTo("/api/v1/courses/118/files").size(); };
+  auto idleAfter = [&](std::size_t count) {
+    return runUntil([&] { return searches() >= count && !state().busy(); });
+  };
+  ASSERT_TRUE(idleAfter(2));
+  ASSERT_EQ(students().rowAt({"3104"})->claimText, "claim");
+
+  // A colleague's copy uploads a claim on 3104.
+  sim().putFile("118", "gradeloom_config.json",
+                R"({"assignments":{},"students":{"3104":{"studentId":"3104","graderId":"2412"}},)"
+                R"("groups":{}})",
+                "2030-01-01T00:00:00Z");
+  clock().advance(SingleCoursePage::kConfigFilePeriodMs);
+  ASSERT_TRUE(runUntil([this] { return students().rowAt({"3104", "3104_grader"}) != nullptr; }))
+      << "the row shows the colleague's claim after one refresh";
+  EXPECT_EQ(students().rowAt({"3104", "3104_grader"})->text, "graded by: Ravi Menon");
+  EXPECT_EQ(students().rowAt({"3104"})->claimText, "claimed");
+
+  // The same copy again: nothing to show, nothing rebuilt.
+  int notified = 0;
+  sigc::connection counting = state().addListener([&] { ++notified; });
+  const std::size_t before = searches();
+  clock().advance(SingleCoursePage::kConfigFilePeriodMs);
+  ASSERT_TRUE(idleAfter(before + 1));
+  EXPECT_EQ(notified, 0);
+  counting.disconnect();
+}
+
 // Closing a page or the whole window with work in flight: the work ends on its own, the
 // state object still gets its results, and nothing touches a screen that is gone (the asan
 // preset shows any such access).

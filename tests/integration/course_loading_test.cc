@@ -296,6 +296,35 @@ TEST_F(GetUngradedTest, FilesSubmissionsByTheConfiguration) {
             "student_ids=all&include=group&workflow_state=submitted&per_page=150");
 }
 
+TEST_F(GetUngradedTest, AClaimMovesTheWaitingWorkIntoTheClaimantsQueueAtOnce) {
+  state().courseInfos.set("118", CourseInfo("DS"));
+  await(state().populateCourse("118"));
+  CourseInfo& info = *state().courseInfo("118");
+  info.configFile.assignments.set("9001", AssignmentGrading("9001", Grading::byStudent));
+  await(state().getUngraded("118"));
+  ASSERT_TRUE(info.ungraded("2411").empty());
+  std::vector<std::string> everyone;
+  for (const Submission& s : info.ungradedWithoutGrader) everyone.push_back(s.id);
+
+  // Nothing has reached the server yet: the queue follows the arrangement in memory.
+  int before = notifications();
+  state().setStudentGrading("118", StudentGrading("3101", "2411"), "3101");
+  EXPECT_EQ(notifications(), before + 1);
+  const std::vector<Submission>& mine = info.ungraded("2411");
+  ASSERT_FALSE(mine.empty());
+  for (const Submission& s : mine) EXPECT_EQ(s.userId, "3101");
+  EXPECT_TRUE(std::is_sorted(mine.begin(), mine.end(), [](const auto& a, const auto& b) {
+    return a.listed < b.listed;
+  })) << "the queue keeps the listing's order";
+
+  state().setStudentGrading("118", StudentGrading("3101"), "3101");
+  EXPECT_TRUE(info.ungraded("2411").empty());
+  std::vector<std::string> after;
+  for (const Submission& s : info.ungradedWithoutGrader) after.push_back(s.id);
+  EXPECT_EQ(after, everyone) << "released, the submissions are back in listing order";
+  EXPECT_TRUE(waitUntilQuiet());
+}
+
 TEST_F(GetUngradedTest, WalksBookmarkPages) {
   sim().data() = canvas_sim::generatedDataSet(3, canvas_sim::Sizes{50, 3, 4, 5, 400});
   state().courseInfos.set("118", CourseInfo("DS"));

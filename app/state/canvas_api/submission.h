@@ -1,6 +1,7 @@
 // One student's submission of one assignment.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,9 @@ struct Submission {
   // the course's own records name them.
   std::optional<std::string> userName;
   std::optional<std::string> assignmentName;
+  // Its place in the server's listing: each queue keeps that order, also when the submissions
+  // are filed again after the arrangement changed.
+  std::uint32_t listed = 0;
 
   static Submission fromJson(const Json& json);
   bool operator==(const Submission&) const = default;
