@@ -47,6 +47,21 @@ std::string newStamp() {
   return text;
 }
 
+bool hasStamp(const ConfigEntry& entry) {
+  return std::visit(
+      [](const auto& typed) {
+        return typed.otherMembers.is_object() && typed.otherMembers.contains(kStampMember);
+      },
+      entry);
+}
+
+// `held` is `before`, or `before` written back by a copy that dropped the stamp.
+bool sameAsBefore(const std::optional<ConfigEntry>& held,
+                  const std::optional<ConfigEntry>& before) {
+  if (held == before) return true;
+  return held && before && !hasStamp(*held) && sameSetting(held, before);
+}
+
 bool sameKey(const ConfigChange& change, const std::string& key, const ConfigEntry& entry) {
   return change.key == key && change.entry.index() == entry.index();
 }
@@ -81,14 +96,33 @@ void applyChange(ConfigFile& config, const ConfigChange& change) {
       change.entry);
 }
 
+bool takesSomething(const ConfigEntry& entry) {
+  if (const auto* assignment = std::get_if<AssignmentGrading>(&entry))
+    return assignment->grading != Grading::undefined;
+  return std::visit([](const auto& typed) { return typed.graderId.has_value(); }, entry);
+}
+
+bool heldByNobody(const std::optional<ConfigEntry>& entry) {
+  if (!entry) return true;
+  if (const auto* assignment = std::get_if<AssignmentGrading>(&*entry))
+    return assignment->grading == Grading::undefined ||
+           (assignment->grading == Grading::single && !assignment->graderId);
+  return std::visit([](const auto& typed) { return !typed.graderId.has_value(); }, *entry);
+}
+
 ChangeFate fateOf(const ConfigChange& change, const ConfigFile& server, std::int64_t nowUs) {
   std::optional<ConfigEntry> held = entryAt(server, change.entry, change.key);
   bool guarded = change.guardedUntilUs && nowUs < *change.guardedUntilUs;
   if (sameSetting(held, change.entry))
     return !change.guardedUntilUs || guarded ? ChangeFate::confirmed : ChangeFate::settled;
   bool earlier = false;
-  for (const auto& before : change.earlier) earlier = earlier || held == before;
-  if (!earlier) return ChangeFate::superseded;
+  for (const auto& before : change.earlier) earlier = earlier || sameAsBefore(held, before);
+  if (!earlier) {
+    const bool pendingClaim = !change.guardedUntilUs && takesSomething(change.entry);
+    if (pendingClaim && heldByNobody(held))
+      return change.sent ? ChangeFate::overwritten : ChangeFate::unsent;
+    return ChangeFate::superseded;
+  }
   if (!change.guardedUntilUs) return change.sent ? ChangeFate::overwritten : ChangeFate::unsent;
   return guarded ? ChangeFate::overwritten : ChangeFate::superseded;
 }
@@ -122,6 +156,10 @@ ConfigFile PendingChanges::reconcile(ConfigFile server, std::int64_t nowUs) {
   for (ConfigChange& change : changes_) {
     switch (fateOf(change, server, nowUs)) {
       case ChangeFate::superseded:
+        // Once a read has shown it, it was saved; a colleague changed it afterwards.
+        if (!change.guardedUntilUs)
+          yielded_.push_back({change.key, change.entry, entryAt(server, change.entry, change.key)});
+        continue;
       case ChangeFate::settled:
         continue;
       case ChangeFate::confirmed:

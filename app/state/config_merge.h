@@ -10,8 +10,13 @@
 //   - exactly what the key held before the change (stamp included), or one of our own earlier
 //     entries for it: a copy that never saw our change wrote over it, or it has not landed yet,
 //     so it is sent (again);
+//     An entry without a stamp whose setting equals one of those counts as it: a copy that
+//     keeps only the format's own members wrote back an older file;
+//   - nobody holding the key (no entry, or one without a grader) while our change, not yet
+//     confirmed, takes it: taking what nobody holds takes nothing from anyone, so it is sent;
 //   - anything else, such as the same setting as before under a new stamp: a colleague changed
-//     the entry after us, and theirs stands (superseded).
+//     the entry after us, and theirs stands (superseded). A change that yields before a read
+//     ever showed it was never saved: it is reported, so that the user is told.
 // A confirmed change stays guarded for a while, because a copy that read the file before it
 // landed can still send that older entry back; after the guard ends it is forgotten.
 #pragma once
@@ -19,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -55,6 +61,19 @@ inline constexpr std::int64_t kGuardUs = 120'000'000;
 
 enum class ChangeFate { confirmed, unsent, overwritten, superseded, settled };
 
+// A change of ours that yielded to a colleague's before it was ever saved.
+struct YieldedChange {
+  std::string key;
+  ConfigEntry ours;
+  // What the server holds instead (nothing: no entry).
+  std::optional<ConfigEntry> theirs;
+};
+
+// Whether the entry gives the key to someone: a claim, or an assignment arrangement.
+bool takesSomething(const ConfigEntry& entry);
+// Whether nobody holds the key: no entry, or one without a grader or arrangement.
+bool heldByNobody(const std::optional<ConfigEntry>& entry);
+
 // The entry stored under `key` in the map of `like`'s type, or nothing.
 std::optional<ConfigEntry> entryAt(const ConfigFile& config, const ConfigEntry& like,
                                    const std::string& key);
@@ -82,8 +101,11 @@ class PendingChanges {
 
   // Decides every change's fate by `server`; drops the superseded and settled ones and marks
   // the overwritten ones for sending again. Returns the configuration to show: `server` with
-  // the remaining changes applied.
+  // the remaining changes applied. Changes that yielded before they were ever saved are kept
+  // for takeYielded.
   ConfigFile reconcile(ConfigFile server, std::int64_t nowUs);
+  // The changes that yielded since the last call, in the order they were ruled.
+  std::vector<YieldedChange> takeYielded() { return std::exchange(yielded_, {}); }
 
   // The serials of the changes that still have to be sent.
   std::vector<std::uint64_t> unsentSerials() const;
@@ -97,6 +119,7 @@ class PendingChanges {
 
  private:
   std::vector<ConfigChange> changes_;
+  std::vector<YieldedChange> yielded_;
   std::uint64_t nextSerial_ = 1;
 };
 

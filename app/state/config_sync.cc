@@ -9,15 +9,54 @@
 namespace gradeloom {
 
 std::string SyncStatus::text() const {
+  std::string yieldedText;
+  if (yielded > 0)
+    yieldedText = std::to_string(yielded) + (yielded == 1 ? " change" : " changes") +
+                  " not saved: a colleague's came first";
   switch (state) {
     case State::saved:
-      return "All changes saved";
+      return yielded > 0 ? yieldedText : "All changes saved";
     case State::saving:
-      return "Saving…";
+      return yielded > 0 ? "Saving… · " + yieldedText : "Saving…";
     case State::notSaved:
-      return "Not saved: " + reason + "; trying again";
+      std::string text = "Not saved: " + reason + "; trying again";
+      return yielded > 0 ? text + " · " + yieldedText : text;
   }
   return {};
+}
+
+namespace {
+
+std::string userName(const CourseInfo* course, const std::string& userId) {
+  const Enrollment* enrollment = course ? course->ta(userId) : nullptr;
+  if (!enrollment && course) enrollment = course->student(userId);
+  return enrollment && enrollment->user ? enrollment->user->name : userId;
+}
+
+std::string itemName(const CourseInfo* course, const YieldedChange& change) {
+  if (std::holds_alternative<StudentGrading>(change.ours)) return userName(course, change.key);
+  if (std::holds_alternative<GroupGrading>(change.ours)) {
+    const Group* group = course ? course->group(change.key) : nullptr;
+    return group ? group->name : change.key;
+  }
+  const Assignment* assignment = course ? course->assignment(change.key) : nullptr;
+  return assignment ? assignment->name : change.key;
+}
+
+}  // namespace
+
+std::string yieldedMessage(const CourseInfo* course, const YieldedChange& change) {
+  const std::string item = itemName(course, change);
+  const bool assignment = std::holds_alternative<AssignmentGrading>(change.ours);
+  const std::string yours =
+      !assignment && takesSomething(change.ours) ? "your claim" : "your change";
+  std::optional<std::string> grader;
+  if (change.theirs) grader = std::visit([](const auto& e) { return e.graderId; }, *change.theirs);
+  if (grader)
+    return userName(course, *grader) + " claimed " + item + " first; " + yours + " was not saved.";
+  if (assignment)
+    return "A colleague changed how " + item + " is graded first; " + yours + " was not saved.";
+  return "A colleague changed " + item + " first; " + yours + " was not saved.";
 }
 
 namespace {
@@ -64,6 +103,8 @@ unsigned retryDelayMs(unsigned failures, bool throttled) {
 SyncStatus CourseSync::status() const {
   SyncStatus status;
   status.unsavedChanges = pending.unsentCount();
+  status.yielded = yieldedMessages.size();
+  if (!yieldedMessages.empty()) status.latestYielded = yieldedMessages.back();
   if (status.unsavedChanges == 0 && !uploadRunning) return status;
   if (lastFailure && status.unsavedChanges > 0) {
     status.state = SyncStatus::State::notSaved;

@@ -9,8 +9,10 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/state/config_merge.h"
+#include "app/state/course_info.h"
 
 namespace gradeloom {
 
@@ -21,8 +23,14 @@ struct SyncStatus {
   std::string reason;
   // Changes made here that no upload has carried to the server yet.
   std::size_t unsavedChanges = 0;
+  // Changes made here that yielded to a colleague's before they were saved, until the user
+  // dismisses them, and what was said about the latest one.
+  std::size_t yielded = 0;
+  std::string latestYielded;
 
-  // "All changes saved", "Saving…" or "Not saved: <reason>; trying again".
+  // "All changes saved", "Saving…" or "Not saved: <reason>; trying again"; while changes have
+  // yielded, how many ("1 change not saved: a colleague's came first") instead of "All changes
+  // saved", or after the others.
   std::string text() const;
   bool operator==(const SyncStatus&) const = default;
 };
@@ -33,6 +41,10 @@ struct SyncFailure {
   bool throttled = false;
 };
 SyncFailure describeSyncFailure(std::exception_ptr error);
+
+// What the user is told of a change that yielded: "Bea Grader claimed Ivy Invited first; your
+// claim was not saved." Names come from the course when it knows them.
+std::string yieldedMessage(const CourseInfo* course, const YieldedChange& change);
 
 // The wait before the next try after `failures` failed uploads in a row (1 for the first):
 // 2 s doubling up to 30 s; when the server throttles, 30 s doubling up to 2 minutes.
@@ -52,6 +64,8 @@ class CourseSync {
   unsigned failuresInARow = 0;
   std::optional<SyncFailure> lastFailure;
   sigc::connection retryTimer;
+  // What was said of each change that yielded, until the user dismisses it.
+  std::vector<std::string> yieldedMessages;
 
   // Orders the copies read from the server: a read that started before the latest adopted
   // one, or before an upload completed, is older than what is known and is not adopted.

@@ -153,6 +153,8 @@ class ServerInfoNotifier {
   // Whether the configuration of this course has changes not yet uploaded, and how its upload
   // is going; changes are notified like any other.
   SyncStatus syncStatus(const std::string& courseId) const;
+  // Forgets the changes that yielded to colleagues' (the user has read about them).
+  void dismissYielded(const std::string& courseId);
   // Whether any course has changes that no upload has carried yet.
   bool hasUnsavedChanges() const;
   // Whether an upload of any course's configuration is under way.

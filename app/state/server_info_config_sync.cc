@@ -14,9 +14,14 @@ void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile
   if (!info || !sync.stillCurrent(ticket)) return;
   sync.latestReadAdopted = ticket.serial;
   ConfigFile shown;
+  bool yielded = false;
   if (mergeChanges) {
     shown = sync.pending.reconcile(server, g_get_monotonic_time());
     sync.serverCopy = std::move(server);
+    for (const YieldedChange& change : sync.pending.takeYielded()) {
+      sync.yieldedMessages.push_back(yieldedMessage(info, change));
+      yielded = true;
+    }
   } else {
     sync.pending = PendingChanges{};
     shown = std::move(server);
@@ -26,6 +31,8 @@ void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile
   if (shown != info->configFile) {
     info->configFile = std::move(shown);
     info->fileUngradedAgain();
+    notifyListeners();
+  } else if (yielded) {
     notifyListeners();
   }
   // A change that has not landed, or that a concurrent upload overwrote, goes (again).
@@ -117,6 +124,13 @@ Task<void> ServerInfoNotifier::readBack(std::string courseId) {
 SyncStatus ServerInfoNotifier::syncStatus(const std::string& courseId) const {
   auto found = syncs_.find(courseId);
   return found == syncs_.end() ? SyncStatus{} : found->second.status();
+}
+
+void ServerInfoNotifier::dismissYielded(const std::string& courseId) {
+  auto found = syncs_.find(courseId);
+  if (found == syncs_.end() || found->second.yieldedMessages.empty()) return;
+  found->second.yieldedMessages.clear();
+  notifyListeners();
 }
 
 bool ServerInfoNotifier::hasUnsavedChanges() const {

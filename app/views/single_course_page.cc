@@ -5,6 +5,7 @@
 #include "app/views/staff_view.h"
 #include "app/views/students_view.h"
 #include "app/widgets/navigator.h"
+#include "app/widgets/toast.h"
 
 namespace gradeloom {
 
@@ -23,7 +24,14 @@ SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, st
   syncLine_.set_margin_start(12);
   syncLine_.set_margin_top(4);
   syncLine_.get_style_context()->add_class("dim-label");
-  body_.pack_start(syncLine_, Gtk::PACK_SHRINK);
+  dismissYielded_.set_label("Dismiss");
+  dismissYielded_.set_name("dismiss-yielded");
+  dismissYielded_.set_relief(Gtk::RELIEF_NONE);
+  dismissYielded_.set_no_show_all(true);
+  dismissYielded_.signal_clicked().connect([this] { context_.state().dismissYielded(courseId_); });
+  syncRow_.pack_start(syncLine_, Gtk::PACK_SHRINK);
+  syncRow_.pack_start(dismissYielded_, Gtk::PACK_SHRINK);
+  body_.pack_start(syncRow_, Gtk::PACK_SHRINK);
 
   assignments_ = std::make_unique<AssignmentsView>(context_, courseId_);
   students_ = std::make_unique<StudentsView>(context_, courseId_);
@@ -64,7 +72,15 @@ void SingleCoursePage::closed() { state_.reset(); }
 
 void SingleCoursePage::showSyncStatus() {
   if (!state_) return;
-  syncLine_.set_text(context_.state().syncStatus(courseId_).text());
+  const SyncStatus status = context_.state().syncStatus(courseId_);
+  syncLine_.set_text(status.text());
+  dismissYielded_.set_visible(status.yielded > 0);
+  // Each change that yields is told by name at the bottom, once.
+  if (status.yielded > yieldedShown_)
+    // The message may outlive the page: its action holds only the state object.
+    context_.toast.show(status.latestYielded, 15, "Dismiss",
+                        [&state = context_.state(), id = courseId_] { state.dismissYielded(id); });
+  yieldedShown_ = status.yielded;
 }
 
 }  // namespace gradeloom

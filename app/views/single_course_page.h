@@ -45,7 +45,10 @@ class SingleCoursePage : public Page {
   AppContext& context_;
   const std::string courseId_;
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box syncRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Label syncLine_;
+  Gtk::Button dismissYielded_;
+  std::size_t yieldedShown_ = 0;
   Gtk::ScrolledWindow scroller_;
   Gtk::Grid grid_;
   std::unique_ptr<AssignmentsView> assignments_;

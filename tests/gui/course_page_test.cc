@@ -5,6 +5,7 @@
 #include "app/views/groups_view.h"
 #include "app/views/single_course_page.h"
 #include "app/views/students_view.h"
+#include "app/widgets/toast.h"
 #include "tests/support/course_fixture.h"
 
 namespace gradeloom {
@@ -14,6 +15,7 @@ using canvas_sim::Fault;
 using canvas_sim::Json;
 using testing::find;
 using testing::runUntil;
+using testing::shown;
 using Part = KeyedTree::Part;
 
 using testing::kMe;
@@ -273,8 +275,9 @@ TEST_F(CoursePageTest, AColleaguesClaimShowsAfterOneRefreshAndAnUnchangedCopyReb
                 R"("groups":{}})",
                 "2030-01-01T00:00:00Z");
   clock().advance(SingleCoursePage::kConfigFilePeriodMs);
-  ASSERT_TRUE(runUntil([this] { return students().rowAt({"3104", "3104_grader"}) != nullptr; }))
-      << "the row shows the colleague's claim after one refresh";
+  ASSERT_TRUE(runUntil([this] {
+    return students().rowAt({"3104", "3104_grader"}) != nullptr;
+  })) << "the row shows the colleague's claim after one refresh";
   EXPECT_EQ(students().rowAt({"3104", "3104_grader"})->text, "graded by: Ravi Menon");
   EXPECT_EQ(students().rowAt({"3104"})->claimText, "claimed");
 
@@ -286,6 +289,34 @@ TEST_F(CoursePageTest, AColleaguesClaimShowsAfterOneRefreshAndAnUnchangedCopyReb
   ASSERT_TRUE(idleAfter(before + 1));
   EXPECT_EQ(notified, 0);
   counting.disconnect();
+}
+
+TEST_F(CoursePageTest, AClaimThatYieldsToAColleaguesIsToldByNameUntilDismissed) {
+  startWithCourses();
+  openCourse();
+  ASSERT_TRUE(runUntil([this] {
+    return sim().requestsTo("/api/v1/courses/118/files").size() >= 2 && !state().busy();
+  }));
+  // A colleague claims 3104 after our last read; we press "claim" on the stale row.
+  sim().putFile("118", "gradeloom_config.json",
+                R"({"assignments":{},"students":{"3104":{"studentId":"3104","graderId":"2412"}},)"
+                R"("groups":{}})",
+                "2030-01-01T00:00:00Z");
+  students().press({"3104"}, Part::claim);
+  ASSERT_TRUE(waitUntilQuietGui());
+  const std::string student = state().courseInfo("118")->student("3104")->user->name;
+  Toast& toast = root().toast();
+  EXPECT_TRUE(toast.showing());
+  EXPECT_EQ(toast.text(), "Ravi Menon claimed " + student + " first; your claim was not saved.");
+  EXPECT_EQ(page()->syncText(), "1 change not saved: a colleague's came first");
+  EXPECT_EQ(students().rowAt({"3104", "3104_grader"})->text, "graded by: Ravi Menon");
+  EXPECT_EQ(serverGrader("students", "3104"), "2412");
+
+  Gtk::Button& dismiss = find<Gtk::Button>(*page(), "dismiss-yielded");
+  EXPECT_TRUE(shown(dismiss));
+  dismiss.clicked();
+  EXPECT_EQ(page()->syncText(), "All changes saved");
+  EXPECT_FALSE(dismiss.get_visible());
 }
 
 // Closing a page or the whole window with work in flight: the work ends on its own, the

@@ -178,6 +178,45 @@ TEST_F(ConfigSyncTest, AWholeFileWriterIsUndoneAndAMergingColleagueStands) {
   EXPECT_EQ(onServer().students.find("3102")->graderId, kMe);
 }
 
+// A colleague claimed a student after our last read; our claim on the stale view yields to
+// theirs, is never counted as saved, and the user is told by name until they dismiss it.
+TEST_F(ConfigSyncTest, TheFirstClaimWinsAndTheOtherIsTold) {
+  await(state().getConfigFile(kCourse));
+  storeColleagues();
+  state().setStudentGrading(kCourse, StudentGrading("3101", kMe), "3101");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(serverGrader("3101"), kColleague);
+  EXPECT_EQ(memory().students.find("3101")->graderId, kColleague) << "the row shows theirs";
+  SyncStatus status = state().syncStatus(kCourse);
+  EXPECT_EQ(status.text(), "1 change not saved: a colleague's came first");
+  EXPECT_EQ(status.latestYielded, "2412 claimed 3101 first; your claim was not saved.");
+  EXPECT_FALSE(state().hasUnsavedChanges()) << "nothing is left to send";
+
+  state().dismissYielded(kCourse);
+  EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
+}
+
+// A colleague released a student after our last read, and we claim it on the stale view
+// (taking over the claim we saw): taking what nobody holds takes nothing, so ours is sent.
+TEST_F(ConfigSyncTest, AClaimMeetsARelease) {
+  storeColleagues();
+  await(state().getConfigFile(kCourse));
+  ObservedState colleague;
+  colleague.waitUntilLoaded();
+  colleague.state.hostname = sim().authority();
+  colleague.state.token = sim().token();
+  colleague.state.courseInfos.set(kCourse, CourseInfo("DS"));
+  await(colleague.state.getConfigFile(kCourse));
+  colleague.state.setStudentGrading(kCourse, StudentGrading("3101"), "3101");
+  ASSERT_TRUE(runUntil([&] { return !colleague.state.uploading(); }));
+  ASSERT_EQ(serverGrader("3101"), std::nullopt);
+
+  state().setStudentGrading(kCourse, StudentGrading("3101", kMe), "3101");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(serverGrader("3101"), kMe);
+  EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
+}
+
 // Every step of an upload and of a refresh failing in each way: no crash, the status says what
 // happened, and once the server answers again nothing is lost.
 struct StepFault {

@@ -87,8 +87,40 @@ INSTANTIATE_TEST_SUITE_P(
                  ChangeFate::overwritten},
         FateCase{"uploaded, the old entry passed back", claim(kNobody, true, {}, "old"),
                  serverWith(kNobody, "old"), ChangeFate::overwritten},
-        FateCase{"a colleague set the old setting anew", claim(kNobody, true, {}, "old"),
-                 serverWith(kNobody, "theirs"), ChangeFate::superseded},
+        FateCase{"a colleague released anew: our claim still takes it",
+                 claim(kNobody, true, {}, "old"), serverWith(kNobody, "theirs"),
+                 ChangeFate::overwritten},
+        FateCase{"a colleague released before our claim was sent", claim(kColleague, false, {}),
+                 serverWith(kNobody, "theirs"), ChangeFate::unsent},
+        FateCase{"our first read failed: the key had an entry without a grader",
+                 [] {
+                   ConfigChange c = claim(kNobody, false, {});
+                   c.earlier = {std::nullopt};
+                   return c;
+                 }(),
+                 serverWith(kNobody, "theirs"), ChangeFate::unsent},
+        FateCase{"our first read failed: a colleague holds the key",
+                 [] {
+                   ConfigChange c = claim(kNobody, false, {});
+                   c.earlier = {std::nullopt};
+                   return c;
+                 }(),
+                 serverWith(kColleague, "theirs"), ChangeFate::superseded},
+        FateCase{"a takeover of the claim we saw", claim(kColleague, false, {}, "theirs"),
+                 serverWith(kColleague, "theirs"), ChangeFate::unsent},
+        FateCase{"the claim we saw, written back without its stamp, unsent",
+                 claim(kColleague, false, {}, "theirs"), serverWith(kColleague),
+                 ChangeFate::unsent},
+        FateCase{"the claim we saw, written back without its stamp, after our upload",
+                 claim(kColleague, true, {}, "theirs"), serverWith(kColleague),
+                 ChangeFate::overwritten},
+        FateCase{"a release meets a colleague's new claim",
+                 [] {
+                   ConfigChange c = claim(kMe, true, {}, "ours-before");
+                   c.entry = StudentGrading("7");
+                   return c;
+                 }(),
+                 serverWith(kColleague, "theirs"), ChangeFate::superseded},
         FateCase{"confirmed, undone after the guard", claim(kNobody, true, kGuardOver),
                  serverWith(kNobody), ChangeFate::superseded},
         FateCase{"confirmed and still there", claim(kNobody, true, kGuarded), serverWith(kMe),
@@ -162,6 +194,42 @@ TEST(PendingChanges, ReconcileKeepsWhatHasNotLandedAndDropsWhatStands) {
   EXPECT_EQ(shown.groups.find("9")->graderId, kMe) << "a group that was absent is sent again";
   EXPECT_EQ(pending.size(), 3u) << "1 stays guarded, 2 and 9 are to be sent again";
   EXPECT_EQ(pending.unsentCount(), 2u);
+  std::vector<YieldedChange> yielded = pending.takeYielded();
+  ASSERT_EQ(yielded.size(), 1u) << "3 was never saved: the user is told";
+  EXPECT_EQ(yielded[0].key, "3");
+  EXPECT_EQ(yielded[0].theirs, ConfigEntry(StudentGrading("3", kColleague)));
+  EXPECT_TRUE(pending.takeYielded().empty()) << "told once";
+
+  // Released by a colleague after it was confirmed: it was saved, nothing to tell.
+  server.students.set("1", StudentGrading("1", kThird));
+  pending.reconcile(server, kNow + 1);
+  EXPECT_TRUE(pending.takeYielded().empty());
+}
+
+TEST(YieldedMessage, NamesTheColleagueAndTheItem) {
+  CourseInfo course("DS");
+  Json enrollments = parseJson(R"([
+    {"user_id": 20, "type": "TaEnrollment", "user": {"id": 20, "name": "Bea Grader"}},
+    {"user_id": 7, "type": "StudentEnrollment", "user": {"id": 7, "name": "Ivy Invited"}}])");
+  course.setEnrollments(enrollments);
+  course.assignmentsById.set("5", Assignment{"5", "Essay 1", 10.0});
+  struct Case {
+    YieldedChange change;
+    const char* said;
+  };
+  const std::optional<std::string> bea = "20";
+  for (const Case& c : std::vector<Case>{
+           {{"7", StudentGrading("7", kMe), StudentGrading("7", bea)},
+            "Bea Grader claimed Ivy Invited first; your claim was not saved."},
+           {{"7", StudentGrading("7"), StudentGrading("7", bea)},
+            "Bea Grader claimed Ivy Invited first; your change was not saved."},
+           {{"9", GroupGrading("9", kMe), GroupGrading("9", "99")},
+            "99 claimed 9 first; your claim was not saved."},
+           {{"5", AssignmentGrading("5", Grading::single, kMe),
+             AssignmentGrading("5", Grading::byGroup)},
+            "A colleague changed how Essay 1 is graded first; your change was not saved."},
+       })
+    EXPECT_EQ(yieldedMessage(&course, c.change), c.said);
 }
 
 TEST(PendingChanges, NewerMembersOfTheReplacedEntrySurviveOurChange) {
@@ -222,6 +290,14 @@ TEST(SyncStatusText, SaysWhatHappenedInPlainWords) {
   status.state = SyncStatus::State::notSaved;
   status.reason = "Canvas could not be reached";
   EXPECT_EQ(status.text(), "Not saved: Canvas could not be reached; trying again");
+  status.yielded = 2;
+  EXPECT_EQ(status.text(),
+            "Not saved: Canvas could not be reached; trying again · 2 changes not saved: a "
+            "colleague's came first");
+  status.state = SyncStatus::State::saved;
+  status.yielded = 1;
+  EXPECT_EQ(status.text(), "1 change not saved: a colleague's came first")
+      << "a change that yielded is never reported as saved";
 }
 
 }  // namespace
