@@ -47,13 +47,17 @@ namespace gradeloom {
 // A listing that the server refused part-way (or at once): what was collected is not the
 // whole list, so it must not replace a complete one.
 struct ListingRefused : std::runtime_error {
-  ListingRefused(const std::string& path, int status)
+  ListingRefused(const std::string& path, int status, bool throttled = false)
       : std::runtime_error("The server refused the listing " + path + " (status " +
-                           std::to_string(status) + ")"),
+                           std::to_string(status) + ")" +
+                           (throttled ? " (rate limit exceeded)" : "")),
         path(path),
-        status(status) {}
+        status(status),
+        throttled(throttled) {}
   std::string path;
   int status;
+  // Canvas's throttling: 403 "Rate Limit Exceeded", or 429. Any other 403 is a refusal.
+  bool throttled;
 };
 
 // The server answered a request with a status that the operation cannot use.

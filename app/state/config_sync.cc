@@ -19,8 +19,12 @@ std::string SyncStatus::text() const {
     case State::saving:
       return yielded > 0 ? "Saving… · " + yieldedText : "Saving…";
     case State::notSaved:
-      std::string text = "Not saved: " + reason + "; trying again";
+    case State::notLoaded: {
+      std::string text =
+          (state == State::notSaved ? "Not saved: " : "Arrangement not loaded yet: ") + reason +
+          "; trying again";
       return yielded > 0 ? text + " · " + yieldedText : text;
+    }
   }
   return {};
 }
@@ -77,10 +81,11 @@ SyncFailure describeSyncFailure(std::exception_ptr error) {
   } catch (const NoCredentials&) {
     return {"no Canvas host name or access token is set", false};
   } catch (const RequestRefused& e) {
-    return e.throttled ? SyncFailure{kThrottled, true} : SyncFailure{refusal(e.status), false};
+    if (e.throttled) return {kThrottled, true};
+    return {refusal(e.status), false, e.status == 401 || e.status == 403};
   } catch (const ListingRefused& e) {
-    bool throttled = e.status == 429 || e.status == 403;
-    return throttled ? SyncFailure{kThrottled, true} : SyncFailure{refusal(e.status), false};
+    if (e.throttled) return {kThrottled, true};
+    return {refusal(e.status), false, e.status == 401 || e.status == 403};
   } catch (const HttpError&) {
     return {"Canvas could not be reached", false};
   } catch (const FormatError& e) {
@@ -105,6 +110,11 @@ SyncStatus CourseSync::status() const {
   status.unsavedChanges = pending.unsentCount();
   status.yielded = yieldedMessages.size();
   if (!yieldedMessages.empty()) status.latestYielded = yieldedMessages.back();
+  if (!everRead && readFailure) {
+    status.state = SyncStatus::State::notLoaded;
+    status.reason = *readFailure;
+    return status;
+  }
   if (status.unsavedChanges == 0 && !uploadRunning) return status;
   if (lastFailure && status.unsavedChanges > 0) {
     status.state = SyncStatus::State::notSaved;

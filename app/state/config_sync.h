@@ -17,9 +17,10 @@
 namespace gradeloom {
 
 struct SyncStatus {
-  enum class State { saved, saving, notSaved };
+  enum class State { saved, saving, notSaved, notLoaded };
   State state = State::saved;
-  // notSaved: why the last upload failed, in plain words.
+  // notSaved: why the last upload failed, in plain words; notLoaded: why no read of the
+  // arrangement has succeeded yet.
   std::string reason;
   // Changes made here that no upload has carried to the server yet.
   std::size_t unsavedChanges = 0;
@@ -28,7 +29,8 @@ struct SyncStatus {
   std::size_t yielded = 0;
   std::string latestYielded;
 
-  // "All changes saved", "Saving…" or "Not saved: <reason>; trying again"; while changes have
+  // "All changes saved", "Saving…", "Not saved: <reason>; trying again" or "Arrangement not
+  // loaded yet: <reason>; trying again"; while changes have
   // yielded, how many ("1 change not saved: a colleague's came first") instead of "All changes
   // saved", or after the others.
   std::string text() const;
@@ -39,6 +41,9 @@ struct SyncStatus {
 struct SyncFailure {
   std::string reason;
   bool throttled = false;
+  // Canvas refused on purpose (missing rights, a refused token): trying again every few
+  // seconds changes nothing, so the next refresh tries again.
+  bool refused = false;
 };
 SyncFailure describeSyncFailure(std::exception_ptr error);
 
@@ -64,6 +69,9 @@ class CourseSync {
   unsigned failuresInARow = 0;
   std::optional<SyncFailure> lastFailure;
   sigc::connection retryTimer;
+  // Whether a read of the server's copy has ever succeeded, and why the last one failed.
+  bool everRead = false;
+  std::optional<std::string> readFailure;
   // What was said of each change that yielded, until the user dismisses it.
   std::vector<std::string> yieldedMessages;
 

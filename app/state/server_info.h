@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/platform/errors.h"
 #include "app/platform/http.h"
 #include "app/platform/json.h"
 #include "app/platform/lifetime.h"
@@ -37,7 +38,12 @@ using QueryParams = std::vector<std::pair<std::string, std::vector<std::string>>
 struct PagedList {
   Json items = Json::array();
   std::optional<int> refusedStatus;
+  // Whether that refusal was Canvas's throttling rather than missing rights.
+  bool refusedThrottled = false;
   bool complete() const { return !refusedStatus; }
+  [[noreturn]] void throwRefused(const std::string& path) const {
+    throw ListingRefused(path, *refusedStatus, refusedThrottled);
+  }
 };
 
 // What a caller that waits for a listing may give it: a cancellable that abandons the listing
@@ -184,9 +190,14 @@ class ServerInfoNotifier {
 
   CourseSync& syncOf(const std::string& courseId) { return syncs_[courseId]; }
   Task<ConfigFile> readServerCopy(std::string courseId);
+  // Reads the server's copy and adopts it; `notify`: tell the screens when what is shown
+  // changes (a course load tells them once, at its end).
+  Task<ConfigFile> readConfig(std::string courseId, bool notify);
   void adoptServerCopy(const std::string& courseId, ConfigFile server,
-                       CourseSync::ReadTicket ticket);
+                       CourseSync::ReadTicket ticket, bool notify = true);
   void recordChange(const std::string& courseId, std::string key, ConfigEntry entry);
+  // A read of the server's copy failed: the status says why until one succeeds.
+  void noteReadFailure(const std::string& courseId, std::exception_ptr error, bool notify);
   void requestUpload(const std::string& courseId);
   Task<void> uploadWhileWanted(std::string courseId);
   Task<void> readBack(std::string courseId);

@@ -29,11 +29,25 @@ constexpr int kReadAttempts = 3;
 }  // namespace
 
 Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId) {
+  co_return co_await readConfig(std::move(courseId), true);
+}
+
+Task<ConfigFile> ServerInfoNotifier::readConfig(std::string courseId, bool notify) {
   const Running running(*this);
   requireCourse(*this, courseId);
   CourseSync::ReadTicket ticket = syncOf(courseId).startRead();
-  ConfigFile server = co_await readServerCopy(courseId);
-  adoptServerCopy(courseId, std::move(server), ticket);
+  std::optional<ConfigFile> server;
+  std::exception_ptr failure;
+  try {
+    server = co_await readServerCopy(courseId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    noteReadFailure(courseId, failure, notify);
+    std::rethrow_exception(failure);
+  }
+  adoptServerCopy(courseId, std::move(*server), ticket, notify);
   co_return requireCourse(*this, courseId).configFile;
 }
 
@@ -46,7 +60,7 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId) {
     PagedList listing = co_await getPaginated(path, std::move(query));
     ConfigFileSearch search = findConfigFile(listing.items);
     // Only a complete listing proves that the course has no configuration yet.
-    if (!search.found && !listing.complete()) throw ListingRefused(path, *listing.refusedStatus);
+    if (!search.found && !listing.complete()) listing.throwRefused(path);
     if (!search.id) co_return ConfigFile{};
 
     HttpResponse recordReply = co_await get("/api/v1/files/" + *search.id);

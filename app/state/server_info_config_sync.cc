@@ -2,17 +2,21 @@
 // and the upload loop with its retries.
 #include <glib.h>
 
+#include "app/platform/errors.h"
 #include "app/state/server_info.h"
 
 namespace gradeloom {
 
 void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile server,
-                                         CourseSync::ReadTicket ticket) {
+                                         CourseSync::ReadTicket ticket, bool notify) {
   CourseSync& sync = syncOf(courseId);
   CourseInfo* info = courseInfo(courseId);
   // An older read than what is known would bring back what an upload has replaced since.
   if (!info || !sync.stillCurrent(ticket)) return;
   sync.latestReadAdopted = ticket.serial;
+  const bool wasNotLoaded = !sync.everRead && sync.readFailure;
+  sync.everRead = true;
+  sync.readFailure.reset();
   ConfigFile shown;
   bool yielded = false;
   if (mergeChanges) {
@@ -28,15 +32,32 @@ void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile
   }
   // A colleague's change shows on every screen at once; a copy that changes nothing rebuilds
   // nothing.
-  if (shown != info->configFile) {
+  const bool changed = shown != info->configFile;
+  if (changed) {
     info->configFile = std::move(shown);
     info->fileUngradedAgain();
-    notifyListeners();
-  } else if (yielded) {
-    notifyListeners();
   }
+  if (notify && (changed || yielded || wasNotLoaded)) notifyListeners();
   // A change that has not landed, or that a concurrent upload overwrote, goes (again).
   if (mergeChanges && sync.pending.unsentCount() > 0) requestUpload(courseId);
+}
+
+void ServerInfoNotifier::noteReadFailure(const std::string& courseId, std::exception_ptr error,
+                                         bool notify) {
+  if (!courseInfo(courseId)) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const Cancelled&) {
+    return;  // nobody failed: the reader gave up
+  } catch (...) {
+  }
+  CourseSync& sync = syncOf(courseId);
+  const SyncStatus before = sync.status();
+  sync.readFailure = describeSyncFailure(error).reason;
+  // Changes waiting for a refused server are tried again at each refresh.
+  if (sync.pending.unsentCount() > 0 && !sync.uploadRunning && !sync.retryTimer.connected())
+    requestUpload(courseId);
+  if (notify && sync.status() != before) notifyListeners();
 }
 
 void ServerInfoNotifier::recordChange(const std::string& courseId, std::string key,
@@ -98,7 +119,8 @@ Task<void> ServerInfoNotifier::uploadWhileWanted(std::string courseId) {
     sync.lastFailure = describeSyncFailure(failure);
     ++sync.failuresInARow;
     unsigned delay = retryDelayMs(sync.failuresInARow, sync.lastFailure->throttled);
-    if (retired_) break;  // nobody is left to see it saved
+    if (retired_) break;                   // nobody is left to see it saved
+    if (sync.lastFailure->refused) break;  // the next refresh tries again
     sync.retryTimer = scheduler_->once(
         delay, sigc::bind(sigc::mem_fun(*this, &ServerInfoNotifier::requestUpload), courseId));
     break;

@@ -37,7 +37,7 @@ Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
   const Running running(*this);
   PagedList listing = co_await getPaginated("/api/v1/courses");
   // A refused page would make the list look shorter than it is: keep the saved one.
-  if (!listing.complete()) throw ListingRefused("/api/v1/courses", *listing.refusedStatus);
+  if (!listing.complete()) listing.throwRefused("/api/v1/courses");
   std::vector<Course> courses;
   for (const Json& element : listing.items) {
     Course course = Course::fromJson(element);
@@ -128,7 +128,7 @@ Task<void> ServerInfoNotifier::fetchConfigForLoad(std::string courseId, CourseLo
   // Without the grading arrangement the course can still be shown: the page's periodic fetch
   // tries it again, and no claim is uploaded before a copy has been read.
   try {
-    co_await getConfigFile(courseId);
+    co_await readConfig(courseId, false);
   } catch (const Cancelled&) {
     throw;
   } catch (...) {
@@ -231,7 +231,7 @@ Task<void> ServerInfoNotifier::getUngraded(std::string courseId) {
   watch.takePage = [submissions](Json& elements) { submissions->read(elements); };
   PagedList listing = co_await getPaginated(path, std::move(query), std::move(watch));
   // Queues rebuilt from part of the list would hide waiting work: keep the previous ones.
-  if (!listing.complete()) throw ListingRefused(path, *listing.refusedStatus);
+  if (!listing.complete()) listing.throwRefused(path);
   submissions->rethrowUnreadable();
   if (CourseInfo* info = courseInfo(courseId))
     info->setUngradedSubmissions(std::move(submissions->records));

@@ -53,6 +53,7 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
     HttpResponse response = co_await client_->get(page);
     if (response.status != 200) {
       result.refusedStatus = response.status;
+      result.refusedThrottled = response.throttled();
       co_return result;
     }
     Json elements = parseJson(response.body);

@@ -116,7 +116,8 @@ TEST_F(ConfigSyncTest, AClaimOnAnUnfetchedConfigurationNeverOverwritesTheColleag
   ASSERT_TRUE(waitUntilQuiet());
   EXPECT_EQ(sim().fileContents(kCourse, ConfigFile::kFileName), kColleagues);
   EXPECT_EQ(state().syncStatus(kCourse).text(),
-            "Not saved: Canvas is limiting requests for now (rate limit); trying again");
+            "Arrangement not loaded yet: Canvas is limiting requests for now (rate limit); trying "
+            "again");
 
   sim().clearFaults();
   retryNow();
@@ -126,6 +127,36 @@ TEST_F(ConfigSyncTest, AClaimOnAnUnfetchedConfigurationNeverOverwritesTheColleag
   EXPECT_EQ(server.students.find("3101")->graderId, kColleague);
   EXPECT_EQ(server.students.find("3102")->graderId, kMe);
   EXPECT_EQ(server.assignments.find("9001")->graderId, kColleague);
+}
+
+// Canvas refuses this TA the course's files (a 403 that is not throttling): the status says
+// the arrangement is not loaded and why, a claim waits for the next refresh instead of being
+// retried every few seconds, and goes once a read succeeds.
+TEST_F(ConfigSyncTest, ARefusedFilesListingIsNotThrottlingAndWaitsForTheNextRefresh) {
+  storeColleagues();
+  Fault refused = Fault::throttle("/api/v1/courses/118/files", 403);
+  refused.body = R"({"status":"unauthorized","errors":[{"message":"user not authorized"}]})";
+  refused.contentType = "application/json";
+  sim().addFault(refused);
+  EXPECT_THROW(await(state().getConfigFile(kCourse)), ListingRefused);
+  const std::string notLoaded =
+      "Arrangement not loaded yet: Canvas refused access to the course's files (status 403); "
+      "trying again";
+  EXPECT_EQ(state().syncStatus(kCourse).text(), notLoaded);
+
+  const std::size_t timers = clock().pending();
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(clock().pending(), timers) << "no retry every few seconds";
+  EXPECT_EQ(state().syncStatus(kCourse).text(), notLoaded);
+  EXPECT_EQ(memory().students.find("3102")->graderId, kMe) << "the claim waits";
+
+  sim().clearFaults();
+  refresh();
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(serverGrader("3102"), kMe);
+  EXPECT_EQ(serverGrader("3101"), kColleague);
+  EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
 }
 
 // A colleague's upload gives the file a new id; a read that meets the old one reads again
