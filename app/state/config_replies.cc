@@ -6,16 +6,42 @@
 
 namespace gradeloom {
 
+namespace {
+
+// Whether `file` is newer than `than`: by "updated_at" (a record without one is oldest), then
+// by the larger id.
+bool newer(const Json& file, const Json& than) {
+  auto time = [](const Json& record) {
+    const Json& text = member(record, "updated_at");
+    return text.is_string() ? DateTime::parseIso8601(text.get<std::string>()) : std::nullopt;
+  };
+  auto a = time(file), b = time(than);
+  if (a != b) return a && (!b || *b < *a);
+  const Json& idA = member(file, "id");
+  const Json& idB = member(than, "id");
+  return idA.is_number_integer() &&
+         (!idB.is_number_integer() || idA.get<std::int64_t>() > idB.get<std::int64_t>());
+}
+
+}  // namespace
+
 ConfigFileSearch findConfigFile(const Json& records) {
+  const Json* newest = nullptr;
   for (const Json& file : requireArray(records, "The file listing")) {
     requireObject(file, "A file record");
-    if (member(file, "filename") != ConfigFile::kFileName) continue;
+    if (member(file, "filename") != ConfigFile::kFileName &&
+        member(file, "display_name") != ConfigFile::kFileName)
+      continue;
     const Json& id = member(file, "id");
     if (!id.is_null() && !id.is_number_integer())
       throw FormatError("The configuration's file id must be an integer");
-    return {true, id.is_null() ? std::nullopt : std::optional<std::string>(textForm(id))};
+    if (!newest || newer(file, *newest)) newest = &file;
   }
-  return {};
+  if (!newest) return {};
+  const Json& id = member(*newest, "id");
+  const Json& folder = member(*newest, "folder_id");
+  return {true, id.is_null() ? std::nullopt : std::optional<std::string>(textForm(id)),
+          folder.is_number_integer() ? std::optional<std::string>(textForm(folder)) : std::nullopt};
 }
 
 ConfigFileRecord readConfigFileRecord(const std::string& body) {
@@ -24,7 +50,10 @@ ConfigFileRecord readConfigFileRecord(const std::string& body) {
   if (!record.contains("url") || !record.contains("updated_at"))
     throw FileNotFound(ConfigFile::kFileName);
   DateTime updatedAt = requiredDateTime(record, "updated_at");
-  return {requireUri(requiredText(record, "url"), "The file's \"url\""), updatedAt};
+  const Json& size = member(record, "size");
+  return {requireUri(requiredText(record, "url"), "The file's \"url\""), updatedAt,
+          size.is_number_integer() ? std::optional<std::int64_t>(size.get<std::int64_t>())
+                                   : std::nullopt};
 }
 
 UploadTicket readUploadTicket(const std::string& body) {

@@ -3,6 +3,7 @@
 // reply that lacks what the step needs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,12 +14,15 @@
 
 namespace gradeloom {
 
-// The id of the first file record named "gradeloom_config.json" (exact, case-sensitive) in
-// the search results; nothing when there is none or its id is null. Every record must be an
-// object, and the matching one's id an integer or null.
+// The file record named "gradeloom_config.json" (its "filename" or "display_name", exact,
+// case-sensitive) in the search results: when several match (racing uploads, a copy in another
+// folder), the newest by "updated_at", then the larger id, so that reads and writes meet in one
+// file. Its id (nothing when null) and its folder. Every record must be an object, and a
+// matching one's id an integer or null.
 struct ConfigFileSearch {
   bool found = false;
   std::optional<std::string> id;
+  std::optional<std::string> folderId;
 };
 ConfigFileSearch findConfigFile(const Json& records);
 
@@ -26,6 +30,8 @@ ConfigFileSearch findConfigFile(const Json& records);
 struct ConfigFileRecord {
   std::string url;
   DateTime updatedAt;
+  // The size the record states, when it states one.
+  std::optional<std::int64_t> size;
 };
 ConfigFileRecord readConfigFileRecord(const std::string& body);
 

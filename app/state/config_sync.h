@@ -60,8 +60,14 @@ class CourseSync {
   PendingChanges pending;
   // The last copy read from the server (nothing until a read succeeds).
   std::optional<ConfigFile> serverCopy;
-  // The id of the file last downloaded.
+  // The id and folder of the file last downloaded.
   std::optional<std::string> serverCopyFileId;
+  std::optional<std::string> serverCopyFolderId;
+  // The file the last upload created (read back by its id), and the changes it carried.
+  std::optional<std::string> uploadedFileId;
+  std::vector<std::uint64_t> lastCarried;
+  // Uploads in a row that the read-back did not show.
+  unsigned unshownUploads = 0;
 
   // The upload loop: whether one runs, and whether another pass is wanted after it.
   bool uploadRunning = false;

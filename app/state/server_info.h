@@ -189,7 +189,9 @@ class ServerInfoNotifier {
   void addCourseInfos(const std::vector<Course>& list);
 
   CourseSync& syncOf(const std::string& courseId) { return syncs_[courseId]; }
-  Task<ConfigFile> readServerCopy(std::string courseId);
+  // `knownFileId`: the file to read first (one an upload created), without a search.
+  Task<ConfigFile> readServerCopy(std::string courseId,
+                                  std::optional<std::string> knownFileId = std::nullopt);
   // Reads the server's copy and adopts it; `notify`: tell the screens when what is shown
   // changes (a course load tells them once, at its end).
   Task<ConfigFile> readConfig(std::string courseId, bool notify);

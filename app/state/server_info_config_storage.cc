@@ -26,6 +26,18 @@ void requireSuccess(const HttpResponse& response) {
 // searches again, a few times.
 constexpr int kReadAttempts = 3;
 
+// The id of the file an upload created, from a reply that is its record; nothing otherwise.
+std::optional<std::string> createdFileId(const std::string& body) {
+  try {
+    Json record = parseJson(body);
+    const Json& id = record.is_object() ? member(record, "id") : record;
+    if (id.is_number_integer()) return textForm(id);
+  } catch (const std::exception&) {
+    // Not a record: the read-back searches instead.
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId) {
@@ -39,7 +51,8 @@ Task<ConfigFile> ServerInfoNotifier::readConfig(std::string courseId, bool notif
   std::optional<ConfigFile> server;
   std::exception_ptr failure;
   try {
-    server = co_await readServerCopy(courseId);
+    std::optional<std::string> search;
+    server = co_await readServerCopy(courseId, std::move(search));
   } catch (...) {
     failure = std::current_exception();
   }
@@ -51,22 +64,35 @@ Task<ConfigFile> ServerInfoNotifier::readConfig(std::string courseId, bool notif
   co_return requireCourse(*this, courseId).configFile;
 }
 
-Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId) {
+Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId,
+                                                    std::optional<std::string> knownFileId) {
   const Running running(*this);
   std::string path = coursePath(courseId, "/files");
   for (int attempt = 1;; ++attempt) {
-    // Arguments are built before the co_await: GCC 12 miscompiles braced literals inside it.
-    QueryParams query{{"content_types", {"application/json"}}, {"search_term", {"gradeloom"}}};
-    PagedList listing = co_await getPaginated(path, std::move(query));
-    ConfigFileSearch search = findConfigFile(listing.items);
-    // Only a complete listing proves that the course has no configuration yet.
-    if (!search.found && !listing.complete()) listing.throwRefused(path);
-    if (!search.id) co_return ConfigFile{};
+    ConfigFileSearch search;
+    if (attempt == 1 && knownFileId) {
+      // The file an upload just created: the listing may not show it yet.
+      search.found = true;
+      search.id = knownFileId;
+      search.folderId = syncOf(courseId).serverCopyFolderId;
+    } else {
+      // Arguments are built before the co_await: GCC 12 miscompiles braced literals inside it.
+      QueryParams query{{"content_types", {"application/json"}}, {"search_term", {"gradeloom"}}};
+      PagedList listing = co_await getPaginated(path, std::move(query));
+      search = findConfigFile(listing.items);
+      // Only a complete listing proves that the course has no configuration yet.
+      if (!search.found && !listing.complete()) listing.throwRefused(path);
+      if (!search.id) co_return ConfigFile{};
+    }
 
     HttpResponse recordReply = co_await get("/api/v1/files/" + *search.id);
     if (recordReply.status == 404 && attempt < kReadAttempts) continue;
     requireSuccess(recordReply);
     ConfigFileRecord record = readConfigFileRecord(recordReply.body);
+    // Refused before it is downloaded, rather than read whole and then refused.
+    if (record.size && *record.size > static_cast<std::int64_t>(ConfigFile::kMaxBytes))
+      throw FormatError("The configuration file is larger than " +
+                        std::to_string(ConfigFile::kMaxBytes >> 20) + " MB");
 
     CourseInfo& info = requireCourse(*this, courseId);
     CourseSync& sync = syncOf(courseId);
@@ -82,6 +108,7 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId) {
     requireSuccess(download);
     ConfigFile copy = ConfigFile::fromText(download.body);
     sync.serverCopyFileId = search.id;
+    if (search.folderId) sync.serverCopyFolderId = search.folderId;
     co_return copy;
   }
 }
@@ -144,10 +171,15 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   UploadPending pending(uploads.pending);
   UploadTurn turn(uploads);
   co_await turn;
+  syncOf(courseId).lastCarried.clear();
+  syncOf(courseId).uploadedFileId.reset();
 
   std::vector<FormField> request{{"name", ConfigFile::kFileName},
                                  {"content_type", "application/json"},
                                  {"on_duplicate", "overwrite"}};
+  // Into the folder of the file that is read, so that the overwrite replaces that very file.
+  if (const auto& folder = syncOf(courseId).serverCopyFolderId)
+    request.push_back({"parent_folder_id", *folder});
   HttpResponse step1 =
       co_await postMultipart(std::move(request), buildUri(coursePath(courseId, "/files")));
   requireSuccess(step1);
@@ -158,7 +190,8 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   CourseSync& sync = syncOf(courseId);
   if (mergeChanges) {
     CourseSync::ReadTicket read = sync.startRead();
-    ConfigFile server = co_await readServerCopy(courseId);
+    std::optional<std::string> search;
+    ConfigFile server = co_await readServerCopy(courseId, std::move(search));
     adoptServerCopy(courseId, std::move(server), read);
   }
   std::vector<std::uint64_t> carried = sync.pending.unsentSerials();
@@ -175,10 +208,14 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
 
   std::string location = step2.header("location");
   if (location.empty()) throw HttpError(ticket.uploadUrl, "The upload reply has no \"location\"");
-  // The confirmation address is authorised by its own parameters: no token goes there.
-  HttpRequest confirmation{requireUri(location, "\"location\""), {}, ""};
-  co_await client_->get(std::move(confirmation));
+  // Step three: either the new file's record on the Canvas host (which wants the token) or a
+  // confirmation address elsewhere; the token goes only to the configured host.
+  HttpResponse step3 = co_await getUri(requireUri(location, "\"location\""));
+  requireSuccess(step3);
+  sync.uploadedFileId = createdFileId(step2.status == 201 ? step2.body : step3.body);
+  if (!sync.uploadedFileId) sync.uploadedFileId = createdFileId(step3.body);
   sync.pending.markSent(carried);
+  sync.lastCarried = std::move(carried);
   ++sync.uploadsCompleted;
 }
 

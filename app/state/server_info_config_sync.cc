@@ -2,6 +2,9 @@
 // and the upload loop with its retries.
 #include <glib.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "app/platform/errors.h"
 #include "app/state/server_info.h"
 
@@ -97,6 +100,18 @@ void ServerInfoNotifier::requestUpload(const std::string& courseId) {
   spawn(uploadWhileWanted(courseId));
 }
 
+namespace {
+
+// Whether the last read showed every change the last upload carried (none is unsent again).
+bool uploadShown(const CourseSync& sync) {
+  const std::vector<std::uint64_t> unsent = sync.pending.unsentSerials();
+  for (std::uint64_t serial : sync.lastCarried)
+    if (std::find(unsent.begin(), unsent.end(), serial) != unsent.end()) return false;
+  return true;
+}
+
+}  // namespace
+
 Task<void> ServerInfoNotifier::uploadWhileWanted(std::string courseId) {
   const Running running(*this);
   CourseSync& sync = syncOf(courseId);
@@ -111,11 +126,22 @@ Task<void> ServerInfoNotifier::uploadWhileWanted(std::string courseId) {
       failure = std::current_exception();
     }
     if (!failure) {
-      sync.failuresInARow = 0;
-      sync.lastFailure.reset();
       co_await readBack(courseId);
-      continue;
+      // An upload that the read-back does not show is sent again at once, but not a second
+      // time in a row: reads and writes may be meeting different files, or Canvas may be
+      // dropping them; wait as after any failure.
+      if (!uploadShown(sync) && ++sync.unshownUploads >= 2) {
+        sync.unshownUploads = 0;
+        failure =
+            std::make_exception_ptr(std::runtime_error("the uploaded file did not show on Canvas"));
+      } else {
+        if (uploadShown(sync)) sync.unshownUploads = 0;
+        sync.failuresInARow = 0;
+        sync.lastFailure.reset();
+        continue;
+      }
     }
+    sync.uploadWanted = false;
     sync.lastFailure = describeSyncFailure(failure);
     ++sync.failuresInARow;
     unsigned delay = retryDelayMs(sync.failuresInARow, sync.lastFailure->throttled);
@@ -136,7 +162,8 @@ Task<void> ServerInfoNotifier::readBack(std::string courseId) {
   CourseSync::ReadTicket ticket = syncOf(courseId).startRead();
   std::optional<ConfigFile> server;
   try {
-    server = co_await readServerCopy(courseId);
+    std::optional<std::string> created = syncOf(courseId).uploadedFileId;
+    server = co_await readServerCopy(courseId, std::move(created));
   } catch (...) {
     // The next refresh reads again.
   }

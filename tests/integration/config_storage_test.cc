@@ -70,7 +70,7 @@ TEST_F(ConfigStorageTest, ANameThatDiffersInLetterCaseDoesNotMatch) {
   EXPECT_EQ(downloads(), 0u);
 }
 
-TEST_F(ConfigStorageTest, TheFirstMatchingRecordIsUsed) {
+TEST_F(ConfigStorageTest, TheNewestMatchingRecordIsUsed) {
   long long older =
       storeConfig(R"({"assignments":{},"students":{},"groups":{"1":{"groupId":"1"}}})");
   Json first = sim().data()["files"]["118"][0];
@@ -169,7 +169,8 @@ TEST_F(ConfigStorageTest, UploadsInThreeStepsWithTheFilePartLast) {
   auto step3 = sim().requestsTo("/api/v1/files/88000/create_success");
   ASSERT_EQ(step3.size(), 1u);
   EXPECT_EQ(step3[0].method, "GET");
-  EXPECT_FALSE(step3[0].hasHeader("authorization"));
+  EXPECT_EQ(step3[0].header("authorization"), "Bearer " + sim().token())
+      << "the confirmation is on the Canvas host";
 
   // What was uploaded is what the next download brings.
   EXPECT_EQ(testing::withoutStamps(compactJson(await(state().getConfigFile("118")).toJson())),
@@ -184,6 +185,28 @@ TEST_F(ConfigStorageTest, ARedirectingUploadStepIsConfirmedToo) {
   EXPECT_EQ(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")),
             kClaimedText);
   EXPECT_EQ(sim().requestsTo("/api/v1/files/88000/create_success").size(), 1u);
+}
+
+// Canvas's current file store: 201 with the new file's record and a "Location" of its record on
+// the Canvas host, which answers only with the token. The read-back reads that file by its id.
+TEST_F(ConfigStorageTest, AStepThreeOnTheCanvasHostGetsTheTokenAndIsChecked) {
+  sim().setUploadReply(canvas_sim::Simulator::UploadReply::createdWithFileLocation);
+  state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(state().syncStatus("118").text(), "All changes saved");
+  EXPECT_EQ(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")),
+            kClaimedText);
+  auto records = sim().requestsTo("/api/v1/files/88000");
+  ASSERT_EQ(records.size(), 2u) << "step three, then the read-back by id";
+  EXPECT_EQ(records[0].header("authorization"), "Bearer " + sim().token());
+
+  // A step three that fails is a failed upload.
+  canvas_sim::Fault gone = canvas_sim::Fault::throttle("/api/v1/files/88001", 404);
+  gone.body = R"({"errors":[{"message":"The specified resource does not exist."}]})";
+  sim().addFault(gone);
+  state().setStudentGrading("118", StudentGrading("2", "2411"), "2");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(state().syncStatus("118").state, SyncStatus::State::notSaved);
 }
 
 TEST_F(ConfigStorageTest, AnUploadReplyWithoutLocationFails) {

@@ -159,6 +159,57 @@ TEST_F(ConfigSyncTest, ARefusedFilesListingIsNotThrottlingAndWaitsForTheNextRefr
   EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
 }
 
+// Two files of the name, the newer one in another folder: reads take the newer one and uploads
+// go into its folder, so that they meet in one file.
+TEST_F(ConfigSyncTest, ReadsAndWritesMeetInTheNewestFile) {
+  constexpr long long kOtherFolder = 7000;
+  storeColleagues("2026-12-14T09:05:13Z");
+  sim().putFile(kCourse, ConfigFile::kFileName,
+                R"({"assignments":{},"students":{"3103":{"studentId":"3103","graderId":"2412"}},)"
+                R"("groups":{}})",
+                "2026-12-14T10:00:00Z", kOtherFolder);
+  await(state().getConfigFile(kCourse));
+  EXPECT_EQ(memory().students.keys(), std::vector<std::string>{"3103"});
+
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(waitUntilQuiet());
+  ConfigFile there =
+      ConfigFile::fromText(sim().fileContents(kCourse, ConfigFile::kFileName, kOtherFolder));
+  EXPECT_EQ(there.students.keys(), (std::vector<std::string>{"3103", "3102"}));
+  EXPECT_EQ(sim().fileCount(kCourse, ConfigFile::kFileName), 2u) << "no new file";
+  std::vector<canvas_sim::RecordedRequest> step1;
+  for (const auto& r : sim().requestsTo("/api/v1/courses/118/files"))
+    if (r.method == "POST") step1.push_back(r);
+  ASSERT_EQ(step1.size(), 1u);
+  ASSERT_EQ(step1[0].form.size(), 4u);
+  EXPECT_EQ(step1[0].form[3].name, "parent_folder_id");
+  EXPECT_EQ(step1[0].form[3].value, "7000");
+  EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
+}
+
+// A server whose uploads never show where this copy reads them (it ignores the folder, and the
+// created file cannot be read back): the change is sent again once, then the loop waits as
+// after any failure instead of uploading again at once.
+TEST_F(ConfigSyncTest, AnUploadThatNeverShowsIsAFailureWithADelay) {
+  sim().setHonourParentFolder(false);
+  sim().putFile(kCourse, ConfigFile::kFileName, kColleagues, "2030-01-01T00:00:00Z", 7000);
+  await(state().getConfigFile(kCourse));
+  for (const char* created : {"/api/v1/files/88001", "/api/v1/files/88002"})
+    sim().route("GET", created, [](const canvas_sim::RecordedRequest&) {
+      canvas_sim::Reply gone;
+      gone.status = 404;
+      gone.body = R"({"errors":[{"message":"The specified resource does not exist."}]})";
+      return gone;
+    });
+  const std::size_t timers = clock().pending();
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(sim().requestsTo("/upload").size(), 2u) << "sent again once, then it waits";
+  EXPECT_EQ(state().syncStatus(kCourse).text(),
+            "Not saved: the uploaded file did not show on Canvas; trying again");
+  EXPECT_EQ(clock().pending(), timers + 1) << "the retry waits";
+}
+
 // A colleague's upload gives the file a new id; a read that meets the old one reads again
 // instead of taking the 404 page for a configuration.
 TEST_F(ConfigSyncTest, AReplacedFileIsReadAgain) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
+#include "app/state/config_replies.h"
 #include "app/state/student_group_filter.h"
 
 namespace gradeloom {
@@ -108,6 +109,43 @@ TEST(Enumerations, LabelsAndNames) {
   for (Grading g : kAllGradings) EXPECT_EQ(gradingNamed(name(g)), g);
   EXPECT_FALSE(gradingNamed("Undefined").has_value());
   EXPECT_STREQ(label(StudentGroupFilter::unclaimed), "Unclaimed");
+}
+
+}  // namespace
+}  // namespace gradeloom
+
+namespace gradeloom {
+namespace {
+
+// Which of several records of the configuration's name is read and written: the newest by
+// "updated_at", then the larger id; the search matches the display name as well.
+TEST(ConfigFileSearchTest, TakesTheNewestMatchAndItsFolder) {
+  struct Case {
+    const char* what;
+    const char* records;
+    std::optional<std::string> id;
+    std::optional<std::string> folder;
+  };
+  for (
+      const Case& c : std::vector<Case>{
+          {"newer by time wins over listing order",
+           R"([{"id":5,"filename":"gradeloom_config.json","folder_id":1,"updated_at":"2026-12-01T00:00:00Z"},
+                {"id":3,"filename":"gradeloom_config.json","folder_id":2,"updated_at":"2026-12-02T00:00:00Z"}])",
+           "3", "2"},
+          {"the same time: the larger id",
+           R"([{"id":3,"filename":"gradeloom_config.json","updated_at":"2026-12-01T00:00:00Z"},
+                {"id":9,"filename":"gradeloom_config.json","updated_at":"2026-12-01T00:00:00Z"}])",
+           "9", std::nullopt},
+          {"matched by its display name",
+           R"([{"id":4,"filename":"gradeloom_config-1.json","display_name":"gradeloom_config.json"},
+                {"id":8,"filename":"other.json","display_name":"other.json"}])",
+           "4", std::nullopt},
+          {"no match", R"([{"id":8,"filename":"other.json"}])", std::nullopt, std::nullopt},
+      }) {
+    ConfigFileSearch search = findConfigFile(parseJson(c.records));
+    EXPECT_EQ(search.id, c.id) << c.what;
+    EXPECT_EQ(search.folderId, c.folder) << c.what;
+  }
 }
 
 }  // namespace

@@ -515,8 +515,13 @@ struct Simulator::Impl {
     std::map<std::string, std::string> fields;
     for (const FormPart& part : r.form) fields[part.name] = part.value;
     std::string token = randomToken();
-    pendingUploads[token] = Json{
-        {"course", course}, {"name", fields["name"]}, {"content_type", fields["content_type"]}};
+    long long folder = kDefaultFolder;
+    if (owner.honourParentFolder_ && !fields["parent_folder_id"].empty())
+      folder = std::stoll(fields["parent_folder_id"]);
+    pendingUploads[token] = Json{{"course", course},
+                                 {"name", fields["name"]},
+                                 {"content_type", fields["content_type"]},
+                                 {"folder", folder}};
     Json reply = Json::object();
     reply["file_param"] = "file";
     reply["progress"] = nullptr;
@@ -546,7 +551,8 @@ struct Simulator::Impl {
     for (const FormPart& part : r.form)
       if (part.name == "file") filePart = &part;
     if (!filePart) return errorReply(400, R"({"message":"file required"})");
-    long long id = owner.putFile(job["course"], job["name"], filePart->value, utcNow());
+    long long id = owner.putFile(job["course"], job["name"], filePart->value, utcNow(),
+                                 job["folder"].get<long long>());
     std::string location =
         base() + "/api/v1/files/" + std::to_string(id) +
         "/create_success?uuid=" + findFile(std::to_string(id))->value("uuid", "");
@@ -560,6 +566,9 @@ struct Simulator::Impl {
         reply.headers.emplace_back("Location", location);
         break;
       case UploadReply::createdWithoutLocation:
+        break;
+      case UploadReply::createdWithFileLocation:
+        reply.headers.emplace_back("Location", base() + "/api/v1/files/" + std::to_string(id));
         break;
     }
     return reply;
@@ -607,20 +616,23 @@ void Simulator::route(const std::string& method, const std::string& path, Route 
 }
 
 long long Simulator::putFile(const std::string& courseId, const std::string& fileName,
-                             const std::string& contents, const std::string& updatedAt) {
+                             const std::string& contents, const std::string& updatedAt,
+                             long long folderId, bool replace) {
   Json& files = data_["files"][courseId];
   if (!files.is_array()) files = Json::array();
   // Overwriting gives the file a new id, as Canvas does.
   Json kept = Json::array();
   for (Json& f : files)
-    if (f.value("filename", "") != fileName) kept.push_back(f);
+    if (!replace || f.value("display_name", "") != fileName ||
+        f.value("folder_id", kDefaultFolder) != folderId)
+      kept.push_back(f);
   long long id = data_["next_file_id"].get<long long>();
   data_["next_file_id"] = id + 1;
   std::string uuid = randomToken();
   Json record = Json::object();
   record["id"] = id;
   record["uuid"] = uuid;
-  record["folder_id"] = 6611;
+  record["folder_id"] = folderId;
   record["display_name"] = fileName;
   record["filename"] = fileName;
   record["upload_status"] = "success";
@@ -639,13 +651,27 @@ long long Simulator::putFile(const std::string& courseId, const std::string& fil
   return id;
 }
 
-std::string Simulator::fileContents(const std::string& courseId,
-                                    const std::string& fileName) const {
+std::string Simulator::fileContents(const std::string& courseId, const std::string& fileName,
+                                    std::optional<long long> folderId) const {
   if (!data_["files"].contains(courseId)) return {};
-  for (const Json& f : data_["files"][courseId])
-    if (f.value("filename", "") == fileName)
-      return data_["file_contents"].value(std::to_string(f["id"].get<long long>()), "");
-  return {};
+  const Json* newest = nullptr;
+  auto key = [](const Json& f) {
+    return std::make_pair(f.value("updated_at", ""), f["id"].get<long long>());
+  };
+  for (const Json& f : data_["files"][courseId]) {
+    if (f.value("filename", "") != fileName) continue;
+    if (folderId && f.value("folder_id", kDefaultFolder) != *folderId) continue;
+    if (!newest || key(*newest) < key(f)) newest = &f;
+  }
+  return newest ? data_["file_contents"].value(std::to_string((*newest)["id"].get<long long>()), "")
+                : std::string();
+}
+
+std::size_t Simulator::fileCount(const std::string& courseId, const std::string& fileName) const {
+  if (!data_["files"].contains(courseId)) return 0;
+  std::size_t count = 0;
+  for (const Json& f : data_["files"][courseId]) count += f.value("filename", "") == fileName;
+  return count;
 }
 
 }  // namespace canvas_sim

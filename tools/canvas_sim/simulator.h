@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,15 +100,28 @@ class Simulator {
   // Answers requests for exactly this method and path with `route` instead of the data set.
   void route(const std::string& method, const std::string& path, Route route);
 
-  // How the upload step answers: 201 with "Location", or a 303 redirect to the same address.
-  enum class UploadReply { created, redirect, createdWithoutLocation };
+  // How the upload step answers: 201 with "Location" (the confirmation address), a 303
+  // redirect to the same address, 201 without "Location", or 201 with the new file's record
+  // and a "Location" of /api/v1/files/:id on the Canvas host, which answers only with the
+  // token (Canvas's current file store).
+  enum class UploadReply { created, redirect, createdWithoutLocation, createdWithFileLocation };
   void setUploadReply(UploadReply reply) { uploadReply_ = reply; }
 
-  // Stores a file in a course's Files area; returns its id.
+  static constexpr long long kDefaultFolder = 6611;
+  // Stores a file in a folder of a course's Files area, replacing a file of the same name in
+  // that folder (the new file gets a new id, as on Canvas); returns its id. With `replace`
+  // off, a file of the same name stays beside it, as racing uploads can leave two.
   long long putFile(const std::string& courseId, const std::string& fileName,
-                    const std::string& contents, const std::string& updatedAt);
-  // The contents of the course's newest file of that name, or "" when none.
-  std::string fileContents(const std::string& courseId, const std::string& fileName) const;
+                    const std::string& contents, const std::string& updatedAt,
+                    long long folderId = kDefaultFolder, bool replace = true);
+  // The contents of the course's newest file of that name (by "updated_at", then id), or ""
+  // when none; with a folder, of the newest in that folder.
+  std::string fileContents(const std::string& courseId, const std::string& fileName,
+                           std::optional<long long> folderId = std::nullopt) const;
+  // How many files of that name the course holds.
+  std::size_t fileCount(const std::string& courseId, const std::string& fileName) const;
+  // Whether an upload honours "parent_folder_id" (real Canvas does).
+  void setHonourParentFolder(bool honour) { honourParentFolder_ = honour; }
 
   struct Impl;
 
@@ -120,6 +134,7 @@ class Simulator {
   std::vector<Fault> faults_;
   std::map<std::string, Route> routes_;
   UploadReply uploadReply_ = UploadReply::created;
+  bool honourParentFolder_ = true;
   std::size_t requestLimit_ = static_cast<std::size_t>(-1);
   unsigned latencyMs_ = 0;
   unsigned jitterMs_ = 0;
