@@ -110,6 +110,8 @@ SyncStatus CourseSync::status() const {
   status.unsavedChanges = pending.unsentCount();
   status.yielded = yieldedMessages.size();
   if (!yieldedMessages.empty()) status.latestYielded = yieldedMessages.back();
+  status.fileDeletions = fileDeletions;
+  status.restorable = deletedCopy.has_value();
   if (!everRead && readFailure) {
     status.state = SyncStatus::State::notLoaded;
     status.reason = *readFailure;

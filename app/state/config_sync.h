@@ -28,6 +28,10 @@ struct SyncStatus {
   // dismisses them, and what was said about the latest one.
   std::size_t yielded = 0;
   std::string latestYielded;
+  // How many times the shared file this copy had read was found gone from the course's Files,
+  // and whether its last copy can still be restored.
+  std::size_t fileDeletions = 0;
+  bool restorable = false;
 
   // "All changes saved", "Saving…", "Not saved: <reason>; trying again" or "Arrangement not
   // loaded yet: <reason>; trying again"; while changes have
@@ -63,6 +67,12 @@ class CourseSync {
   // The id and folder of the file last downloaded.
   std::optional<std::string> serverCopyFileId;
   std::optional<std::string> serverCopyFolderId;
+  // Whether the last complete listing had no file of the name; the last copy read before a
+  // read found the file gone (a colleague deleted it), kept until the user restores it, and
+  // how many times that has happened.
+  bool serverFileMissing = false;
+  std::optional<ConfigFile> deletedCopy;
+  std::size_t fileDeletions = 0;
   // The file the last upload created (read back by its id), and the changes it carried.
   std::optional<std::string> uploadedFileId;
   std::vector<std::uint64_t> lastCarried;

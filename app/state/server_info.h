@@ -159,6 +159,9 @@ class ServerInfoNotifier {
   // Whether the configuration of this course has changes not yet uploaded, and how its upload
   // is going; changes are notified like any other.
   SyncStatus syncStatus(const std::string& courseId) const;
+  // Uploads the last copy read before the shared file disappeared, with this copy's pending
+  // changes applied.
+  void restoreDeletedFile(const std::string& courseId);
   // Forgets the changes that yielded to colleagues' (the user has read about them).
   void dismissYielded(const std::string& courseId);
   // Whether any course has changes that no upload has carried yet.

@@ -82,6 +82,7 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId,
       search = findConfigFile(listing.items);
       // Only a complete listing proves that the course has no configuration yet.
       if (!search.found && !listing.complete()) listing.throwRefused(path);
+      syncOf(courseId).serverFileMissing = !search.found;
       if (!search.id) co_return ConfigFile{};
     }
 
@@ -108,6 +109,7 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId,
     requireSuccess(download);
     ConfigFile copy = ConfigFile::fromText(download.body);
     sync.serverCopyFileId = search.id;
+    sync.serverFileMissing = false;
     if (search.folderId) sync.serverCopyFolderId = search.folderId;
     co_return copy;
   }

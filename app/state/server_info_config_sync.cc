@@ -22,6 +22,15 @@ void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile
   sync.readFailure.reset();
   ConfigFile shown;
   bool yielded = false;
+  // A file this copy had read is gone: its last copy is kept for the user to restore, while
+  // the empty arrangement stands (a colleague may have meant to start afresh).
+  bool deleted = false;
+  if (sync.serverFileMissing && sync.serverCopyFileId && sync.serverCopy) {
+    sync.deletedCopy = std::move(*sync.serverCopy);
+    sync.serverCopyFileId.reset();
+    ++sync.fileDeletions;
+    deleted = true;
+  }
   if (mergeChanges) {
     shown = sync.pending.reconcile(server, g_get_monotonic_time());
     sync.serverCopy = std::move(server);
@@ -40,7 +49,7 @@ void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile
     info->configFile = std::move(shown);
     info->fileUngradedAgain();
   }
-  if (notify && (changed || yielded || wasNotLoaded)) notifyListeners();
+  if (notify && (changed || yielded || wasNotLoaded || deleted)) notifyListeners();
   // A change that has not landed, or that a concurrent upload overwrote, goes (again).
   if (mergeChanges && sync.pending.unsentCount() > 0) requestUpload(courseId);
 }
@@ -173,6 +182,34 @@ Task<void> ServerInfoNotifier::readBack(std::string courseId) {
 SyncStatus ServerInfoNotifier::syncStatus(const std::string& courseId) const {
   auto found = syncs_.find(courseId);
   return found == syncs_.end() ? SyncStatus{} : found->second.status();
+}
+
+void ServerInfoNotifier::restoreDeletedFile(const std::string& courseId) {
+  CourseInfo* info = courseInfo(courseId);
+  auto found = syncs_.find(courseId);
+  if (!info || found == syncs_.end() || !found->second.deletedCopy) return;
+  CourseSync& sync = found->second;
+  ConfigFile copy = std::move(*sync.deletedCopy);
+  sync.deletedCopy.reset();
+  // Every entry of the last copy read becomes a change of ours, except where a change of ours
+  // is pending already: that one is newer.
+  auto restore = [&](const auto& map) {
+    for (const auto& [key, entry] : map) {
+      const ConfigEntry restored(entry);
+      const bool pending = std::any_of(sync.pending.changes().begin(), sync.pending.changes().end(),
+                                       [&](const ConfigChange& c) {
+                                         return c.key == key && c.entry.index() == restored.index();
+                                       });
+      if (!pending)
+        applyChange(info->configFile, sync.pending.record(info->configFile, key, restored));
+    }
+  };
+  restore(copy.assignments);
+  restore(copy.students);
+  restore(copy.groups);
+  info->fileUngradedAgain();
+  requestUpload(courseId);
+  notifyListeners();
 }
 
 void ServerInfoNotifier::dismissYielded(const std::string& courseId) {

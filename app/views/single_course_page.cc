@@ -81,6 +81,11 @@ void SingleCoursePage::showSyncStatus() {
     context_.toast.show(status.latestYielded, 15, "Dismiss",
                         [&state = context_.state(), id = courseId_] { state.dismissYielded(id); });
   yieldedShown_ = status.yielded;
+  if (status.fileDeletions > deletionsShown_ && status.restorable)
+    context_.toast.show(
+        "The shared grading arrangement was deleted from the course's Files; it is empty now.", 30,
+        "Restore", [&state = context_.state(), id = courseId_] { state.restoreDeletedFile(id); });
+  deletionsShown_ = status.fileDeletions;
 }
 
 }  // namespace gradeloom

@@ -49,6 +49,7 @@ class SingleCoursePage : public Page {
   Gtk::Label syncLine_;
   Gtk::Button dismissYielded_;
   std::size_t yieldedShown_ = 0;
+  std::size_t deletionsShown_ = 0;
   Gtk::ScrolledWindow scroller_;
   Gtk::Grid grid_;
   std::unique_ptr<AssignmentsView> assignments_;

@@ -319,6 +319,28 @@ TEST_F(CoursePageTest, AClaimThatYieldsToAColleaguesIsToldByNameUntilDismissed) 
   EXPECT_FALSE(dismiss.get_visible());
 }
 
+TEST_F(CoursePageTest, ADeletedSharedFileIsSaidWithARestoreAction) {
+  sim().putFile("118", "gradeloom_config.json",
+                R"({"assignments":{},"students":{"3104":{"studentId":"3104","graderId":"2412"}},)"
+                R"("groups":{}})",
+                "2026-12-14T09:00:00Z");
+  startWithCourses();
+  openCourse();
+  auto searches = [this] { return sim().requestsTo("/api/v1/courses/118/files").size(); };
+  ASSERT_TRUE(runUntil([&] { return searches() >= 2 && !state().busy(); }));
+  sim().deleteFiles("118", "gradeloom_config.json");
+  clock().advance(SingleCoursePage::kConfigFilePeriodMs);
+  Toast& toast = root().toast();
+  ASSERT_TRUE(runUntil([&] { return toast.showing(); }));
+  EXPECT_EQ(toast.text(),
+            "The shared grading arrangement was deleted from the course's Files; it is empty now.");
+  EXPECT_EQ(students().rowAt({"3104"})->claimText, "claim");
+  ASSERT_EQ(toast.actionButton().get_label(), "Restore");
+  toast.actionButton().clicked();
+  ASSERT_TRUE(runUntil([this] { return serverGrader("students", "3104") == "2412"; }));
+  EXPECT_EQ(students().rowAt({"3104"})->claimText, "claimed");
+}
+
 // Closing a page or the whole window with work in flight: the work ends on its own, the
 // state object still gets its results, and nothing touches a screen that is gone (the asan
 // preset shows any such access).

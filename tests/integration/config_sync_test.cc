@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "app/platform/errors.h"
@@ -58,6 +59,16 @@ class ConfigSyncTest : public testing::ConnectedFixture {
     } catch (const std::exception&) {
       // A failed refresh keeps what is in memory; what matters is checked after.
     }
+  }
+  // A colleague's copy of this version, signed in, that has read the course's file.
+  std::unique_ptr<ObservedState> colleagueCopy() {
+    auto colleague = std::make_unique<ObservedState>();
+    colleague->waitUntilLoaded();
+    colleague->state.hostname = sim().authority();
+    colleague->state.token = sim().token();
+    colleague->state.courseInfos.set(kCourse, CourseInfo("DS"));
+    await(colleague->state.getConfigFile(kCourse));
+    return colleague;
   }
   void storeColleagues(const std::string& updatedAt = "2026-12-14T09:05:13Z") {
     sim().putFile(kCourse, ConfigFile::kFileName, kColleagues, updatedAt);
@@ -210,6 +221,33 @@ TEST_F(ConfigSyncTest, AnUploadThatNeverShowsIsAFailureWithADelay) {
   EXPECT_EQ(clock().pending(), timers + 1) << "the retry waits";
 }
 
+// The shared file is deleted from the course's Files: the empty arrangement stands until the
+// user restores the last copy read, which goes back with this copy's pending changes.
+TEST_F(ConfigSyncTest, ADeletedFileIsSaidAndCanBeRestored) {
+  storeColleagues();
+  await(state().getConfigFile(kCourse));
+  EXPECT_EQ(state().syncStatus(kCourse).fileDeletions, 0u);
+
+  sim().deleteFiles(kCourse, ConfigFile::kFileName);
+  int before = notifications();
+  refresh();
+  EXPECT_GT(notifications(), before);
+  EXPECT_EQ(state().syncStatus(kCourse).fileDeletions, 1u);
+  EXPECT_TRUE(state().syncStatus(kCourse).restorable);
+  EXPECT_TRUE(memory().students.empty()) << "the empty arrangement stands";
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(sim().fileCount(kCourse, ConfigFile::kFileName), 0u) << "nothing sent by itself";
+
+  state().setStudentGrading(kCourse, StudentGrading("3101", kMe), "3101");
+  state().restoreDeletedFile(kCourse);
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_FALSE(state().syncStatus(kCourse).restorable);
+  ConfigFile server = onServer();
+  EXPECT_EQ(server.assignments.find("9001")->graderId, kColleague);
+  EXPECT_EQ(server.students.find("3101")->graderId, kMe) << "our later change is kept";
+  EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
+}
+
 // A colleague's upload gives the file a new id; a read that meets the old one reads again
 // instead of taking the 404 page for a configuration.
 TEST_F(ConfigSyncTest, AReplacedFileIsReadAgain) {
@@ -245,12 +283,8 @@ TEST_F(ConfigSyncTest, AWholeFileWriterIsUndoneAndAMergingColleagueStands) {
   EXPECT_EQ(server.students.find("3101")->graderId, kColleague);
 
   // A colleague running this version releases our group on purpose.
-  ObservedState colleague;
-  colleague.waitUntilLoaded();
-  colleague.state.hostname = sim().authority();
-  colleague.state.token = sim().token();
-  colleague.state.courseInfos.set(kCourse, CourseInfo("DS"));
-  await(colleague.state.getConfigFile(kCourse));
+  auto copy = colleagueCopy();
+  ObservedState& colleague = *copy;
   colleague.state.setGroupGrading(kCourse, GroupGrading("7702"), "7702");
   ASSERT_TRUE(runUntil([&] { return !colleague.state.uploading(); }));
   refresh();
@@ -283,12 +317,8 @@ TEST_F(ConfigSyncTest, TheFirstClaimWinsAndTheOtherIsTold) {
 TEST_F(ConfigSyncTest, AClaimMeetsARelease) {
   storeColleagues();
   await(state().getConfigFile(kCourse));
-  ObservedState colleague;
-  colleague.waitUntilLoaded();
-  colleague.state.hostname = sim().authority();
-  colleague.state.token = sim().token();
-  colleague.state.courseInfos.set(kCourse, CourseInfo("DS"));
-  await(colleague.state.getConfigFile(kCourse));
+  auto copy = colleagueCopy();
+  ObservedState& colleague = *copy;
   colleague.state.setStudentGrading(kCourse, StudentGrading("3101"), "3101");
   ASSERT_TRUE(runUntil([&] { return !colleague.state.uploading(); }));
   ASSERT_EQ(serverGrader("3101"), std::nullopt);

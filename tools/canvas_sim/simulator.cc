@@ -667,6 +667,14 @@ std::string Simulator::fileContents(const std::string& courseId, const std::stri
                 : std::string();
 }
 
+void Simulator::deleteFiles(const std::string& courseId, const std::string& fileName) {
+  if (!data_["files"].contains(courseId)) return;
+  Json kept = Json::array();
+  for (Json& f : data_["files"][courseId])
+    if (f.value("filename", "") != fileName) kept.push_back(std::move(f));
+  data_["files"][courseId] = std::move(kept);
+}
+
 std::size_t Simulator::fileCount(const std::string& courseId, const std::string& fileName) const {
   if (!data_["files"].contains(courseId)) return 0;
   std::size_t count = 0;

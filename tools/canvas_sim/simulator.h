@@ -118,6 +118,8 @@ class Simulator {
   // when none; with a folder, of the newest in that folder.
   std::string fileContents(const std::string& courseId, const std::string& fileName,
                            std::optional<long long> folderId = std::nullopt) const;
+  // Deletes every file of that name from the course.
+  void deleteFiles(const std::string& courseId, const std::string& fileName);
   // How many files of that name the course holds.
   std::size_t fileCount(const std::string& courseId, const std::string& fileName) const;
   // Whether an upload honours "parent_folder_id" (real Canvas does).
