@@ -29,6 +29,10 @@ SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, st
   dismissYielded_.set_relief(Gtk::RELIEF_NONE);
   dismissYielded_.set_no_show_all(true);
   dismissYielded_.signal_clicked().connect([this] { context_.state().dismissYielded(courseId_); });
+  // The line keeps the button's height whether it shows or not, so the panels never jump.
+  int minimumHeight = 0, naturalHeight = 0;
+  dismissYielded_.get_preferred_height(minimumHeight, naturalHeight);
+  syncRow_.set_size_request(-1, naturalHeight);
   syncRow_.pack_start(syncLine_, Gtk::PACK_SHRINK);
   syncRow_.pack_start(dismissYielded_, Gtk::PACK_SHRINK);
   body_.pack_start(syncRow_, Gtk::PACK_SHRINK);
