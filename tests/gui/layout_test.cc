@@ -61,7 +61,16 @@ class LayoutTest : public testing::CourseFixture {
     settle();
   }
   void settle() {
-    // Pending resizes and the page transition run on the main loop.
+    // Pending resizes, the page transition and the first layout of a big page run on the main
+    // loop: wait (a few seconds at most, a slow build needs them) until the top page has been
+    // given the window's size; a page that never gets it fails the checks that follow.
+    runUntil(
+        [&] {
+          Page* page = root().navigator().top();
+          return page && page->get_allocated_width() == window().get_allocated_width() &&
+                 page->get_allocated_height() == window().get_allocated_height();
+        },
+        std::chrono::seconds(5));
     drainMainLoop(std::chrono::milliseconds(300));
   }
 
