@@ -16,6 +16,11 @@ struct FormatError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A reply longer than the request allowed; it was not read to its end.
+struct BodyTooLarge : FormatError {
+  using FormatError::FormatError;
+};
+
 // A transport failure (connection, name resolution, TLS, too many redirects); names the URI.
 struct HttpError : std::runtime_error {
   HttpError(const std::string& uri, const std::string& message)

@@ -72,11 +72,7 @@ bool isHttps(const std::string& uri) {
 }
 
 // Turns the raw body into UTF-8 text following the charset of the Content-Type header.
-std::string decodeBody(SoupMessageHeaders* headers, GBytes* bytes) {
-  gsize size = 0;
-  const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
-  // Read in place: the one copy made is the text handed back.
-  const std::string_view raw(data ? data : "", data ? size : 0);
+std::string decodeBody(SoupMessageHeaders* headers, std::string_view raw) {
   GHashTable* params = nullptr;
   const char* mediaType = soup_message_headers_get_content_type(headers, &params);
   std::string charset;
@@ -132,20 +128,68 @@ void applyHeaders(SoupMessage* message, const HttpRequest& request, const std::s
   }
 }
 
-Task<HttpResponse> sendOnce(SoupSession* session, SoupMessage* message, std::string uri,
-                            GCancellable* cancellable) {
-  auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
-    soup_session_send_and_read_async(session, message, G_PRIORITY_DEFAULT, cancellable, callback,
-                                     data);
-  });
-  GErrorSlot error;
-  GBytesPtr body(soup_session_send_and_read_finish(session, result.get(), error.out()));
+void throwIfFailed(const GErrorSlot& error, const std::string& uri) {
   if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) throw Cancelled();
   if (error) throw HttpError(uri, error.message());
+}
+
+[[noreturn]] void throwTooLarge(const std::string& uri, std::size_t limit) {
+  throw BodyTooLarge("The reply is larger than " + std::to_string(limit >> 20) + " MB (" + uri +
+                     ")");
+}
+
+// Reads the body as it arrives and stops as soon as it grows past `limit` bytes.
+Task<std::string> readLimited(SoupMessage* message, GInputStream* stream, std::string uri,
+                              std::size_t limit, GCancellable* cancellable) {
+  const goffset declared =
+      soup_message_headers_get_content_length(soup_message_get_response_headers(message));
+  if (declared > 0 && static_cast<std::size_t>(declared) > limit) throwTooLarge(uri, limit);
+  std::string raw;
+  for (;;) {
+    auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
+      g_input_stream_read_bytes_async(stream, 64 * 1024, G_PRIORITY_DEFAULT, cancellable, callback,
+                                      data);
+    });
+    GErrorSlot error;
+    GBytesPtr chunk(g_input_stream_read_bytes_finish(stream, result.get(), error.out()));
+    throwIfFailed(error, uri);
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
+    if (size == 0) break;
+    if (raw.size() + size > limit) throwTooLarge(uri, limit);
+    raw.append(data, size);
+  }
+  co_return raw;
+}
+
+Task<HttpResponse> sendOnce(SoupSession* session, SoupMessage* message, std::string uri,
+                            GCancellable* cancellable, std::size_t maxBodyBytes = 0) {
   HttpResponse response;
+  if (maxBodyBytes == 0) {
+    auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
+      soup_session_send_and_read_async(session, message, G_PRIORITY_DEFAULT, cancellable, callback,
+                                       data);
+    });
+    GErrorSlot error;
+    GBytesPtr body(soup_session_send_and_read_finish(session, result.get(), error.out()));
+    throwIfFailed(error, uri);
+    gsize size = 0;
+    const char* data = body ? static_cast<const char*>(g_bytes_get_data(body.get(), &size)) : "";
+    // Read in place: the one copy made is the text handed back.
+    response.body = decodeBody(soup_message_get_response_headers(message),
+                               std::string_view(data ? data : "", data ? size : 0));
+  } else {
+    auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
+      soup_session_send_async(session, message, G_PRIORITY_DEFAULT, cancellable, callback, data);
+    });
+    GErrorSlot error;
+    auto stream = adopt(soup_session_send_finish(session, result.get(), error.out()));
+    throwIfFailed(error, uri);
+    std::string raw = co_await readLimited(message, stream.get(), uri, maxBodyBytes, cancellable);
+    response.body = decodeBody(soup_message_get_response_headers(message), raw);
+  }
   response.status = static_cast<int>(soup_message_get_status(message));
   response.headers = collectHeaders(soup_message_get_response_headers(message));
-  response.body = decodeBody(soup_message_get_response_headers(message), body.get());
   response.uri = uri;
   co_return response;
 }
@@ -189,8 +233,8 @@ Task<HttpResponse> HttpClient::get(HttpRequest request) {
     auto message = adopt(soup_message_new_from_uri(SOUP_METHOD_GET, parsed.get()));
     soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
     applyHeaders(message.get(), request, current);
-    HttpResponse response =
-        co_await sendOnce(session_.get(), message.get(), current, request.cancellable);
+    HttpResponse response = co_await sendOnce(session_.get(), message.get(), current,
+                                              request.cancellable, request.maxBodyBytes);
     std::string location = response.header("location");
     if (!isRedirect(response.status) || location.empty()) co_return response;
     if (redirects == kMaxRedirects) throw HttpError(current, "Too many redirects");

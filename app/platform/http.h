@@ -6,6 +6,7 @@
 // host, port or scheme.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ struct HttpRequest {
   // Abandons the request when cancelled (it then fails with Cancelled). Not owned: the caller
   // keeps it alive while the request runs.
   GCancellable* cancellable = nullptr;
+  // When not zero, the request fails with BodyTooLarge as soon as the body grows past this
+  // many bytes, rather than being read whole first.
+  std::size_t maxBodyBytes = 0;
 };
 
 struct FormField {

@@ -113,7 +113,8 @@ class ServerInfoNotifier {
   // Requests. Each fails with NoCredentials while the host name or token is absent.
   HeaderMap headers() const;
   Task<HttpResponse> get(std::string path);
-  Task<HttpResponse> getUri(std::string uri);
+  // `maxBodyBytes`: refuse a longer reply (BodyTooLarge) without reading it whole.
+  Task<HttpResponse> getUri(std::string uri, std::size_t maxBodyBytes = 0);
   Task<PagedList> getPaginated(std::string path, QueryParams queryParams = {},
                                ListingWatch watch = {});
   Task<HttpResponse> postMultipart(std::vector<FormField> fields, std::string uri,

@@ -104,7 +104,7 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId,
       co_return *sync.serverCopy;
     info.updatedAt = record.updatedAt;
 
-    HttpResponse download = co_await getUri(record.url);
+    HttpResponse download = co_await getUri(record.url, ConfigFile::kMaxBytes);
     if (download.status == 404 && attempt < kReadAttempts) continue;
     requireSuccess(download);
     ConfigFile copy = ConfigFile::fromText(download.body);

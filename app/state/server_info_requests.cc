@@ -35,10 +35,12 @@ Task<HttpResponse> ServerInfoNotifier::get(std::string path) {
   co_return co_await getUri(buildUri(path));
 }
 
-Task<HttpResponse> ServerInfoNotifier::getUri(std::string uri) {
+Task<HttpResponse> ServerInfoNotifier::getUri(std::string uri, std::size_t maxBodyBytes) {
   const Running running(*this);
   requireCredentials();
-  co_return co_await client_->get(request(std::move(uri)));
+  HttpRequest limited = request(std::move(uri));
+  limited.maxBodyBytes = maxBodyBytes;
+  co_return co_await client_->get(std::move(limited));
 }
 
 Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams queryParams,

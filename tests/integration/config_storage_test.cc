@@ -127,6 +127,21 @@ TEST_F(ConfigStorageTest, ABadBodyKeepsTheConfigurationButAdvancesTheTime) {
   EXPECT_EQ(course().updatedAt->toIso8601(), "2026-12-14T09:05:13.000Z");
 }
 
+// A file whose record claims a small size but whose download is huge is refused without being
+// held whole, and what is shown stays.
+TEST_F(ConfigStorageTest, ADownloadPastTheLimitIsRefused) {
+  storeConfig();
+  course().configFile = claimed();
+  Fault huge;
+  huge.method = "GET";
+  huge.pathPrefix = "/files/";
+  huge.status = 200;
+  huge.body = "{\"students\":\"" + std::string(ConfigFile::kMaxBytes, 'x') + "\"}";
+  sim().addFault(huge);
+  EXPECT_THROW(await(state().getConfigFile("118")), BodyTooLarge);
+  EXPECT_EQ(course().configFile, claimed());
+}
+
 TEST_F(ConfigStorageTest, ARefusedSearchIsNotAnAbsentFile) {
   storeConfig();
   course().configFile = claimed();
