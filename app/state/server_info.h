@@ -163,6 +163,8 @@ class ServerInfoNotifier {
   // Uploads the last copy read before the shared file disappeared, with this copy's pending
   // changes applied.
   void restoreDeletedFile(const std::string& courseId);
+  // What was said of each change that yielded since the user last dismissed them, oldest first.
+  const std::vector<std::string>& yieldedMessages(const std::string& courseId) const;
   // Forgets the changes that yielded to colleagues' (the user has read about them).
   void dismissYielded(const std::string& courseId);
   // Whether any course has changes that no upload has carried yet.

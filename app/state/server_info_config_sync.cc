@@ -212,6 +212,13 @@ void ServerInfoNotifier::restoreDeletedFile(const std::string& courseId) {
   notifyListeners();
 }
 
+const std::vector<std::string>& ServerInfoNotifier::yieldedMessages(
+    const std::string& courseId) const {
+  static const std::vector<std::string> none;
+  auto found = syncs_.find(courseId);
+  return found == syncs_.end() ? none : found->second.yieldedMessages;
+}
+
 void ServerInfoNotifier::dismissYielded(const std::string& courseId) {
   auto found = syncs_.find(courseId);
   if (found == syncs_.end() || found->second.yieldedMessages.empty()) return;
