@@ -94,7 +94,9 @@ static void gl_engine_view_class_init(GlEngineViewClass* klass) {
 static void gl_engine_view_init(GlEngineView* self) {
   self->registry = gl_plugin_registry_new();
   gtk_orientable_set_orientation(GTK_ORIENTABLE(self), GTK_ORIENTATION_VERTICAL);
-  gtk_widget_set_can_focus(GTK_WIDGET(self), TRUE);
+  // The widgets placed in the view take the keyboard focus themselves; a focusable container
+  // would keep it (Tab and the arrow keys would never reach them).
+  gtk_widget_set_can_focus(GTK_WIDGET(self), FALSE);
 }
 
 GlEngineView* gl_engine_view_new(GlEngineProject* project) {

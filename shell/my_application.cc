@@ -59,7 +59,8 @@ static void my_application_activate(GApplication* application) {
 
   register_plugins(view);
 
-  gtk_widget_grab_focus(GTK_WIDGET(view));
+  // The keyboard starts on the first control of the first screen.
+  gtk_widget_child_focus(GTK_WIDGET(view), GTK_DIR_TAB_FORWARD);
   g_object_unref(project);
 }
 

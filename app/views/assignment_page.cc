@@ -1,5 +1,7 @@
 #include "app/views/assignment_page.h"
 
+#include <algorithm>
+
 #include "app/widgets/navigator.h"
 
 namespace gradeloom {
@@ -21,7 +23,9 @@ AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, std::
     option.set_group(group);
     option.get_accessible()->set_name(label(value));
     option.set_name(std::string("option-") + name(value));
-    option.signal_toggled().connect([this, value] { onOptionToggled(value); });
+    // "clicked" comes with every press (also of the selected button, after the arrow keys
+    // moved the selection); a choice is written only when it is made.
+    option.signal_clicked().connect([this, value] { onOptionClicked(value); });
     // Only the radio button acts; the title beside it is plain text.
     titles_[i].set_text(label(value));
     titles_[i].set_xalign(0.0f);
@@ -38,25 +42,16 @@ AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, std::
   }
 
   // The entries are made once: "undefined", then the course's staff in order. The shown one
-  // is the stored grader; a grader stored from elsewhere later shows in the radio buttons and
-  // the assignments panel, while this control keeps what the user sees here.
+  // follows the stored entry (none when it has no grader), so that picking a name is always a
+  // change the control reports.
   grader_.append("undefined");
-  const CourseInfo* course = context_.state().courseInfo(courseId_);
-  int stored = -1;
-  if (course) {
-    const AssignmentGrading* arrangement = course->configFile.assignments.find(assignment_.id);
-    const std::string storedGrader =
-        arrangement && arrangement->graderId ? *arrangement->graderId : "";
+  if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
     for (const auto& [userId, enrollment] : course->staffById) {
-      if (userId == storedGrader) stored = static_cast<int>(graderIds_.size()) + 1;
       graderIds_.push_back(userId);
       const bool named = enrollment.user && !enrollment.user->name.empty();
       grader_.append(named ? enrollment.user->name : "undefined");
     }
   }
-  updating_ = true;
-  grader_.set_active(stored);
-  updating_ = false;
   grader_.signal_changed().connect(sigc::mem_fun(*this, &AssignmentPage::onGraderChosen));
 
   setBody(body_);
@@ -70,15 +65,54 @@ void AssignmentPage::rebuild() {
   const AssignmentGrading* stored =
       course ? course->configFile.assignments.find(assignment_.id) : nullptr;
   shown_ = stored ? stored->grading : Grading::undefined;
+  int grader = -1;
+  if (stored && stored->graderId) {
+    auto found = std::find(graderIds_.begin(), graderIds_.end(), *stored->graderId);
+    if (found != graderIds_.end()) grader = static_cast<int>(found - graderIds_.begin()) + 1;
+  }
   updating_ = true;
   for (std::size_t i = 0; i < kAllGradings.size(); ++i)
     if (kAllGradings[i] == shown_) options_[i].set_active(true);
+  grader_.set_active(grader);
   updating_ = false;
 }
 
-void AssignmentPage::pressOption(Grading grading) {
-  for (std::size_t i = 0; i < kAllGradings.size(); ++i)
-    if (kAllGradings[i] == grading) options_[i].clicked();
+namespace {
+
+// Whether the event being handled is an arrow key: GTK selects the radio button that the
+// keyboard focus moves to, which is passing over a choice, not making it.
+bool duringArrowKey() {
+  GdkEvent* event = gtk_get_current_event();
+  if (!event) return false;
+  bool arrow = false;
+  if (event->type == GDK_KEY_PRESS) {
+    switch (event->key.keyval) {
+      case GDK_KEY_Up:
+      case GDK_KEY_Down:
+      case GDK_KEY_Left:
+      case GDK_KEY_Right:
+      case GDK_KEY_KP_Up:
+      case GDK_KEY_KP_Down:
+      case GDK_KEY_KP_Left:
+      case GDK_KEY_KP_Right:
+        arrow = true;
+        break;
+      default:
+        break;
+    }
+  }
+  gdk_event_free(event);
+  return arrow;
+}
+
+}  // namespace
+
+void AssignmentPage::pressOption(Grading grading) { optionButton(grading).clicked(); }
+
+Gtk::RadioButton& AssignmentPage::optionButton(Grading grading) {
+  std::size_t index = 0;
+  while (kAllGradings[index] != grading) ++index;
+  return options_[index];
 }
 
 std::vector<std::string> AssignmentPage::graderEntries() const {
@@ -92,12 +126,10 @@ std::vector<std::string> AssignmentPage::graderEntries() const {
   return entries;
 }
 
-void AssignmentPage::onOptionToggled(Grading grading) {
-  if (updating_) return;
-  std::size_t index = 0;
-  while (kAllGradings[index] != grading) ++index;
-  // Only the button that became selected acts; pressing the selected one does nothing.
-  if (!options_[index].get_active() || grading == shown_) return;
+void AssignmentPage::onOptionClicked(Grading grading) {
+  if (updating_ || duringArrowKey()) return;
+  // Only a selected button acts, and only when it differs from what is stored.
+  if (!optionButton(grading).get_active() || grading == shown_) return;
   shown_ = grading;
   AssignmentGrading entry(assignment_.id, grading,
                           grading == Grading::single ? chosenGrader_ : std::nullopt);

@@ -1,5 +1,5 @@
 // One assignment's grading arrangement: five choices and, for a single grader, who grades.
-// Every choice is written through at once.
+// Every choice is written through at once; the keyboard focus passing over a choice is not one.
 #pragma once
 
 #include <gtkmm.h>
@@ -24,6 +24,7 @@ class AssignmentPage : public Page {
   Grading shownGrading() const { return shown_; }
   // Presses the radio button of a row, as a pointer or the keyboard would.
   void pressOption(Grading grading);
+  Gtk::RadioButton& optionButton(Grading grading);
   // The Grader control: its entries' labels, the shown one (-1: none), and a choice.
   std::vector<std::string> graderEntries() const;
   int graderIndex() const { return grader_.get_active_row_number(); }
@@ -31,7 +32,7 @@ class AssignmentPage : public Page {
 
  private:
   void rebuild();
-  void onOptionToggled(Grading grading);
+  void onOptionClicked(Grading grading);
   void onGraderChosen();
 
   AppContext& context_;

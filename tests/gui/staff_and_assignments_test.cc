@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/platform/platform_services.h"
@@ -104,6 +105,9 @@ TEST_P(AssignmentPageTest, WritesEveryChoiceThrough) {
   EXPECT_EQ(stored("9001")->grading, c.after.grading);
   EXPECT_EQ(stored("9001")->graderId, c.after.graderId);
   EXPECT_EQ(assignmentPage.shownGrading(), c.after.grading);
+  // The Grader control follows what is stored: empty without a grader.
+  const std::map<std::string, int> entryOf = {{"2411", 1}, {"1001", 2}, {"2412", 3}};
+  EXPECT_EQ(assignmentPage.graderIndex(), c.after.graderId ? entryOf.at(*c.after.graderId) : -1);
   const std::string expected =
       std::string(name(c.after.grading)) + "/" + c.after.graderId.value_or("");
   ASSERT_TRUE(runUntil([&] { return serverArrangement("9001") == expected; }))
@@ -112,40 +116,72 @@ TEST_P(AssignmentPageTest, WritesEveryChoiceThrough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, AssignmentPageTest,
-    ::testing::Values(PageCase{"AutogradedStoresNoGrader",
-                               std::nullopt,
-                               -1,
-                               {{Action::option, Grading::autograded}},
-                               AssignmentGrading("9001", Grading::autograded)},
-                      PageCase{"ChoosingAGraderSelectsSingle",
-                               AssignmentGrading("9001", Grading::autograded),
-                               -1,
-                               {{Action::grader, Grading::undefined, 3}},
-                               AssignmentGrading("9001", Grading::single, "2412")},
-                      PageCase{"TheUndefinedEntryStoresSingleWithoutGrader",
-                               std::nullopt,
-                               -1,
-                               {{Action::grader, Grading::undefined, 0}},
-                               AssignmentGrading("9001", Grading::single)},
-                      PageCase{"AnotherRowDropsTheGrader",
-                               AssignmentGrading("9001", Grading::single, "2412"),
-                               3,
-                               {{Action::option, Grading::autograded},
-                                {Action::option, Grading::single}},
-                               AssignmentGrading("9001", Grading::single)},
-                      PageCase{"PressingTheSelectedRowChangesNothing",
-                               AssignmentGrading("9001", Grading::single, "1001"),
-                               2,
-                               {{Action::option, Grading::single}},
-                               AssignmentGrading("9001", Grading::single, "1001")},
-                      PageCase{"AGraderChosenHereGoesWithSingle",
-                               std::nullopt,
-                               -1,
-                               {{Action::grader, Grading::undefined, 1},
-                                {Action::option, Grading::byGroup},
-                                {Action::option, Grading::single}},
-                               AssignmentGrading("9001", Grading::single, "2411")}),
+    ::testing::Values(
+        PageCase{"AutogradedStoresNoGrader",
+                 std::nullopt,
+                 -1,
+                 {{Action::option, Grading::autograded}},
+                 AssignmentGrading("9001", Grading::autograded)},
+        PageCase{"ChoosingAGraderSelectsSingle",
+                 AssignmentGrading("9001", Grading::autograded),
+                 -1,
+                 {{Action::grader, Grading::undefined, 3}},
+                 AssignmentGrading("9001", Grading::single, "2412")},
+        PageCase{"TheUndefinedEntryStoresSingleWithoutGrader",
+                 std::nullopt,
+                 -1,
+                 {{Action::grader, Grading::undefined, 0}},
+                 AssignmentGrading("9001", Grading::single)},
+        PageCase{"AnotherRowDropsTheGrader",
+                 AssignmentGrading("9001", Grading::single, "2412"),
+                 3,
+                 {{Action::option, Grading::autograded}, {Action::option, Grading::single}},
+                 AssignmentGrading("9001", Grading::single)},
+        PageCase{"RePickingTheGraderAfterAnotherRow",
+                 AssignmentGrading("9001", Grading::single, "2412"),
+                 3,
+                 {{Action::option, Grading::autograded}, {Action::grader, Grading::undefined, 3}},
+                 AssignmentGrading("9001", Grading::single, "2412")},
+        PageCase{"PressingTheSelectedRowChangesNothing",
+                 AssignmentGrading("9001", Grading::single, "1001"),
+                 2,
+                 {{Action::option, Grading::single}},
+                 AssignmentGrading("9001", Grading::single, "1001")},
+        PageCase{"AGraderChosenHereGoesWithSingle",
+                 std::nullopt,
+                 -1,
+                 {{Action::grader, Grading::undefined, 1},
+                  {Action::option, Grading::byGroup},
+                  {Action::option, Grading::single}},
+                 AssignmentGrading("9001", Grading::single, "2411")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The arrow keys move the selection over the choices and write nothing; Space on the choice
+// reached writes it, in one upload.
+TEST_F(StaffAndAssignmentsTest, ArrowKeysPassOverChoicesAndSpaceMakesOne) {
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::autograded));
+  ASSERT_TRUE(waitUntilQuietGui());
+  AssignmentPage& assignmentPage = openAssignment("Homework", "9001");
+  const std::size_t uploadsBefore = sim().requestsTo("/upload").size();
+  window().present();
+  assignmentPage.optionButton(Grading::autograded).grab_focus();
+  for (Grading next : {Grading::single, Grading::byStudent, Grading::byGroup}) {
+    testing::typeKeys(window(), {"Down"});
+    ASSERT_TRUE(runUntil([&] { return assignmentPage.optionButton(next).is_focus(); }))
+        << "focus did not reach " << name(next);
+    EXPECT_TRUE(assignmentPage.optionButton(next).get_active()) << "GTK selects as focus moves";
+    EXPECT_EQ(stored("9001")->grading, Grading::autograded) << "passing over writes nothing";
+    EXPECT_FALSE(state().hasUnsavedChanges());
+  }
+  testing::typeKeys(window(), {"Up"});
+  ASSERT_TRUE(runUntil([&] { return assignmentPage.optionButton(Grading::byStudent).is_focus(); }));
+  testing::typeKeys(window(), {"space"});
+  ASSERT_TRUE(runUntil([&] { return stored("9001")->grading == Grading::byStudent; }));
+  ASSERT_TRUE(runUntil([&] { return serverArrangement("9001") == "byStudent/"; }))
+      << serverArrangement("9001");
+  ASSERT_TRUE(waitUntilQuietGui());
+  EXPECT_EQ(sim().requestsTo("/upload").size(), uploadsBefore + 1);
+}
 
 TEST_F(StaffAndAssignmentsTest, BackOnTheCoursePageTheGroupIsStillOpenWithTheNewSubtitle) {
   KeyedTree& tree = coursePage_->assignments().tree();

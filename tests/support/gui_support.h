@@ -20,6 +20,10 @@ using gradeloom::findAll;
 using gradeloom::shown;
 
 // The application root in a real window, with time under the test's control.
+// Types keys into `window` through the X server's keyboard (XTEST), as a user would: the window
+// is given the input focus first. `keys` in xdotool's names ("Down", "space", "ctrl+r").
+void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys);
+
 class GuiFixture : public SimulatorFixture {
  protected:
   void TearDown() override;

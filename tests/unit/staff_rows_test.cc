@@ -98,6 +98,38 @@ TEST(StaffRows, CountClaimsByGraderAndColourTheOldestWait) {
   EXPECT_EQ(staffHeading(nullptr), "Course Staff (0)");
 }
 
+struct LoginCase {
+  const char* name;
+  const char* loginId;
+  const char* sisUserId;
+  const char* line;
+};
+
+class LoginLineTest : public ::testing::TestWithParam<LoginCase> {};
+
+TEST_P(LoginLineTest, SaysOnlyWhatIsKnown) {
+  User user;
+  user.loginId = GetParam().loginId;
+  user.sisUserId = GetParam().sisUserId;
+  EXPECT_EQ(loginLine(user), GetParam().line);
+}
+
+// Canvas sends a missing id as null; the record keeps that as "null" (most TAs have no SIS id).
+INSTANTIATE_TEST_SUITE_P(Ids, LoginLineTest,
+                         ::testing::Values(LoginCase{"Both", "jdoe", "S123", "jdoe (S123)"},
+                                           LoginCase{"NoSisId", "jdoe", "null", "jdoe"},
+                                           LoginCase{"NoLoginId", "null", "S123", "S123"},
+                                           LoginCase{"Neither", "null", "null", ""},
+                                           LoginCase{"Empty", "", "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StaffRows, AStaffMemberWithoutIdsHasNoEmptyLoginLine) {
+  CourseInfo c = course();
+  c.staffById.find("s2")->user->loginId = "null";
+  c.staffById.find("s2")->user->sisUserId = "null";
+  EXPECT_EQ(staffRows(&c, std::nullopt, kNow)[1].lines, (std::vector<std::string>{"1 groups"}));
+}
+
 TEST(StaffPage, QueueNamesComeFromTheSubmissionOrTheCourse) {
   CourseInfo c = course();
   Submission carried = waiting("a8", "u2", DateTime::fromUnixMicroseconds(1709312700123456LL));

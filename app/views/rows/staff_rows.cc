@@ -32,6 +32,15 @@ AgeColour ageColour(std::int64_t days) {
   return AgeColour::green;
 }
 
+std::string loginLine(const User& user) {
+  auto known = [](const std::string& id) { return !id.empty() && id != "null"; };
+  if (known(user.loginId) && known(user.sisUserId))
+    return user.loginId + " (" + user.sisUserId + ")";
+  if (known(user.loginId)) return user.loginId;
+  if (known(user.sisUserId)) return user.sisUserId;
+  return {};
+}
+
 std::string staffHeading(const CourseInfo* course) {
   return "Course Staff (" + std::to_string(course ? course->staffById.size() : 0) + ")";
 }
@@ -47,9 +56,8 @@ std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<st
     // Without its user record the enrollment still names the person by id.
     row.name = enrollment.user ? enrollment.user->name : "user " + userId;
     row.isMe = userId == me.value_or("");
-    row.lines.push_back(enrollment.user
-                            ? enrollment.user->loginId + " (" + enrollment.user->sisUserId + ")"
-                            : "(no user record)");
+    const std::string login = enrollment.user ? loginLine(*enrollment.user) : "(no user record)";
+    if (!login.empty()) row.lines.push_back(login);
     const ConfigFile& config = course->configFile;
     const std::pair<std::size_t, const char*> counts[] = {
         {claimsOf(config.assignments, userId), " assignments"},

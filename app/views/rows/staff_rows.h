@@ -34,6 +34,10 @@ struct StaffRow {
   std::optional<UngradedLine> ungraded;
 };
 
+// "loginId (sisUserId)" when the user has both; the one it has alone; nothing with neither.
+// Canvas sends a missing id as null, which the record keeps as "null".
+std::string loginLine(const User& user);
+
 // "Course Staff (n)"; 0 when the course is not there.
 std::string staffHeading(const CourseInfo* course);
 // One row per teacher and TA in the course's order; an enrollment without its user record is
