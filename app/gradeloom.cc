@@ -62,6 +62,8 @@ Gradeloom::Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler
   // While the progress cover is up, nothing below it takes a press or the keyboard.
   progress_.signal_show().connect([this] { navigator_.set_sensitive(false); });
   progress_.signal_hide().connect([this] { navigator_.set_sensitive(true); });
+  menu_ = std::make_unique<AppMenu>(context_, *this);
+  signal_key_press_event().connect(sigc::mem_fun(*menu_, &AppMenu::onKeyPress), false);
   navigator_.push(std::make_unique<GradeloomHomePage>(context_));
   show_all();
   toast_.set_reveal_child(false);

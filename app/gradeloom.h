@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/app_menu.h"
 #include "app/platform/scheduler.h"
 #include "app/unsaved_changes_guard.h"
 #include "app/widgets/navigator.h"
@@ -28,6 +29,7 @@ class Gradeloom : public Gtk::Overlay {
   Toast& toast() { return toast_; }
   ProgressDialog& progress() { return progress_; }
   UnsavedChangesGuard& unsavedChangesGuard() { return closeGuard_; }
+  AppMenu& menu() { return *menu_; }
 
  private:
   // Declared first: destroyed last, after every screen that refers to it.
@@ -39,6 +41,7 @@ class Gradeloom : public Gtk::Overlay {
   Navigator navigator_;
   AppContext context_;
   UnsavedChangesGuard closeGuard_;
+  std::unique_ptr<AppMenu> menu_;
 };
 
 // Installs the colour scheme on the default screen (once).

@@ -28,6 +28,12 @@ GradeloomHomePage::~GradeloomHomePage() {
   state_->listener.disconnect();
 }
 
+bool GradeloomHomePage::reload() {
+  Gtk::Button& button = courses_->reloadButton();
+  if (button.is_sensitive()) button.clicked();
+  return true;
+}
+
 void GradeloomHomePage::build() {
   context_.state();  // the first lookup creates the state object and starts loading
   if (!state_->settingsChecked) {

@@ -17,6 +17,7 @@ class GradeloomHomePage : public Page {
 
   explicit GradeloomHomePage(AppContext& context);
   ~GradeloomHomePage() override;
+  bool reload() override;
 
  private:
   struct State;

@@ -21,6 +21,10 @@ struct MemorySecureStore : SecureStore {
     value = std::move(v);
     co_return;
   }
+  Task<void> remove(std::string) override {
+    value.reset();
+    co_return;
+  }
 };
 
 inline void useBenchPlatform() {

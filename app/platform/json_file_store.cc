@@ -41,6 +41,16 @@ Task<std::optional<std::string>> JsonFileStore::getString(std::string key) {
 Task<void> JsonFileStore::setString(std::string key, std::string value) {
   co_await load();
   (*values_)[kKeyPrefix + key] = value;
+  co_await save();
+}
+
+Task<void> JsonFileStore::remove(std::string key) {
+  co_await load();
+  if (values_->erase(kKeyPrefix + key) == 0) co_return;
+  co_await save();
+}
+
+Task<void> JsonFileStore::save() {
   std::string contents = compactJson(*values_);
   co_await writeFileAtomically(co_await storePath(), std::move(contents));
 }

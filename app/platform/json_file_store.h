@@ -21,9 +21,11 @@ class JsonFileStore : public KeyValueStore {
 
   Task<std::optional<std::string>> getString(std::string key) override;
   Task<void> setString(std::string key, std::string value) override;
+  Task<void> remove(std::string key) override;
 
  private:
   Task<void> load();
+  Task<void> save();
   std::optional<Json> values_;
 };
 

@@ -29,6 +29,8 @@ class KeyValueStore {
   virtual ~KeyValueStore() = default;
   virtual Task<std::optional<std::string>> getString(std::string key) = 0;
   virtual Task<void> setString(std::string key, std::string value) = 0;
+  // Forgets the key (nothing when it is not stored).
+  virtual Task<void> remove(std::string key) = 0;
 };
 
 // The secure key store: one secret string per key.
@@ -37,6 +39,8 @@ class SecureStore {
   virtual ~SecureStore() = default;
   virtual Task<std::optional<std::string>> read(std::string key) = 0;
   virtual Task<void> write(std::string key, std::string value) = 0;
+  // Deletes the secret (nothing when it is not stored).
+  virtual Task<void> remove(std::string key) = 0;
 };
 
 // Opens an address in the desktop's browser; false when nothing could open it.

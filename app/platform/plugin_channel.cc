@@ -69,6 +69,10 @@ Task<void> PluginSecureStore::write(std::string key, std::string value) {
   co_await channel_.invoke("write", g_variant_new("(ss)", key.c_str(), value.c_str()));
 }
 
+Task<void> PluginSecureStore::remove(std::string key) {
+  co_await channel_.invoke("delete", g_variant_new("(s)", key.c_str()));
+}
+
 PluginUrlLauncher::PluginUrlLauncher(GlPluginRegistry* registry)
     : channel_(registry, URL_LAUNCHER_PLUGIN_NAME) {}
 

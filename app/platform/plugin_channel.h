@@ -40,6 +40,7 @@ class PluginSecureStore : public SecureStore {
   explicit PluginSecureStore(GlPluginRegistry* registry);
   Task<std::optional<std::string>> read(std::string key) override;
   Task<void> write(std::string key, std::string value) override;
+  Task<void> remove(std::string key) override;
 
  private:
   PluginChannel channel_;

@@ -8,8 +8,8 @@
 #include <coroutine>
 #include <exception>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace gradeloom {

@@ -73,4 +73,21 @@ Task<void> ServerInfoNotifier::setPrefs(std::optional<std::string> host,
   notifyListeners();
 }
 
+Task<void> ServerInfoNotifier::signOut(bool forgetCourses) {
+  hostname.reset();
+  token.reset();
+  currentUser.reset();
+  Lifetime::Token alive = lifetime_.token();
+  co_await secureStore().remove(kTokenKey);
+  co_await keyValueStore().remove(kServerKey);
+  if (!alive) co_return;
+  if (forgetCourses) {
+    if (prefs) *prefs = Preferences{};
+    courseInfos = OrderedMap<std::string, CourseInfo>{};
+    co_await saveCourseData();
+    if (!alive) co_return;
+  }
+  notifyListeners();
+}
+
 }  // namespace gradeloom

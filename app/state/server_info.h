@@ -110,6 +110,18 @@ class ServerInfoNotifier {
   // preferences file and notifies. An absent value clears the field but not the store.
   Task<void> setPrefs(std::optional<std::string> host, std::optional<std::string> apiToken);
 
+  // Forgets the host name and the token, here and in their stores; with `forgetCourses`, the
+  // saved course list and favourites too. Pending changes are not sent any more.
+  Task<void> signOut(bool forgetCourses);
+  // Whether Canvas at `host` accepts `apiToken` (its user record answers), without using or
+  // changing the held settings.
+  Task<bool> credentialsAccepted(std::string host, std::string apiToken);
+  // Told whenever Canvas answers a request made with the held token with 401: the token has
+  // expired or was revoked.
+  sigc::connection onTokenRefused(const sigc::slot<void()>& slot) {
+    return tokenRefused_.connect(slot);
+  }
+
   // Requests. Each fails with NoCredentials while the host name or token is absent.
   HeaderMap headers() const;
   Task<HttpResponse> get(std::string path);
@@ -225,6 +237,9 @@ class ServerInfoNotifier {
   bool retired_ = false;
 
   sigc::signal<void()> changed_;
+  sigc::signal<void()> tokenRefused_;
+  // Tells of a 401 answer; returns the response.
+  HttpResponse& noteStatus(HttpResponse& response);
   std::unique_ptr<HttpClient> client_;
   std::unique_ptr<Scheduler> ownScheduler_;
   Scheduler* scheduler_;

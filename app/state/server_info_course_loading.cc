@@ -213,6 +213,7 @@ Task<HttpResponse> ServerInfoNotifier::getSelf() {
   const Running running(*this);
   requireCredentials();
   HttpResponse response = co_await client_->get(request(buildUri("/api/v1/users/self")));
+  noteStatus(response);
   Json body = parseJson(response.body);
   currentUser = User::fromJson(requireObject(body, "The user record"));
   co_return response;

@@ -29,6 +29,27 @@ std::string ServerInfoNotifier::buildUri(const std::string& path,
   return "https://" + hostname.value_or("") + path + (query.empty() ? "" : "?" + query);
 }
 
+HttpResponse& ServerInfoNotifier::noteStatus(HttpResponse& response) {
+  // Only an answer from the configured host is about the token.
+  if (response.status == 401 && mayCarryToken(response.uri, hostname.value_or("")))
+    tokenRefused_.emit();
+  return response;
+}
+
+Task<bool> ServerInfoNotifier::credentialsAccepted(std::string host, std::string apiToken) {
+  const Running running(*this);
+  HttpRequest self{
+      "https://" + host + "/api/v1/users/self", {{"Authorization", "Bearer " + apiToken}}, host};
+  HttpResponse response = co_await client_->get(std::move(self));
+  if (response.status != 200) co_return false;
+  try {
+    User::fromJson(requireObject(parseJson(response.body), "The user record"));
+  } catch (const FormatError&) {
+    co_return false;
+  }
+  co_return true;
+}
+
 Task<HttpResponse> ServerInfoNotifier::get(std::string path) {
   const Running running(*this);
   requireCredentials();
@@ -40,7 +61,8 @@ Task<HttpResponse> ServerInfoNotifier::getUri(std::string uri, std::size_t maxBo
   requireCredentials();
   HttpRequest limited = request(std::move(uri));
   limited.maxBodyBytes = maxBodyBytes;
-  co_return co_await client_->get(std::move(limited));
+  HttpResponse response = co_await client_->get(std::move(limited));
+  co_return noteStatus(response);
 }
 
 Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams queryParams,
@@ -53,6 +75,7 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
   std::size_t taken = 0;
   for (int pages = 1;; ++pages) {
     HttpResponse response = co_await client_->get(page);
+    noteStatus(response);
     if (response.status != 200) {
       result.refusedStatus = response.status;
       result.refusedThrottled = response.throttled();
@@ -80,8 +103,9 @@ Task<HttpResponse> ServerInfoNotifier::postMultipart(std::vector<FormField> fiel
                                                      std::vector<FilePart> files) {
   const Running running(*this);
   requireCredentials();
-  co_return co_await HttpClient::postMultipart(request(std::move(uri)), std::move(fields),
-                                               std::move(files));
+  HttpResponse response = co_await HttpClient::postMultipart(request(std::move(uri)),
+                                                             std::move(fields), std::move(files));
+  co_return noteStatus(response);
 }
 
 }  // namespace gradeloom

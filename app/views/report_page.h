@@ -23,6 +23,10 @@ class ReportPage : public Page {
   const ReportModel& report() const { return report_; }
   Gtk::Button& saveButton() { return save_; }
   Gtk::Button& reloadButton() { return reload_; }
+  bool reload() override {
+    if (reload_.is_sensitive()) reload_.clicked();
+    return true;
+  }
   // Writes the report; the path written, or nothing when it could not be (already said).
   Task<std::optional<std::string>> saveFile();
 

@@ -11,10 +11,11 @@ struct ServerPrefsForm::State {
   std::optional<std::string> token;
 };
 
-ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> close)
+ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> close, Mode mode)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6),
       context_(context),
       close_(std::move(close)),
+      mode_(mode),
       state_(std::make_shared<State>()),
       dashboard_(context.asset("canvas_dash.png"), "Canvas dashboard"),
       settings_(context.asset("canvas_settings.png"), "Canvas settings page"),
@@ -30,11 +31,20 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
   host_.set_placeholder_text("canvas.example.edu");
   addField(hostLabel_, host_, hostError_, "hostname");
 
-  token_.set_text(state.token.value_or(""));
+  // A stored token is never shown again once signed in.
+  if (mode_ == Mode::first) token_.set_text(state.token.value_or(""));
   token_.set_placeholder_text("paste token here");
   token_.set_visibility(false);
   token_.set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
   addField(tokenLabel_, token_, tokenError_, "token");
+  if (mode_ == Mode::change && state.token) {
+    tokenKept_.set_name("token-kept");
+    tokenKept_.set_xalign(0.0f);
+    tokenKept_.set_line_wrap(true);
+    tokenKept_.get_style_context()->add_class("dim-label");
+    token_.get_accessible()->set_description(kTokenKept);
+    fields_.pack_start(tokenKept_, Gtk::PACK_SHRINK);
+  }
 
   pictures_.set_homogeneous(true);
   pictures_.set_margin_top(12);
@@ -87,19 +97,29 @@ bool ServerPrefsForm::validate() {
     }
   };
   check(host_, hostError_, "No hostname provided");
-  check(token_, tokenError_, "No token provided");
+  // Opened from the menu, an empty field keeps the stored token.
+  if (mode_ == Mode::change && context_.state().token && token_.get_text().empty())
+    tokenError_.hide();
+  else
+    check(token_, tokenError_, "No token provided");
   return valid;
 }
 
 void ServerPrefsForm::save() {
   state_->hostname = host_.get_text();
   state_->token = token_.get_text();
+  if (mode_ == Mode::change && state_->token->empty()) state_->token = context_.state().token;
 }
 
 void ServerPrefsForm::submit() {
   if (!validate()) return;
   save();
   ServerInfoNotifier& state = context_.state();
+  if (mode_ == Mode::change) {
+    submit_.set_sensitive(false);
+    spawn(checkThenStore(state, state_, this));
+    return;
+  }
   // setPrefs changes the held values before its first wait, so the check below uses them.
   spawn(store(state, state_->hostname, state_->token, context_.toast));
   spawn(check(state, state_, this));
@@ -134,9 +154,33 @@ Task<void> ServerPrefsForm::check(ServerInfoNotifier& state, std::weak_ptr<State
   }
 }
 
-ServerPrefsView::ServerPrefsView(AppContext& context)
+Task<void> ServerPrefsForm::checkThenStore(ServerInfoNotifier& state, std::weak_ptr<State> alive,
+                                           ServerPrefsForm* form) {
+  std::string hostname = *alive.lock()->hostname;
+  std::string token = *alive.lock()->token;
+  bool accepted = false;
+  try {
+    accepted = co_await state.credentialsAccepted(hostname, token);
+  } catch (...) {
+    accepted = false;
+  }
+  if (alive.expired()) co_return;
+  form->submit_.set_sensitive(true);
+  if (!accepted) {
+    form->context_.toast.show(kRefusedMessage, 6);
+    co_return;
+  }
+  Toast& toast = form->context_.toast;
+  form->close_();
+  // The signed-in user is asked again with the new settings.
+  state.currentUser.reset();
+  co_await store(state, hostname, token, toast);
+}
+
+ServerPrefsView::ServerPrefsView(AppContext& context, Mode mode)
     : Page("Preferences", [&context, this] { context.navigator.remove(*this); }),
-      form_(context, [&context, this] { context.navigator.remove(*this); }) {
+      form_(
+          context, [&context, this] { context.navigator.remove(*this); }, mode) {
   setBody(form_);
 }
 

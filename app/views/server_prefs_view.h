@@ -17,12 +17,21 @@ class Toast;
 
 class ServerPrefsForm : public Gtk::Box {
  public:
+  // first: the settings asked for at the start (stored, then checked); change: opened from the
+  // menu while signed in (checked first, stored only when Canvas accepts them, the token field
+  // left empty to keep the stored token).
+  enum class Mode { first, change };
   static constexpr const char* kFailureMessage = "Either hostname or token is incorrect!";
   static constexpr const char* kNotStoredMessage =
       "The settings could not be saved and will be asked for again at the next start";
 
   // `close` closes the screen after a successful check.
-  ServerPrefsForm(AppContext& context, std::function<void()> close);
+  static constexpr const char* kTokenKept =
+      "A token is stored. Leave the field empty to keep it, or paste a new one.";
+  static constexpr const char* kRefusedMessage =
+      "Canvas did not accept this host name and token; the stored settings stay";
+
+  ServerPrefsForm(AppContext& context, std::function<void()> close, Mode mode = Mode::first);
   ~ServerPrefsForm() override;
 
   // The Submit action: validate, save, store and check.
@@ -34,6 +43,9 @@ class ServerPrefsForm : public Gtk::Box {
   void save();
   static Task<void> check(ServerInfoNotifier& state, std::weak_ptr<State> alive,
                           ServerPrefsForm* form);
+  // The menu's way: Canvas accepts the values before anything is stored.
+  static Task<void> checkThenStore(ServerInfoNotifier& state, std::weak_ptr<State> alive,
+                                   ServerPrefsForm* form);
   // Stores the values (setPrefs); a failure is shown, since it would lose them at exit.
   static Task<void> store(ServerInfoNotifier& state, std::optional<std::string> hostname,
                           std::optional<std::string> token, Toast& toast);
@@ -41,6 +53,7 @@ class ServerPrefsForm : public Gtk::Box {
 
   AppContext& context_;
   std::function<void()> close_;
+  const Mode mode_;
   std::shared_ptr<State> state_;
   Gtk::Box fields_{Gtk::ORIENTATION_VERTICAL, 6};
   Gtk::Label hostLabel_{"Canvas server hostname"};
@@ -49,6 +62,7 @@ class ServerPrefsForm : public Gtk::Box {
   Gtk::Label tokenLabel_{"Canvas API token"};
   Gtk::Entry token_;
   Gtk::Label tokenError_;
+  Gtk::Label tokenKept_{kTokenKept};
   Gtk::Box pictures_{Gtk::ORIENTATION_HORIZONTAL, 12};
   ScaledPicture dashboard_;
   ScaledPicture settings_;
@@ -58,7 +72,8 @@ class ServerPrefsForm : public Gtk::Box {
 
 class ServerPrefsView : public Page {
  public:
-  explicit ServerPrefsView(AppContext& context);
+  using Mode = ServerPrefsForm::Mode;
+  explicit ServerPrefsView(AppContext& context, Mode mode = Mode::first);
 
   ServerPrefsForm& form() { return form_; }
 

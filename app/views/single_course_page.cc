@@ -72,6 +72,12 @@ SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, st
 
 SingleCoursePage::~SingleCoursePage() = default;
 
+bool SingleCoursePage::reload() {
+  spawn(context_.state().getConfigFile(courseId_));
+  spawn(context_.state().getUngraded(courseId_));
+  return true;
+}
+
 void SingleCoursePage::closed() { state_.reset(); }
 
 void SingleCoursePage::showSyncStatus() {

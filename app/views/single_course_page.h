@@ -30,6 +30,8 @@ class SingleCoursePage : public Page {
   ~SingleCoursePage() override;
   // Stops the periodic fetches at once.
   void closed() override;
+  // Fetches the arrangement and the ungraded submissions now.
+  bool reload() override;
 
   const std::string& courseId() const { return courseId_; }
   std::string syncText() const { return syncLine_.get_text(); }

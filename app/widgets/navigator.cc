@@ -17,6 +17,9 @@ Navigator::~Navigator() {
 
 Page& Navigator::push(std::unique_ptr<Page> page) {
   Page& shown = *page;
+  if (onPush) onPush(shown);
+  openedFrom_.push_back(std::make_unique<FocusMemory>());
+  if (!pages_.empty()) openedFrom_.back()->remember(*pages_.back());
   pages_.push_back(std::move(page));
   add(shown);
   shown.show_all();
@@ -33,9 +36,15 @@ void Navigator::remove(Page& page) {
   auto found =
       std::find_if(pages_.begin(), pages_.end(), [&](const auto& p) { return p.get() == &page; });
   if (found == pages_.end() || found == pages_.begin()) return;
+  const bool wasTop = found + 1 == pages_.end();
+  auto opened = openedFrom_.begin() + (found - pages_.begin());
+  std::unique_ptr<FocusMemory> from = std::move(*opened);
+  openedFrom_.erase(opened);
   std::unique_ptr<Page> closing = std::move(*found);
   pages_.erase(found);
   set_visible_child(*pages_.back());
+  // The keyboard goes back to what opened the page (a row, a button).
+  if (wasTop) from->restore(*pages_.back());
   Gtk::Stack::remove(*closing);
   closing->closed();
   // The page may be the one whose handler is running: delete it once that has returned (or

@@ -18,17 +18,24 @@ Page::Page(const std::string& title, std::function<void()> onBack)
   }
   titleBar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(titleBar_, Gtk::PACK_SHRINK);
-  // Escape goes back, like the back control.
+  // Escape and Alt+Left go back, like the back control.
   signal_key_press_event().connect(sigc::mem_fun(*this, &Page::onKeyPress), false);
 }
 
 void Page::setBody(Gtk::Widget& body) { pack_start(body, Gtk::PACK_EXPAND_WIDGET); }
 
+bool Page::goBack() {
+  if (!onBack_) return false;
+  onBack_();
+  return true;
+}
+
 bool Page::onKeyPress(GdkEventKey* event) {
-  if (onBack_ && event->keyval == GDK_KEY_Escape) {
-    onBack_();
-    return true;
-  }
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (event->keyval == GDK_KEY_Escape && modifiers == 0) return goBack();
+  if ((event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_KP_Left) &&
+      modifiers == GDK_MOD1_MASK)
+    return goBack();
   return false;
 }
 

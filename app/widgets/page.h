@@ -19,6 +19,12 @@ class Page : public Gtk::Box {
   void setBody(Gtk::Widget& body);
   Gtk::Button* backButton() { return onBack_ ? &back_ : nullptr; }
   Gtk::Widget& titleBar() { return titleBar_; }
+  // Places `widget` at the title bar's end (the window's menu).
+  void addToTitleBarEnd(Gtk::Widget& widget) { titleBar_.pack_end(widget, Gtk::PACK_SHRINK); }
+  // Loads again what the page shows, as its reload control does; false when it has none.
+  virtual bool reload() { return false; }
+  // Goes back as the back control does; false on the first page.
+  bool goBack();
   // Called when the page leaves the stack, before it is deleted: stop timers and fetches here.
   virtual void closed() {}
 

@@ -40,6 +40,7 @@ void ProgressDialog::open(const std::string& headline, const std::string& note,
   progress_.set_text("");
   get_accessible()->set_name(headline);
   onCancel_ = std::move(onCancel);
+  if (!open_ && get_toplevel()) focusBefore_.remember(*get_toplevel());
   open_ = true;
   box_.show_all();
   show();
@@ -54,6 +55,7 @@ void ProgressDialog::close() {
   onCancel_ = nullptr;
   spinner_.stop();
   hide();
+  if (get_toplevel()) focusBefore_.restore(*get_toplevel());
 }
 
 }  // namespace gradeloom

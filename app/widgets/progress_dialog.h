@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "app/widgets/focus_memory.h"
+
 namespace gradeloom {
 
 class ProgressDialog : public Gtk::EventBox {
@@ -25,6 +27,8 @@ class ProgressDialog : public Gtk::EventBox {
 
  private:
   bool open_ = false;
+  // Where the keyboard was before the cover took it: it goes back there when the cover closes.
+  FocusMemory focusBefore_;
   std::function<void()> onCancel_;
   Gtk::Box box_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Label headline_;

@@ -15,6 +15,7 @@ Toast::Toast(Scheduler& scheduler) : scheduler_(scheduler) {
   action_.set_no_show_all(true);
   action_.signal_clicked().connect([this] {
     auto action = onAction_;
+    urgent_ = false;
     set_reveal_child(false);
     if (action) action();
   });
@@ -27,6 +28,9 @@ Toast::Toast(Scheduler& scheduler) : scheduler_(scheduler) {
 }
 
 void Toast::show(const std::string& text, unsigned seconds) {
+  // A message that asks the user to act stays until it is read or its time ends.
+  if (urgent_ && showing()) return;
+  urgent_ = false;
   onAction_ = nullptr;
   action_.hide();
   label_.set_text(text);
@@ -34,7 +38,17 @@ void Toast::show(const std::string& text, unsigned seconds) {
   show_all();
   set_reveal_child(true);
   hide_.disconnect();
-  hide_ = scheduler_.once(seconds * 1000, [this] { set_reveal_child(false); });
+  hide_ = scheduler_.once(seconds * 1000, [this] {
+    urgent_ = false;
+    set_reveal_child(false);
+  });
+}
+
+void Toast::showUrgent(const std::string& text, unsigned seconds, const std::string& actionLabel,
+                       std::function<void()> action) {
+  urgent_ = false;
+  show(text, seconds, actionLabel, std::move(action));
+  urgent_ = true;
 }
 
 }  // namespace gradeloom
@@ -43,6 +57,7 @@ namespace gradeloom {
 
 void Toast::show(const std::string& text, unsigned seconds, const std::string& actionLabel,
                  std::function<void()> action) {
+  if (urgent_ && showing()) return;
   show(text, seconds);
   onAction_ = std::move(action);
   action_.set_label(actionLabel);

@@ -20,6 +20,10 @@ class Toast : public Gtk::Revealer {
   // The same with a button that runs `action` (and hides the message).
   void show(const std::string& text, unsigned seconds, const std::string& actionLabel,
             std::function<void()> action);
+  // The same, and no ordinary message replaces it while it shows: for what the user must act
+  // on, said when a failure's own message may follow it.
+  void showUrgent(const std::string& text, unsigned seconds, const std::string& actionLabel,
+                  std::function<void()> action);
   Gtk::Button& actionButton() { return action_; }
   bool showing() const { return get_reveal_child(); }
   std::string text() const { return label_.get_text(); }
@@ -31,6 +35,7 @@ class Toast : public Gtk::Revealer {
   Gtk::Label label_;
   Gtk::Button action_;
   std::function<void()> onAction_;
+  bool urgent_ = false;
 };
 
 }  // namespace gradeloom

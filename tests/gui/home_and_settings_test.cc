@@ -250,6 +250,7 @@ class RefusingSecureStore : public SecureStore {
     throw StorageError("The name org.freedesktop.secrets was not provided");
     co_return;
   }
+  Task<void> remove(std::string) override { co_return; }
 };
 
 class UnsavedSettingsTest : public testing::GuiFixture {};

@@ -6,12 +6,10 @@
 
 namespace gradeloom::testing {
 
-void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys) {
-  drainMainLoop(std::chrono::milliseconds(50));
-  const std::string xid = std::to_string(gdk_x11_window_get_xid(window.get_window()->gobj()));
-  std::vector<std::string> command = {"xdotool", "windowfocus",      "--sync",  xid,
-                                      "key",     "--clearmodifiers", "--delay", "30"};
-  command.insert(command.end(), keys.begin(), keys.end());
+namespace {
+
+void runXdotool(std::vector<std::string> command) {
+  command.insert(command.begin(), "xdotool");
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -24,6 +22,38 @@ void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys) {
     throw std::runtime_error("xdotool did not run: " + message);
   }
   if (status != 0) throw std::runtime_error("xdotool failed");
+}
+
+}  // namespace
+
+void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys) {
+  drainMainLoop(std::chrono::milliseconds(50));
+  const std::string xid = std::to_string(gdk_x11_window_get_xid(window.get_window()->gobj()));
+  std::vector<std::string> command = {"windowfocus",      "--sync",  xid, "key",
+                                      "--clearmodifiers", "--delay", "30"};
+  command.insert(command.end(), keys.begin(), keys.end());
+  runXdotool(std::move(command));
+  drainMainLoop(std::chrono::milliseconds(50));
+}
+
+void clickOn(HostWindow& window, Gtk::Widget& widget) {
+  // Where it is drawn once it has stopped moving (a page slides in, a list settles).
+  Gdk::Rectangle area = window.rectangleOf(widget);
+  for (int still = 0, tries = 0; still < 3 && tries < 100; ++tries) {
+    drainMainLoop(std::chrono::milliseconds(40));
+    const Gdk::Rectangle now = window.rectangleOf(widget);
+    still = now == area ? still + 1 : 0;
+    area = now;
+  }
+  int originX = 0, originY = 0;
+  window.get_window()->get_origin(originX, originY);
+  if (area.get_width() <= 0 || area.get_height() <= 0)
+    throw std::runtime_error("the widget is not drawn");
+  const std::string xid = std::to_string(gdk_x11_window_get_xid(window.get_window()->gobj()));
+  runXdotool({"windowfocus", "--sync", xid, "mousemove", "--sync",
+              std::to_string(originX + area.get_x() + area.get_width() / 2),
+              std::to_string(originY + area.get_y() + area.get_height() / 2), "click", "1"});
+  drainMainLoop(std::chrono::milliseconds(50));
 }
 
 void GuiFixture::openApp() {

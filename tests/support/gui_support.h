@@ -24,6 +24,10 @@ using gradeloom::shown;
 // is given the input focus first. `keys` in xdotool's names ("Down", "space", "ctrl+r").
 void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys);
 
+// Presses the pointer's first button in the middle of where `widget` is drawn in `window`,
+// through the X server (XTEST), as a user's click would.
+void clickOn(HostWindow& window, Gtk::Widget& widget);
+
 class GuiFixture : public SimulatorFixture {
  protected:
   void TearDown() override;

@@ -16,7 +16,14 @@ const SecretSchema* secure_storage_plugin_schema(void) {
       "org.gradeloom.Gradeloom.SecureStorage",
       SECRET_SCHEMA_NONE,
       {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &value;
 }
 
@@ -47,9 +54,22 @@ void onStore(GObject*, GAsyncResult* result, gpointer data) {
   gl_method_call_respond_success(call, nullptr);
 }
 
+void onClear(GObject*, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<GlMethodCall*>(data);
+  GError* error = nullptr;
+  secret_password_clear_finish(result, &error);
+  if (error) {
+    gl_method_call_respond_error(call, error->message);
+    g_error_free(error);
+    return;
+  }
+  gl_method_call_respond_success(call, nullptr);
+}
+
 // Only the asynchronous libsecret calls: a stuck keyring daemon must not freeze the window.
 void handle(GlMethodCall* call, const char* method, GVariant* args, gpointer) {
-  if (std::strcmp(method, "read") == 0 && args && g_variant_is_of_type(args, G_VARIANT_TYPE("(s)"))) {
+  if (std::strcmp(method, "read") == 0 && args &&
+      g_variant_is_of_type(args, G_VARIANT_TYPE("(s)"))) {
     const char* key = nullptr;
     g_variant_get(args, "(&s)", &key);
     secret_password_lookup(schema(), nullptr, onLookup, call, "key", key, nullptr);
@@ -61,6 +81,11 @@ void handle(GlMethodCall* call, const char* method, GVariant* args, gpointer) {
     std::string label = std::string("Gradeloom: ") + key;
     secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
                           onStore, call, "key", key, nullptr);
+  } else if (std::strcmp(method, "delete") == 0 && args &&
+             g_variant_is_of_type(args, G_VARIANT_TYPE("(s)"))) {
+    const char* key = nullptr;
+    g_variant_get(args, "(&s)", &key);
+    secret_password_clear(schema(), nullptr, onClear, call, "key", key, nullptr);
   } else {
     gl_method_call_respond_not_implemented(call);
   }

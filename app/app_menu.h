@@ -1,0 +1,57 @@
+// The window's primary menu and its keyboard shortcuts: Preferences, Sign Out, Keyboard
+// Shortcuts and About, a menu button at the end of every page's title bar (F10 opens it), and
+// Ctrl+R, Ctrl+Q and Ctrl+? for the whole window. A token that Canvas refuses during use is
+// said at the bottom with a way to the preferences.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+
+#include "app/app_context.h"
+#include "app/platform/lifetime.h"
+#include "app/widgets/page.h"
+
+namespace gradeloom {
+
+class AppMenu : public sigc::trackable {
+ public:
+  static constexpr const char* kTokenRefused = "Canvas refused the stored token";
+  static constexpr const char* kSignOutQuestion = "Sign out of Canvas?";
+  static constexpr const char* kForgetCourses = "Also forget the course list";
+
+  // Installs the actions on `root` and a menu button on every page pushed from now on.
+  AppMenu(AppContext& context, Gtk::Widget& root);
+  ~AppMenu();
+
+  // What the menu entries and shortcuts do.
+  void openPreferences();
+  void askSignOut();
+  void showShortcuts();
+  void showAbout();
+  // The shortcuts of the whole window; true when `event` was one.
+  bool onKeyPress(GdkEventKey* event);
+
+  // The dialogs while they are shown, for tests.
+  Gtk::MessageDialog* signOutQuestion() { return signOutQuestion_.get(); }
+  Gtk::CheckButton& forgetCourses() { return forgetCourses_; }
+  Gtk::Window* shortcutsWindow() { return shortcuts_.get(); }
+  Gtk::AboutDialog* aboutDialog() { return about_.get(); }
+
+ private:
+  void addMenuButton(Page& page);
+  void onSignOutAnswer(int response);
+  Task<void> signOut(bool forgetCourses);
+  Gtk::Window* window();
+
+  AppContext& context_;
+  Gtk::Widget& root_;
+  Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+  std::unique_ptr<Gtk::MessageDialog> signOutQuestion_;
+  Gtk::CheckButton forgetCourses_{kForgetCourses};
+  std::unique_ptr<Gtk::Window> shortcuts_;
+  std::unique_ptr<Gtk::AboutDialog> about_;
+  Lifetime lifetime_;
+};
+
+}  // namespace gradeloom

@@ -1,0 +1,179 @@
+// The window's menu, its keyboard shortcuts and what happens when Canvas refuses the token, in
+// the real mapped window: presses and keys go through the X server.
+#include "app/app_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "app/platform/platform_services.h"
+#include "app/state/server_info.h"
+#include "app/views/server_prefs_view.h"
+#include "tests/support/course_fixture.h"
+
+namespace gradeloom {
+namespace {
+
+using testing::find;
+using testing::runUntil;
+
+// The entry of a popover menu that shows `label`.
+Gtk::Widget* menuEntry(Gtk::Widget& root, const std::string& label) {
+  if (GTK_IS_MODEL_BUTTON(root.gobj())) {
+    gchar* text = nullptr;
+    g_object_get(root.gobj(), "text", &text, nullptr);
+    const bool match = text && label == text;
+    g_free(text);
+    if (match) return &root;
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(&root))
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::Widget* found = menuEntry(*child, label)) return found;
+  return nullptr;
+}
+
+class AppMenuTest : public testing::CourseFixture {
+ protected:
+  Gtk::MenuButton& menuButton() { return find<Gtk::MenuButton>(*top(), "primary-menu"); }
+  Page* top() { return root().navigator().top(); }
+  ServerPrefsView* preferences() { return dynamic_cast<ServerPrefsView*>(top()); }
+  // Opens the menu with a click on its button and presses an entry.
+  void chooseFromMenu(const std::string& entry) {
+    testing::clickOn(window(), menuButton());
+    Gtk::Popover* popover = menuButton().get_popover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(runUntil([&] { return popover->get_mapped(); })) << "the menu did not open";
+    Gtk::Widget* item = menuEntry(*popover, entry);
+    ASSERT_NE(item, nullptr) << entry;
+    ASSERT_TRUE(runUntil([&] { return item->get_mapped() && item->get_allocated_width() > 1; }));
+    int x = 0, y = 0;
+    popover->get_window()->get_origin(x, y);
+    // The popover is a window of its own: click through the X server at the entry.
+    int ex = 0, ey = 0;
+    item->translate_coordinates(*popover, 0, 0, ex, ey);
+    std::string cmd = "xdotool mousemove --sync " +
+                      std::to_string(x + ex + item->get_allocated_width() / 2) + " " +
+                      std::to_string(y + ey + item->get_allocated_height() / 2) + " click 1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    testing::drainMainLoop();
+  }
+  std::optional<std::string> keyringToken() {
+    return testing::await(secureStore().read(ServerInfoNotifier::kTokenKey));
+  }
+};
+
+TEST_F(AppMenuTest, EveryPageHasTheMenuWithItsFourEntries) {
+  startWithCourses();
+  std::vector<Page*> pages = {top()};
+  openCourse();
+  pages.push_back(top());
+  for (Page* page : pages) {
+    auto& button = find<Gtk::MenuButton>(*page, "primary-menu");
+    EXPECT_EQ(button.get_accessible()->get_name(), "Main menu");
+    EXPECT_TRUE(button.is_ancestor(page->titleBar())) << page->title();
+  }
+  testing::typeKeys(window(), {"F10"});
+  Gtk::Popover* popover = menuButton().get_popover();
+  ASSERT_TRUE(runUntil([&] { return popover->get_mapped(); })) << "F10 opens the menu";
+  for (const char* entry : {"Preferences", "Sign Out", "Keyboard Shortcuts", "About Gradeloom"})
+    EXPECT_NE(menuEntry(*popover, entry), nullptr) << entry;
+  testing::typeKeys(window(), {"Escape"});
+  ASSERT_TRUE(runUntil([&] { return !popover->get_mapped(); }));
+}
+
+TEST_F(AppMenuTest, PreferencesAreCheckedBeforeTheyReplaceTheStoredOnes) {
+  startWithCourses();
+  chooseFromMenu("Preferences");
+  ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
+  auto& host = find<Gtk::Entry>(*top(), "hostname-entry");
+  auto& token = find<Gtk::Entry>(*top(), "token-entry");
+  EXPECT_EQ(host.get_text(), sim().authority());
+  EXPECT_EQ(token.get_text(), "") << "a stored token is never shown";
+  EXPECT_TRUE(testing::shown(find<Gtk::Label>(*top(), "token-kept")));
+
+  token.set_text("not-the-token");
+  find<Gtk::Button>(*top(), "submit-button").clicked();
+  ASSERT_TRUE(runUntil([&] { return root().toast().text() == ServerPrefsForm::kRefusedMessage; }));
+  EXPECT_NE(preferences(), nullptr) << "the screen stays open";
+  EXPECT_EQ(state().token, sim().token());
+  EXPECT_EQ(keyringToken(), sim().token()) << "nothing stored";
+
+  // An empty field keeps the stored token.
+  token.set_text("");
+  find<Gtk::Button>(*top(), "submit-button").clicked();
+  ASSERT_TRUE(runUntil([&] { return preferences() == nullptr; }));
+  EXPECT_EQ(state().token, sim().token());
+  EXPECT_EQ(keyringToken(), sim().token());
+}
+
+class SignOutTest : public AppMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SignOutTest, LeavesNoTokenAndOpensTheSettings) {
+  const bool forgetCourses = GetParam();
+  startWithCourses();
+  openCourse();
+  chooseFromMenu("Sign Out");
+  ASSERT_TRUE(runUntil([&] { return root().menu().signOutQuestion() != nullptr; }));
+  root().menu().forgetCourses().set_active(forgetCourses);
+  root().menu().signOutQuestion()->get_widget_for_response(Gtk::RESPONSE_ACCEPT)->activate();
+  ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
+  EXPECT_EQ(root().navigator().depth(), 2u) << "the settings screen over the course list";
+  EXPECT_FALSE(state().token.has_value());
+  EXPECT_FALSE(state().hostname.has_value());
+  EXPECT_EQ(keyringToken(), std::nullopt);
+  EXPECT_EQ(testing::await(keyValueStore().getString(ServerInfoNotifier::kServerKey)),
+            std::nullopt);
+  EXPECT_EQ(courses().shownRows().size(), forgetCourses ? 0u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CourseList, SignOutTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Forgotten" : "Kept"; });
+
+TEST_F(AppMenuTest, ARefusedTokenIsSaidWithAWayToThePreferences) {
+  startWithCourses();
+  state().token = "revoked";
+  courses().reloadButton().clicked();
+  ASSERT_TRUE(runUntil([&] { return root().toast().text() == AppMenu::kTokenRefused; }));
+  EXPECT_EQ(root().toast().actionButton().get_label(), "Open Preferences");
+  testing::clickOn(window(), root().toast().actionButton());
+  ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
+}
+
+TEST_F(AppMenuTest, KeysReloadGoBackAndReturnTheFocusToTheRowThatOpenedThePage) {
+  startWithCourses();
+  const std::size_t listings = sim().requestsTo("/api/v1/courses").size();
+  testing::typeKeys(window(), {"ctrl+r"});
+  ASSERT_TRUE(runUntil([&] { return sim().requestsTo("/api/v1/courses").size() > listings; }))
+      << "Ctrl+R reloads the course list";
+  ASSERT_TRUE(runUntil([&] { return courses().reloadButton().is_sensitive(); }));
+
+  // The first course row, opened with the keyboard.
+  auto& list = find<Gtk::ListBox>(root(), "course-list");
+  Gtk::ListBoxRow* row = list.get_row_at_index(0);
+  ASSERT_NE(row, nullptr);
+  row->grab_focus();
+  testing::typeKeys(window(), {"Return"});
+  ASSERT_TRUE(runUntil([&] { return page() != nullptr; })) << "Enter opens the course";
+  testing::typeKeys(window(), {"alt+Left"});
+  ASSERT_TRUE(runUntil([&] { return page() == nullptr; })) << "Alt+Left goes back";
+  Gtk::Widget* focus = window().get_focus();
+  EXPECT_EQ(focus, list.get_row_at_index(0)) << "the focus is back on the row";
+
+  testing::typeKeys(window(), {"ctrl+question"});
+  ASSERT_TRUE(runUntil([&] {
+    return root().menu().shortcutsWindow() && root().menu().shortcutsWindow()->get_mapped();
+  }));
+  root().menu().shortcutsWindow()->hide();
+}
+
+TEST_F(AppMenuTest, AboutNamesTheVersion) {
+  start();
+  chooseFromMenu("About Gradeloom");
+  ASSERT_TRUE(runUntil([&] { return root().menu().aboutDialog() != nullptr; }));
+  Gtk::AboutDialog& about = *root().menu().aboutDialog();
+  EXPECT_EQ(about.get_program_name(), "Gradeloom");
+  EXPECT_EQ(about.get_version(), GRADELOOM_VERSION);
+  EXPECT_NE(about.get_comments().find("Canvas LMS REST API"), std::string::npos);
+  about.hide();
+}
+
+}  // namespace
+}  // namespace gradeloom
