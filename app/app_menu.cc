@@ -81,7 +81,36 @@ AppMenu::AppMenu(AppContext& context, Gtk::Widget& root)
   }));
 }
 
-AppMenu::~AppMenu() { context_.navigator.onPush = nullptr; }
+AppMenu::~AppMenu() {
+  windowKeys_.disconnect();
+  firstFocus_.disconnect();
+  context_.navigator.onPush = nullptr;
+}
+
+void AppMenu::attach(Gtk::Window* window) {
+  if (window == window_) return;
+  windowKeys_.disconnect();
+  firstFocus_.disconnect();
+  window_ = window;
+  if (!window_) return;
+  // After the focused widget and its parents had the key (they come first), so that a
+  // window without a focused widget still has its shortcuts.
+  windowKeys_ = window_->signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        if (onKeyPress(event)) return true;
+        const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+        const bool back = (event->keyval == GDK_KEY_Escape && modifiers == 0) ||
+                          (event->keyval == GDK_KEY_Left && modifiers == GDK_MOD1_MASK);
+        Page* top = context_.navigator.top();
+        return back && top && top->is_sensitive() && top->goBack();
+      },
+      true);
+  firstFocus_ = Glib::signal_idle().connect([this] {
+    if (window_ && !window_->get_focus() && context_.navigator.top())
+      context_.navigator.top()->child_focus(Gtk::DIR_TAB_FORWARD);
+    return false;
+  });
+}
 
 void AppMenu::addMenuButton(Page& page) {
   auto menu = Gio::Menu::create();

@@ -29,6 +29,9 @@ class AppMenu : public sigc::trackable {
   void askSignOut();
   void showShortcuts();
   void showAbout();
+  // Takes the window's keys that nothing focused has used (again when the root moves to
+  // another window), and gives the keyboard to the first page when nothing has it.
+  void attach(Gtk::Window* window);
   // The shortcuts of the whole window; true when `event` was one.
   bool onKeyPress(GdkEventKey* event);
 
@@ -51,6 +54,9 @@ class AppMenu : public sigc::trackable {
   Gtk::CheckButton forgetCourses_{kForgetCourses};
   std::unique_ptr<Gtk::Window> shortcuts_;
   std::unique_ptr<Gtk::AboutDialog> about_;
+  Gtk::Window* window_ = nullptr;
+  sigc::connection windowKeys_;
+  sigc::connection firstFocus_;
   Lifetime lifetime_;
 };
 

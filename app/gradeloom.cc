@@ -53,17 +53,19 @@ Gradeloom::Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler
       context_{holder_, navigator_, toast_, progress_, *scheduler_, std::move(assetsDir)},
       closeGuard_(context_.state()) {
   installTheme();
+  menu_ = std::make_unique<AppMenu>(context_, *this);
   // The window is known once the root is placed in it.
-  signal_hierarchy_changed().connect(
-      [this](Gtk::Widget*) { closeGuard_.attach(dynamic_cast<Gtk::Window*>(get_toplevel())); });
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    closeGuard_.attach(window);
+    menu_->attach(window);
+  });
   add(navigator_);
   add_overlay(progress_);
   add_overlay(toast_);
   // While the progress cover is up, nothing below it takes a press or the keyboard.
   progress_.signal_show().connect([this] { navigator_.set_sensitive(false); });
   progress_.signal_hide().connect([this] { navigator_.set_sensitive(true); });
-  menu_ = std::make_unique<AppMenu>(context_, *this);
-  signal_key_press_event().connect(sigc::mem_fun(*menu_, &AppMenu::onKeyPress), false);
   navigator_.push(std::make_unique<GradeloomHomePage>(context_));
   show_all();
   toast_.set_reveal_child(false);

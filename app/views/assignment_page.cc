@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/widgets/current_event.h"
 #include "app/widgets/navigator.h"
 
 namespace gradeloom {
@@ -77,36 +78,6 @@ void AssignmentPage::rebuild() {
   updating_ = false;
 }
 
-namespace {
-
-// Whether the event being handled is an arrow key: GTK selects the radio button that the
-// keyboard focus moves to, which is passing over a choice, not making it.
-bool duringArrowKey() {
-  GdkEvent* event = gtk_get_current_event();
-  if (!event) return false;
-  bool arrow = false;
-  if (event->type == GDK_KEY_PRESS) {
-    switch (event->key.keyval) {
-      case GDK_KEY_Up:
-      case GDK_KEY_Down:
-      case GDK_KEY_Left:
-      case GDK_KEY_Right:
-      case GDK_KEY_KP_Up:
-      case GDK_KEY_KP_Down:
-      case GDK_KEY_KP_Left:
-      case GDK_KEY_KP_Right:
-        arrow = true;
-        break;
-      default:
-        break;
-    }
-  }
-  gdk_event_free(event);
-  return arrow;
-}
-
-}  // namespace
-
 void AssignmentPage::pressOption(Grading grading) { optionButton(grading).clicked(); }
 
 Gtk::RadioButton& AssignmentPage::optionButton(Grading grading) {
@@ -127,7 +98,12 @@ std::vector<std::string> AssignmentPage::graderEntries() const {
 }
 
 void AssignmentPage::onOptionClicked(Grading grading) {
-  if (updating_ || duringArrowKey()) return;
+  // GTK selects the radio button that the keyboard focus moves to with an arrow key: that is
+  // passing over a choice, not making it.
+  if (updating_ ||
+      duringKeyPress({GDK_KEY_Up, GDK_KEY_Down, GDK_KEY_Left, GDK_KEY_Right, GDK_KEY_KP_Up,
+                      GDK_KEY_KP_Down, GDK_KEY_KP_Left, GDK_KEY_KP_Right}))
+    return;
   // Only a selected button acts, and only when it differs from what is stored.
   if (!optionButton(grading).get_active() || grading == shown_) return;
   shown_ = grading;

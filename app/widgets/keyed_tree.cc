@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/widgets/current_event.h"
 #include "app/widgets/named_cells.h"
 
 namespace gradeloom {
@@ -346,7 +347,8 @@ void KeyedTree::onActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColum
     release_.emit(subject);
   } else if (node->row.opens) {
     open_.emit(subject);
-  } else if (pressToggles_ && !node->children.empty()) {
+  } else if (!node->children.empty() && (pressToggles_ || duringKeyPress())) {
+    // Enter on a row with children opens or closes it, even where a press does not.
     if (view_.row_expanded(path))
       view_.collapse_row(path);
     else

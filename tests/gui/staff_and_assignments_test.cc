@@ -66,6 +66,18 @@ TEST_F(StaffAndAssignmentsTest, AssignmentGroupsOpenByTheirArrowOnly) {
   EXPECT_EQ(tree.rowAt({"Homework", "9001"})->text, "Binary heap") << "no arrangement yet";
 }
 
+// A group row that a press leaves alone opens and closes with Enter, through the keyboard.
+TEST_F(StaffAndAssignmentsTest, EnterOpensAndClosesAnAssignmentGroup) {
+  KeyedTree& tree = coursePage_->assignments().tree();
+  tree.view().grab_focus();
+  tree.view().set_cursor(Gtk::TreePath("0"));
+  testing::typeKeys(window(), {"Return"});
+  ASSERT_TRUE(runUntil([&] { return tree.expanded({"Homework"}); }));
+  testing::typeKeys(window(), {"Return"});
+  ASSERT_TRUE(runUntil([&] { return !tree.expanded({"Homework"}); }));
+  EXPECT_EQ(root().navigator().depth(), 2u) << "no page opened";
+}
+
 // One visit of the assignment page: what is stored first, what the user does, what is stored
 // and shown after.
 struct Action {
