@@ -45,6 +45,27 @@ StaffPage::StaffPage(AppContext& context, User staff, std::string courseId)
   columns_.set_homogeneous(true);
   columns_.set_border_width(16);
   left_.pack_start(*heading("Grading Queue", "gl-label-large"), Gtk::PACK_SHRINK);
+  // "Oldest first" / "As listed", a linked pair of toggles; the choice is remembered.
+  Gtk::RadioButton::Group order = oldestFirst_.get_group();
+  asListed_.set_group(order);
+  for (Gtk::RadioButton* choice : {&oldestFirst_, &asListed_}) {
+    choice->set_mode(false);
+    order_.pack_start(*choice, Gtk::PACK_SHRINK);
+  }
+  oldestFirst_.set_name("queue-oldest-first");
+  asListed_.set_name("queue-as-listed");
+  order_.get_style_context()->add_class("linked");
+  orderLabel_.set_margin_end(8);
+  auto* orderRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+  orderRow->pack_start(orderLabel_, Gtk::PACK_SHRINK);
+  orderRow->pack_start(order_, Gtk::PACK_SHRINK);
+  left_.pack_start(*orderRow, Gtk::PACK_SHRINK);
+  oldestFirst_.set_active(true);
+  oldestFirst_.signal_toggled().connect([this] {
+    orderChosen_ = true;
+    spawn(keyValueStore().setString(kOrderKey, oldestFirst() ? "oldest" : "listed"));
+    fillQueue();
+  });
   queueList_.set_selection_mode(Gtk::SELECTION_NONE);
   queueList_.set_activate_on_single_click(true);
   queueList_.set_name("grading-queue");
@@ -64,29 +85,32 @@ StaffPage::StaffPage(AppContext& context, User staff, std::string courseId)
       [this](Gtk::ListBoxRow* row) { openQueued(static_cast<std::size_t>(row->get_index())); }));
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &StaffPage::rebuild)));
   rebuild();
+  spawn(readOrder());
+}
+
+Task<void> StaffPage::readOrder() {
+  const Lifetime::Token alive = lifetime_.token();
+  std::optional<std::string> stored;
+  try {
+    stored = co_await keyValueStore().getString(kOrderKey);
+  } catch (...) {
+    // Unreadable settings: oldest first.
+  }
+  // A choice made while the setting was read stands.
+  if (!alive || orderChosen_ || !stored) co_return;
+  (*stored == "listed" ? asListed_ : oldestFirst_).set_active(true);
+  orderChosen_ = false;
+}
+
+void StaffPage::setOldestFirst(bool oldest) {
+  (oldest ? oldestFirst_ : asListed_).set_active(true);
 }
 
 void StaffPage::rebuild() {
   const CourseInfo* course = context_.state().courseInfo(courseId_);
-  std::vector<QueueRow> queue = course ? queueRows(*course, staff_.id) : std::vector<QueueRow>{};
   ClaimedItems claimed =
       course ? claimedItems(*course, course->configFile, staff_.id) : ClaimedItems{};
-
-  if (queue != queue_) {
-    for (Gtk::Widget* child : queueList_.get_children()) queueList_.remove(*child);
-    for (const QueueRow& row : queue) {
-      auto* label = Gtk::manage(new Gtk::Label());
-      label->set_text(row.student + "\n" + row.assignment + "\n" + row.submitted);
-      label->set_xalign(0.0f);
-      label->set_margin_top(4);
-      label->set_margin_bottom(4);
-      queueList_.append(*label);
-      label->get_parent()->get_accessible()->set_name("Open the grading page of " + row.student +
-                                                      ", " + row.assignment);
-    }
-    queueList_.show_all();
-    queue_ = std::move(queue);
-  }
+  fillQueue();
 
   if (claimed != claimed_) {
     for (Gtk::Widget* child : sections_.get_children()) sections_.remove(*child);
@@ -99,6 +123,29 @@ void StaffPage::rebuild() {
     sections_.show_all();
     claimed_ = std::move(claimed);
   }
+}
+
+void StaffPage::fillQueue() {
+  const CourseInfo* course = context_.state().courseInfo(courseId_);
+  std::vector<QueueRow> queue = course ? queueRows(*course, staff_.id) : std::vector<QueueRow>{};
+  if (oldestFirst()) sortOldestFirst(queue);
+  if (queue == queue_ && queueList_.get_children().size() == queue.size()) return;
+  const DateTime now = context_.now();
+  for (Gtk::Widget* child : queueList_.get_children()) queueList_.remove(*child);
+  for (const QueueRow& row : queue) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    const std::string waited = waitWords(row.submittedAt, now);
+    label->set_text(row.student + "\n" + row.assignment + "\n" + row.submitted + "\n" + waited);
+    label->set_tooltip_text("Submitted " + localTimeText(row.submittedAt));
+    label->set_xalign(0.0f);
+    label->set_margin_top(4);
+    label->set_margin_bottom(4);
+    queueList_.append(*label);
+    label->get_parent()->get_accessible()->set_name("Open the grading page of " + row.student +
+                                                    ", " + row.assignment + ", " + waited);
+  }
+  queueList_.show_all();
+  queue_ = std::move(queue);
 }
 
 void StaffPage::openQueued(std::size_t index) {

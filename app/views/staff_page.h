@@ -19,19 +19,31 @@ class StaffPage : public Page {
  public:
   StaffPage(AppContext& context, User staff, std::string courseId);
 
+  static constexpr const char* kOrderKey = "queue_order";
+
+  // The queue as shown: oldest first, unless "As listed" is chosen.
   const std::vector<QueueRow>& queue() const { return queue_; }
+  bool oldestFirst() const { return oldestFirst_.get_active(); }
+  void setOldestFirst(bool oldest);
   const ClaimedItems& claimed() const { return claimed_; }
   // Opens the queue's row `index` as a press on it does.
   void openQueued(std::size_t index);
 
  private:
   void rebuild();
+  void fillQueue();
   Task<void> launch(std::string url);
+  Task<void> readOrder();
 
   AppContext& context_;
   const User staff_;
   const std::string courseId_;
   std::vector<QueueRow> queue_;
+  Gtk::Box order_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Label orderLabel_{"Sort:"};
+  Gtk::RadioButton oldestFirst_{"Oldest first"};
+  Gtk::RadioButton asListed_{"As listed"};
+  bool orderChosen_ = false;
   ClaimedItems claimed_;
   Gtk::Box columns_{Gtk::ORIENTATION_HORIZONTAL, 16};
   Gtk::Box left_{Gtk::ORIENTATION_VERTICAL, 8};

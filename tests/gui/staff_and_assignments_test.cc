@@ -260,6 +260,26 @@ TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
   EXPECT_EQ(opened[0], "https://" + sim().authority() +
                            "/courses/118/gradebook/speed_grader?assignment_id=" +
                            first.assignmentId + "&student_id=" + first.studentId);
+
+  // Oldest first by default, each row saying how long it has waited; "As listed" keeps the
+  // listing's order, and the choice is remembered for the next page.
+  ASSERT_TRUE(staffPage->oldestFirst());
+  EXPECT_EQ(first.submittedAt, oldest);
+  std::vector<QueueRow> listed = queueRows(course(), "2412");
+  ASSERT_GT(listed.size(), 1u);
+  auto& queueList = testing::find<Gtk::ListBox>(*staffPage, "grading-queue");
+  auto* firstLabel = dynamic_cast<Gtk::Label*>(queueList.get_row_at_index(0)->get_child());
+  ASSERT_NE(firstLabel, nullptr);
+  EXPECT_NE(firstLabel->get_text().find("\nwaiting 8 days"), std::string::npos)
+      << firstLabel->get_text();
+  EXPECT_EQ(firstLabel->get_tooltip_text().rfind("Submitted ", 0), 0u);
+  testing::clickOn(window(), testing::find<Gtk::RadioButton>(*staffPage, "queue-as-listed"));
+  ASSERT_TRUE(runUntil([&] { return !staffPage->oldestFirst(); }));
+  EXPECT_EQ(staffPage->queue(), listed);
+  ASSERT_TRUE(runUntil([&] {
+    return testing::await(keyValueStore().getString(StaffPage::kOrderKey)) ==
+           std::optional<std::string>("listed");
+  }));
 }
 
 std::string pdfText(const std::string& path) {

@@ -149,6 +149,52 @@ TEST(StaffPage, QueueNamesComeFromTheSubmissionOrTheCourse) {
   EXPECT_EQ(rows[2].student, "") << "unknown everywhere: empty";
 }
 
+struct WaitCase {
+  const char* name;
+  std::int64_t waited;
+  const char* words;
+};
+
+class WaitWordsTest : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitWordsTest, SaysTheLargestWholeUnit) {
+  EXPECT_EQ(waitWords(ago(GetParam().waited), kNow), GetParam().words);
+}
+
+constexpr std::int64_t kMinuteUs = 60LL * 1000000;
+INSTANTIATE_TEST_SUITE_P(
+    Waits, WaitWordsTest,
+    ::testing::Values(WaitCase{"InTheFuture", -kHourUs, "waiting less than a minute"},
+                      WaitCase{"Seconds", 59 * 1000000LL, "waiting less than a minute"},
+                      WaitCase{"OneMinute", kMinuteUs, "waiting 1 minute"},
+                      WaitCase{"Minutes", 59 * kMinuteUs + 59 * 1000000LL, "waiting 59 minutes"},
+                      WaitCase{"OneHour", kHourUs, "waiting 1 hour"},
+                      WaitCase{"Hours", 23 * kHourUs + 59 * kMinuteUs, "waiting 23 hours"},
+                      WaitCase{"OneDay", kDayUs, "waiting 1 day"},
+                      WaitCase{"Days", 9 * kDayUs + 5 * kHourUs, "waiting 9 days"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StaffPage, TheQueueSortsOldestFirstAndKeepsTiesInListingOrder) {
+  CourseInfo c = course();
+  c.setUngradedSubmissions({waiting("a8", "u1", ago(kDayUs)), waiting("a8", "u2", ago(3 * kDayUs)),
+                            waiting("a8", "u404", ago(kDayUs))});
+  std::vector<QueueRow> rows = queueRows(c, "s1");
+  sortOldestFirst(rows);
+  std::vector<std::string> order;
+  for (const QueueRow& row : rows) order.push_back(row.studentId);
+  EXPECT_EQ(order, (std::vector<std::string>{"u2", "u1", "u404"}));
+}
+
+TEST(StaffPage, TheLocalTimeNamesItsOffsetAndTheSameInstant) {
+  const DateTime at = DateTime::fromUnixMicroseconds(1709312700000000LL);
+  std::string text = localTimeText(at);
+  ASSERT_EQ(text.size(), std::string("2024-03-01 17:05:00 +00:00").size()) << text;
+  EXPECT_TRUE(text[20] == '+' || text[20] == '-') << text;
+  text[10] = 'T';
+  text.erase(19, 1);  // "2024-03-01T17:05:00+00:00"
+  EXPECT_EQ(DateTime::parseIso8601(text), std::optional<DateTime>(at)) << text;
+}
+
 TEST(StaffPage, ClaimedItemsByName) {
   CourseInfo c = course();
   ClaimedItems items = claimedItems(c, c.configFile, "s1");

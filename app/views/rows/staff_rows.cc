@@ -1,5 +1,7 @@
 #include "app/views/rows/staff_rows.h"
 
+#include <glib.h>
+
 #include <algorithm>
 
 namespace gradeloom {
@@ -105,9 +107,41 @@ std::vector<QueueRow> queueRows(const CourseInfo& course, const std::string& sta
     row.submitted = submittedAtText(submission.submittedAt);
     row.assignmentId = submission.assignmentId;
     row.studentId = submission.userId;
+    row.submittedAt = submission.submittedAt;
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+void sortOldestFirst(std::vector<QueueRow>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const QueueRow& a, const QueueRow& b) {
+    return a.submittedAt < b.submittedAt;
+  });
+}
+
+std::string waitWords(const DateTime& since, const DateTime& now) {
+  constexpr std::int64_t kMinuteUs = 60LL * 1000000;
+  const std::int64_t waited = now.unixMicroseconds() - since.unixMicroseconds();
+  auto words = [](std::int64_t count, const char* unit) {
+    return "waiting " + std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+  };
+  if (waited < kMinuteUs) return "waiting less than a minute";
+  if (waited < 60 * kMinuteUs) return words(waited / kMinuteUs, "minute");
+  if (waited < 24 * 60 * kMinuteUs) return words(waited / (60 * kMinuteUs), "hour");
+  return words(waited / (24 * 60 * kMinuteUs), "day");
+}
+
+std::string localTimeText(const DateTime& time) {
+  GDateTime* utc = g_date_time_new_from_unix_utc(time.unixMicroseconds() / 1000000);
+  if (!utc) return time.toIso8601();
+  GDateTime* local = g_date_time_to_local(utc);
+  g_date_time_unref(utc);
+  if (!local) return time.toIso8601();
+  gchar* text = g_date_time_format(local, "%Y-%m-%d %H:%M:%S %:z");
+  g_date_time_unref(local);
+  std::string result = text ? text : time.toIso8601();
+  g_free(text);
+  return result;
 }
 
 ClaimedItems claimedItems(const CourseInfo& course, const ConfigFile& config,

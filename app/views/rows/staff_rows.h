@@ -52,9 +52,18 @@ struct QueueRow {
   std::string submitted;  // "2024-03-01 17:05:00.000Z"
   std::string assignmentId;
   std::string studentId;
+  DateTime submittedAt;
   bool operator==(const QueueRow&) const = default;
 };
 std::vector<QueueRow> queueRows(const CourseInfo& course, const std::string& staffId);
+// The queue with the longest waiting first; rows submitted at the same time keep their order.
+void sortOldestFirst(std::vector<QueueRow>& rows);
+
+// How long a submission has waited, in the largest whole unit: "waiting 3 days", "waiting 1
+// hour", "waiting 12 minutes", "waiting less than a minute" (also for a time in the future).
+std::string waitWords(const DateTime& since, const DateTime& now);
+// The time in the user's own zone with its offset: "2024-03-01 18:05:00 +01:00".
+std::string localTimeText(const DateTime& time);
 
 // "2024-03-01 17:05:00.000Z", microseconds added only when not zero.
 std::string submittedAtText(const DateTime& time);
