@@ -28,6 +28,9 @@ constexpr const char* kShortcutsUi = R"ui(<interface>
               <property name="accelerator">&lt;ctrl&gt;r</property>
               <property name="title">Reload what the page shows</property></object></child>
             <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
+              <property name="accelerator">&lt;ctrl&gt;f</property>
+              <property name="title">Find students or groups by name (Escape empties it)</property></object></child>
+            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
               <property name="accelerator">F10</property>
               <property name="title">Open the main menu</property></object></child>
             <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
@@ -228,6 +231,10 @@ bool AppMenu::onKeyPress(GdkEventKey* event) {
   Page* top = context_.navigator.top();
   if (ctrl && key == GDK_KEY_r) {
     if (top && top->is_sensitive()) top->reload();
+    return true;
+  }
+  if (ctrl && key == GDK_KEY_f) {
+    if (top && top->is_sensitive()) top->find();
     return true;
   }
   if (ctrl && key == GDK_KEY_q) {

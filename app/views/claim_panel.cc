@@ -1,5 +1,7 @@
 #include "app/views/claim_panel.h"
 
+#include "app/views/rows/name_search.h"
+
 namespace gradeloom {
 
 ClaimPanel::ClaimPanel(AppContext& context, std::string courseId, const std::string& treeName)
@@ -32,7 +34,17 @@ ClaimPanel::ClaimPanel(AppContext& context, std::string courseId, const std::str
     filterBox_.pack_start(button, Gtk::PACK_SHRINK);
   }
   filterButtons_[0].set_active(true);
-  pack_start(filterBox_, Gtk::PACK_SHRINK);
+  search_.set_name(treeName + "-search");
+  search_.set_placeholder_text("Find by name");
+  search_.get_accessible()->set_name("Find by name");
+  search_.set_hexpand(true);
+  search_.signal_search_changed().connect(sigc::mem_fun(*this, &ClaimPanel::rebuild));
+  // Escape empties the field (and stays on the page).
+  search_.signal_stop_search().connect([this] { search_.set_text(""); });
+  auto* controls = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+  controls->pack_start(filterBox_, Gtk::PACK_SHRINK);
+  controls->pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(*controls, Gtk::PACK_SHRINK);
   pack_start(tree_, Gtk::PACK_EXPAND_WIDGET);
 
   lifetime_.keep(tree_.signalClaim().connect(sigc::mem_fun(*this, &ClaimPanel::claim)));
@@ -52,7 +64,12 @@ void ClaimPanel::rebuild() {
   std::optional<std::string> me;
   if (state.currentUser) me = state.currentUser->id;
   heading_.set_text(heading(course));
-  tree_.show(rows(course, filter_, me));
+  std::vector<KeyedRow> shown = rows(course, filter_, me);
+  const std::string query = search_.get_text();
+  if (!query.empty())
+    std::erase_if(shown,
+                  [&](const KeyedRow& row) { return !nameMatches(row.nameForActions(), query); });
+  tree_.show(std::move(shown));
 }
 
 void ClaimPanel::claim(const std::string& subject) {

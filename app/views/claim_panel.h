@@ -24,6 +24,8 @@ class ClaimPanel : public Gtk::Box {
   // Chooses a segment of the filter control, as a press on it does.
   void chooseFilter(StudentGroupFilter filter);
   std::string headingText() const { return heading_.get_text(); }
+  // Rows whose name does not contain the typed text (case and accents aside) are left out.
+  Gtk::SearchEntry& search() { return search_; }
   KeyedTree& tree() { return tree_; }
 
  protected:
@@ -47,6 +49,7 @@ class ClaimPanel : public Gtk::Box {
   Gtk::Label heading_;
   Gtk::Box filterBox_{Gtk::ORIENTATION_HORIZONTAL};
   std::array<Gtk::RadioButton, 3> filterButtons_;
+  Gtk::SearchEntry search_;
   KeyedTree tree_;
   Lifetime lifetime_;
 };

@@ -72,6 +72,12 @@ SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, st
 
 SingleCoursePage::~SingleCoursePage() = default;
 
+bool SingleCoursePage::find() {
+  Gtk::SearchEntry& students = students_->search();
+  (students.is_focus() ? groups_->search() : students).grab_focus();
+  return true;
+}
+
 bool SingleCoursePage::reload() {
   spawn(context_.state().getConfigFile(courseId_));
   spawn(context_.state().getUngraded(courseId_));

@@ -32,6 +32,8 @@ class SingleCoursePage : public Page {
   void closed() override;
   // Fetches the arrangement and the ungraded submissions now.
   bool reload() override;
+  // The students panel's search field, or the groups panel's when the keyboard is in that.
+  bool find() override;
 
   const std::string& courseId() const { return courseId_; }
   std::string syncText() const { return syncLine_.get_text(); }

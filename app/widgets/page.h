@@ -23,6 +23,8 @@ class Page : public Gtk::Box {
   void addToTitleBarEnd(Gtk::Widget& widget) { titleBar_.pack_end(widget, Gtk::PACK_SHRINK); }
   // Loads again what the page shows, as its reload control does; false when it has none.
   virtual bool reload() { return false; }
+  // Puts the keyboard in the page's search field; false when it has none.
+  virtual bool find() { return false; }
   // Goes back as the back control does; false on the first page.
   bool goBack();
   // Called when the page leaves the stack, before it is deleted: stop timers and fetches here.

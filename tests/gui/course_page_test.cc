@@ -177,6 +177,33 @@ TEST_F(CoursePageTest, ClaimAndReleaseReachTheServersFile) {
   ASSERT_TRUE(runUntil([this] { return serverGrader("groups", "7710") == kMe; }));
 }
 
+// Ctrl+F, typing, a filter and Escape, all through the keyboard.
+TEST_F(CoursePageTest, TheSearchFieldNarrowsTheRowsWithTheFilter) {
+  startWithCourses();
+  openCourse();
+  StudentsView& view = page()->students();
+  KeyedTree& tree = view.tree();
+  testing::typeKeys(window(), {"ctrl+f"});
+  ASSERT_TRUE(runUntil([&] { return view.search().is_focus(); }));
+  testing::typeKeys(window(), {"A", "n"});
+  ASSERT_TRUE(runUntil([&] { return tree.topKeys().size() == 2; }));
+  EXPECT_EQ(tree.topKeys(), (std::vector<std::string>{"3105", "3107"})) << "Tanaka, Hannah";
+  EXPECT_EQ(view.headingText(), "Students (8)");
+  tree.press({"3105"}, Part::claim);
+  view.chooseFilter(StudentGroupFilter::unclaimed);
+  EXPECT_EQ(tree.topKeys(), (std::vector<std::string>{"3107"}));
+  view.search().grab_focus();
+  testing::typeKeys(window(), {"Escape"});
+  ASSERT_TRUE(runUntil([&] { return view.search().get_text().empty(); }));
+  ASSERT_TRUE(runUntil([&] { return tree.topKeys().size() == 7; }));
+  EXPECT_NE(page(), nullptr) << "Escape in the field stays on the page";
+  testing::typeKeys(window(), {"ctrl+f"});
+  ASSERT_TRUE(runUntil([&] { return page()->groups().search().is_focus(); }))
+      << "Ctrl+F in the students' field goes on to the groups'";
+  testing::typeKeys(window(), {"ctrl+f"});
+  ASSERT_TRUE(runUntil([&] { return view.search().is_focus(); })) << "and back";
+}
+
 TEST_F(CoursePageTest, FiltersNarrowTheListAndKeepExpansion) {
   startWithCourses();
   openCourse();

@@ -2,10 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include "app/views/rows/name_search.h"
 #include "tests/support/course_records.h"
 
 namespace gradeloom {
 namespace {
+
+struct SearchCase {
+  const char* name;
+  const char* text;
+  const char* query;
+  bool matches;
+};
+
+class NameSearchTest : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(NameSearchTest, IgnoresCaseAndAccents) {
+  EXPECT_EQ(nameMatches(GetParam().text, GetParam().query), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameSearchTest,
+    ::testing::Values(SearchCase{"EmptyQuery", "Zoë Peña", "", true},
+                      SearchCase{"Case", "Hannah Berg", "HANNAH", true},
+                      SearchCase{"AccentInTheName", "Zoë Peña", "zoe pena", true},
+                      SearchCase{"AccentInTheQuery", "Angstrom", "Ångström", true},
+                      SearchCase{"Decomposed", "Zoe\u0308", "zoë", true},
+                      SearchCase{"Inside", "Siobhán O'Brien", "o'br", true},
+                      SearchCase{"NoMatch", "Liam Chen", "chan", false},
+                      SearchCase{"SharpS", "Strauß", "STRAUSS", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 using testing::person;
 
