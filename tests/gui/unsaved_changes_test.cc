@@ -51,6 +51,17 @@ TEST_F(UnsavedChangesTest, QuitAnywayCloses) {
   ASSERT_TRUE(runUntil([this] { return !window().get_visible(); }));
 }
 
+// Ctrl+Q quits through the same question.
+TEST_F(UnsavedChangesTest, CtrlQAsksFirst) {
+  openConnected();
+  claimUnsaved();
+  testing::typeKeys(window(), {"ctrl+q"});
+  ASSERT_TRUE(runUntil([this] { return asking(); }));
+  EXPECT_TRUE(window().get_visible());
+  question()->response(Gtk::RESPONSE_REJECT);
+  ASSERT_TRUE(runUntil([this] { return !window().get_visible(); }));
+}
+
 TEST_F(UnsavedChangesTest, WaitClosesTheWindowOnceTheChangesAreSaved) {
   openConnected();
   claimUnsaved();
