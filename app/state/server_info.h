@@ -25,6 +25,7 @@
 #include "app/state/canvas_api/course.h"
 #include "app/state/canvas_api/user.h"
 #include "app/state/config_sync.h"
+#include "app/state/config_upload_loop.h"
 #include "app/state/course_info.h"
 #include "app/state/preferences.h"
 
@@ -219,8 +220,15 @@ class ServerInfoNotifier {
   // A read of the server's copy failed: the status says why until one succeeds.
   void noteReadFailure(const std::string& courseId, std::exception_ptr error, bool notify);
   void requestUpload(const std::string& courseId);
-  Task<void> uploadWhileWanted(std::string courseId);
   Task<void> readBack(std::string courseId);
+  // Each course's upload loop, and the transport through which it reaches Canvas (this
+  // object's upload and read-back of that course).
+  class CourseTransport;
+  struct CourseLoop {
+    std::unique_ptr<ConfigTransport> transport;
+    std::unique_ptr<UploadLoop> loop;
+  };
+  UploadLoop& loopOf(const std::string& courseId);
 
   // Held by every operation that talks to the server, from its start to its end.
   class Running {
@@ -252,6 +260,8 @@ class ServerInfoNotifier {
   };
   std::map<std::string, Uploads> uploads_;
   std::map<std::string, CourseSync> syncs_;
+  // After syncs_: each loop refers to its course's sync.
+  std::map<std::string, CourseLoop> loops_;
   // Ends the settings read (and what else checks it) quietly when this object goes first.
   Lifetime lifetime_;
 };

@@ -101,68 +101,31 @@ void ServerInfoNotifier::setGroupGrading(const std::string& courseId, GroupGradi
   notifyListeners();
 }
 
-void ServerInfoNotifier::requestUpload(const std::string& courseId) {
-  CourseSync& sync = syncOf(courseId);
-  sync.uploadWanted = true;
-  if (sync.uploadRunning) return;
-  sync.retryTimer.disconnect();
-  spawn(uploadWhileWanted(courseId));
-}
+class ServerInfoNotifier::CourseTransport : public ConfigTransport {
+ public:
+  CourseTransport(ServerInfoNotifier& state, std::string courseId)
+      : state_(state), courseId_(std::move(courseId)) {}
+  Task<void> upload() override { co_await state_.setConfigFile(courseId_); }
+  Task<void> readBack() override { co_await state_.readBack(courseId_); }
 
-namespace {
+ private:
+  ServerInfoNotifier& state_;
+  const std::string courseId_;
+};
 
-// Whether the last read showed every change the last upload carried (none is unsent again).
-bool uploadShown(const CourseSync& sync) {
-  const std::vector<std::uint64_t> unsent = sync.pending.unsentSerials();
-  for (std::uint64_t serial : sync.lastCarried)
-    if (std::find(unsent.begin(), unsent.end(), serial) != unsent.end()) return false;
-  return true;
-}
-
-}  // namespace
-
-Task<void> ServerInfoNotifier::uploadWhileWanted(std::string courseId) {
-  const Running running(*this);
-  CourseSync& sync = syncOf(courseId);
-  sync.uploadRunning = true;
-  while (sync.uploadWanted) {
-    sync.uploadWanted = false;
-    if (sync.pending.unsentCount() == 0) continue;
-    std::exception_ptr failure;
-    try {
-      co_await setConfigFile(courseId);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!failure) {
-      co_await readBack(courseId);
-      // An upload that the read-back does not show is sent again at once, but not a second
-      // time in a row: reads and writes may be meeting different files, or Canvas may be
-      // dropping them; wait as after any failure.
-      if (!uploadShown(sync) && ++sync.unshownUploads >= 2) {
-        sync.unshownUploads = 0;
-        failure =
-            std::make_exception_ptr(std::runtime_error("the uploaded file did not show on Canvas"));
-      } else {
-        if (uploadShown(sync)) sync.unshownUploads = 0;
-        sync.failuresInARow = 0;
-        sync.lastFailure.reset();
-        continue;
-      }
-    }
-    sync.uploadWanted = false;
-    sync.lastFailure = describeSyncFailure(failure);
-    ++sync.failuresInARow;
-    unsigned delay = retryDelayMs(sync.failuresInARow, sync.lastFailure->throttled);
-    if (retired_) break;                   // nobody is left to see it saved
-    if (sync.lastFailure->refused) break;  // the next refresh tries again
-    sync.retryTimer = scheduler_->once(
-        delay, sigc::bind(sigc::mem_fun(*this, &ServerInfoNotifier::requestUpload), courseId));
-    break;
+UploadLoop& ServerInfoNotifier::loopOf(const std::string& courseId) {
+  CourseLoop& course = loops_[courseId];
+  if (!course.loop) {
+    course.transport = std::make_unique<CourseTransport>(*this, courseId);
+    UploadLoop::Host host{[this]() -> Scheduler& { return *scheduler_; },
+                          [this] { return retired_; }, [this] { notifyListeners(); },
+                          [this] { return std::make_shared<Running>(*this); }};
+    course.loop = std::make_unique<UploadLoop>(syncOf(courseId), *course.transport, host);
   }
-  sync.uploadRunning = false;
-  notifyListeners();
+  return *course.loop;
 }
+
+void ServerInfoNotifier::requestUpload(const std::string& courseId) { loopOf(courseId).request(); }
 
 Task<void> ServerInfoNotifier::readBack(std::string courseId) {
   const Running running(*this);
