@@ -25,7 +25,8 @@ bool UnsavedChangesGuard::onDeleteEvent(GdkEventAny*) {
         *window_, kQuestion, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
     question_->set_secondary_text(
         "Gradeloom keeps trying to send them to Canvas. Wait, and the window closes as soon as "
-        "they are saved; quit now, and colleagues will not see them.");
+        "they are saved; quit now, and they are kept on this computer and sent at the next "
+        "start.");
     question_->add_button(kQuitAnyway, Gtk::RESPONSE_REJECT);
     question_->add_button(kWait, Gtk::RESPONSE_ACCEPT);
     question_->set_default_response(Gtk::RESPONSE_ACCEPT);

@@ -179,6 +179,19 @@ ConfigFile PendingChanges::reconcile(ConfigFile server, std::int64_t nowUs) {
   return server;
 }
 
+void PendingChanges::restore(std::vector<ConfigChange> changes) {
+  for (ConfigChange& change : changes) {
+    const bool recorded = std::any_of(changes_.begin(), changes_.end(), [&](const ConfigChange& c) {
+      return sameKey(c, change.key, change.entry);
+    });
+    if (recorded) continue;  // a change made in this run is newer
+    change.sent = false;
+    change.guardedUntilUs.reset();
+    change.serial = nextSerial_++;
+    changes_.push_back(std::move(change));
+  }
+}
+
 std::vector<std::uint64_t> PendingChanges::unsentSerials() const {
   std::vector<std::uint64_t> serials;
   for (const ConfigChange& change : changes_)

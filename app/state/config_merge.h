@@ -107,6 +107,10 @@ class PendingChanges {
   // The changes that yielded since the last call, in the order they were ruled.
   std::vector<YieldedChange> takeYielded() { return std::exchange(yielded_, {}); }
 
+  // Takes back changes kept from an earlier run (none of them sent, none confirmed), after the
+  // ones recorded since.
+  void restore(std::vector<ConfigChange> changes);
+
   // The serials of the changes that still have to be sent.
   std::vector<std::uint64_t> unsentSerials() const;
   // Marks the changes with these serials as sent (those still pending).

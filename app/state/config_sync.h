@@ -88,6 +88,8 @@ class CourseSync {
   // Whether a read of the server's copy has ever succeeded, and why the last one failed.
   bool everRead = false;
   std::optional<std::string> readFailure;
+  // The text last written to this computer's copy of the pending changes.
+  std::string pendingKept;
   // What was said of each change that yielded, until the user dismisses it.
   std::vector<std::string> yieldedMessages;
 

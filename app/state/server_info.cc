@@ -56,6 +56,8 @@ Task<void> ServerInfoNotifier::readPrefs() {
   auto stored = co_await secureStore().read(kTokenKey);
   if (!alive) co_return;
   if (stored) token = std::move(stored);
+  co_await restorePending();
+  if (!alive) co_return;
   notifyListeners();
 }
 

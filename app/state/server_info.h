@@ -221,6 +221,11 @@ class ServerInfoNotifier {
   void noteReadFailure(const std::string& courseId, std::exception_ptr error, bool notify);
   void requestUpload(const std::string& courseId);
   Task<void> readBack(std::string courseId);
+  // Keeps the course's unconfirmed changes on this computer (when they differ from what was
+  // kept), and at the start takes back what an earlier run kept and sends it.
+  void keepPending(const std::string& courseId);
+  Task<void> writePending(std::string courseId, std::string text);
+  Task<void> restorePending();
   // Each course's upload loop, and the transport through which it reaches Canvas (this
   // object's upload and read-back of that course).
   class CourseTransport;

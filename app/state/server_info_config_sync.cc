@@ -3,9 +3,12 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "app/platform/errors.h"
+#include "app/platform/files.h"
+#include "app/state/pending_file.h"
 #include "app/state/server_info.h"
 
 namespace gradeloom {
@@ -38,6 +41,7 @@ void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile
       sync.yieldedMessages.push_back(yieldedMessage(info, change));
       yielded = true;
     }
+    keepPending(courseId);
   } else {
     sync.pending = PendingChanges{};
     shown = std::move(server);
@@ -80,6 +84,7 @@ void ServerInfoNotifier::recordChange(const std::string& courseId, std::string k
   applyChange(info->configFile,
               sync.pending.record(info->configFile, std::move(key), std::move(entry)));
   info->fileUngradedAgain();
+  keepPending(courseId);
   requestUpload(courseId);
 }
 
@@ -171,6 +176,7 @@ void ServerInfoNotifier::restoreDeletedFile(const std::string& courseId) {
   restore(copy.students);
   restore(copy.groups);
   info->fileUngradedAgain();
+  keepPending(courseId);
   requestUpload(courseId);
   notifyListeners();
 }
@@ -180,6 +186,55 @@ const std::vector<std::string>& ServerInfoNotifier::yieldedMessages(
   static const std::vector<std::string> none;
   auto found = syncs_.find(courseId);
   return found == syncs_.end() ? none : found->second.yieldedMessages;
+}
+
+void ServerInfoNotifier::keepPending(const std::string& courseId) {
+  CourseSync& sync = syncOf(courseId);
+  std::string text = compactJson(pendingChangesToJson(sync.pending));
+  if (text == sync.pendingKept) return;
+  sync.pendingKept = text;
+  spawn(writePending(courseId, std::move(text)));
+}
+
+Task<void> ServerInfoNotifier::writePending(std::string courseId, std::string text) {
+  const Running running(*this);
+  std::string path = (co_await _localPath()) + "/" + pendingFileName(courseId);
+  try {
+    co_await writeFileAtomically(path, std::move(text));
+  } catch (const StorageError& e) {
+    // The changes are still in memory and sent while the program runs.
+    std::fprintf(stderr, "Cannot keep the pending changes of course %s: %s\n", courseId.c_str(),
+                 e.what());
+  }
+}
+
+Task<void> ServerInfoNotifier::restorePending() {
+  const Running running(*this);
+  Lifetime::Token alive = lifetime_.token();
+  const std::string folder = co_await _localPath();
+  std::vector<std::string> ids;
+  for (const auto& [id, info] : courseInfos) ids.push_back(id);
+  for (const std::string& courseId : ids) {
+    const std::string path = folder + "/" + pendingFileName(courseId);
+    std::vector<ConfigChange> kept;
+    std::optional<std::string> unreadable;
+    try {
+      std::optional<std::string> text = co_await readFile(path);
+      if (text) kept = pendingChangesFromJson(parseJson(*text));
+    } catch (const std::exception& e) {
+      unreadable = e.what();
+    }
+    if (unreadable) co_await setAsideUnreadable(path, *unreadable, "its changes were not sent");
+    if (!alive) co_return;
+    if (kept.empty() || !courseInfo(courseId)) continue;
+    CourseSync& sync = syncOf(courseId);
+    sync.pending.restore(std::move(kept));
+    CourseInfo& info = *courseInfo(courseId);
+    for (const ConfigChange& change : sync.pending.changes()) applyChange(info.configFile, change);
+    keepPending(courseId);
+    // Sent at once, by the same rules, without the course being opened.
+    if (hostname && token) requestUpload(courseId);
+  }
 }
 
 void ServerInfoNotifier::dismissYielded(const std::string& courseId) {

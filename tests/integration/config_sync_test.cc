@@ -330,6 +330,37 @@ TEST_F(ConfigSyncTest, AClaimMeetsARelease) {
   EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
 }
 
+// A change that no upload could carry is kept on this computer: the next start sends it at
+// once, without the course being opened, and keeps nothing once the server shows it.
+TEST_F(ConfigSyncTest, AnUnsentChangeIsSentAtTheNextStart) {
+  Course course;
+  course.id = kCourse;
+  course.name = "Data Structures (Fall)";
+  state().prefs->courses.push_back(course);
+  await(state().saveCourseData());
+  await(state().setPrefs(sim().authority(), sim().token()));
+  storeColleagues();
+  await(state().getConfigFile(kCourse));
+  Fault refused = Fault::throttle("/api/v1/courses/118/files", 500);
+  refused.method = "POST";
+  sim().addFault(refused);
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(waitUntilQuiet());
+  ASSERT_TRUE(state().hasUnsavedChanges());
+  sim().clearFaults();
+  sim().clearRequests();
+
+  ObservedState nextStart;
+  nextStart.waitUntilLoaded();
+  ASSERT_TRUE(runUntil([&] { return serverGrader("3102") == kMe; }))
+      << "sent at the start, by the same rules";
+  EXPECT_EQ(serverGrader("3101"), kColleague) << "the colleague's claim stays";
+  EXPECT_TRUE(sim().requestsTo("/api/v1/courses/118/enrollments").empty()) << "not opened";
+  ASSERT_TRUE(runUntil([&] { return !nextStart.state.uploading(); }));
+  EXPECT_FALSE(nextStart.state.hasUnsavedChanges());
+  EXPECT_EQ(nextStart.state.syncStatus(kCourse).text(), "All changes saved");
+}
+
 // Every step of an upload and of a refresh failing in each way: no crash, the status says what
 // happened, and once the server answers again nothing is lost.
 struct StepFault {

@@ -1,0 +1,24 @@
+// A course's pending changes as kept on this computer between runs, so that a change that no
+// upload has carried yet survives quitting, a crash or a power cut and is sent at the next start.
+// Only changes that no read of the server has shown are kept: the others are on the server.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/platform/json.h"
+#include "app/state/config_merge.h"
+
+namespace gradeloom {
+
+inline constexpr int kPendingFileVersion = 1;
+
+// {"version":1,"changes":[{"key":..,"kind":"students","entry":{..},"stamp":..,"earlier":[..]}]}
+Json pendingChangesToJson(const PendingChanges& pending);
+// The changes of such a text; fails with FormatError (another version, a malformed change).
+std::vector<ConfigChange> pendingChangesFromJson(const Json& json);
+// The file's name for a course: the id's letters, digits, "-" and "_" as they are, every other
+// byte as "%XX", so that no id can name another folder.
+std::string pendingFileName(const std::string& courseId);
+
+}  // namespace gradeloom
