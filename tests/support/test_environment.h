@@ -99,6 +99,10 @@ struct ObservedState {
   int notifications = 0;
   sigc::connection listener = state.addListener([this] { ++notifications; });
 
+  // As the program lets go of its state object only once its work in flight has ended (a
+  // write of the pending changes, a read-back), so does a test.
+  ~ObservedState() { runUntil([this] { return !state.busy(); }); }
+
   // Waits until the constructor's readPrefs has notified.
   void waitUntilLoaded() {
     if (!runUntil([this] { return notifications > 0; }))
