@@ -16,16 +16,6 @@ namespace {
 
 using testing::runUntil;
 
-// Opens URLs into a list instead of a browser.
-struct RecordingLauncher : UrlLauncher {
-  std::vector<std::string>* opened;
-  explicit RecordingLauncher(std::vector<std::string>* opened) : opened(opened) {}
-  Task<bool> launch(std::string url) override {
-    opened->push_back(url);
-    co_return true;
-  }
-};
-
 class KeyboardWalkTest : public testing::CourseFixture {
  protected:
   Gtk::Widget* focus() { return window().get_focus(); }
@@ -49,7 +39,7 @@ TEST_F(KeyboardWalkTest, FromTheCourseListToTheReport) {
   startWithCourses();
   std::vector<std::string> opened;
   auto previous = std::move(platform().urlLauncher);
-  platform().urlLauncher = std::make_unique<RecordingLauncher>(&opened);
+  platform().urlLauncher = std::make_unique<testing::RecordingLauncher>(&opened);
 
   // The course: the list's rows are in the course list's order; "Data Structures" is 118.
   auto& list = testing::find<Gtk::ListBox>(root(), "course-list");

@@ -206,16 +206,6 @@ TEST_F(StaffAndAssignmentsTest, BackOnTheCoursePageTheGroupIsStillOpenWithTheNew
             std::string("Hash tables\n") + label(Grading::single) + " (Ravi Menon)");
 }
 
-// Opens URLs into a list instead of a browser.
-struct RecordingLauncher : UrlLauncher {
-  std::vector<std::string>* opened;
-  explicit RecordingLauncher(std::vector<std::string>* opened) : opened(opened) {}
-  Task<bool> launch(std::string url) override {
-    opened->push_back(url);
-    co_return true;
-  }
-};
-
 TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
   // Ravi grades every homework submission; the oldest waits 8 days by the page's clock.
   state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
@@ -245,7 +235,7 @@ TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
 
   std::vector<std::string> opened;
   auto previous = std::move(platform().urlLauncher);
-  platform().urlLauncher = std::make_unique<RecordingLauncher>(&opened);
+  platform().urlLauncher = std::make_unique<testing::RecordingLauncher>(&opened);
   staff.openStaff("2412");
   StaffPage* staffPage = top<StaffPage>();
   ASSERT_NE(staffPage, nullptr);

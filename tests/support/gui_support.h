@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/gradeloom.h"
+#include "app/platform/platform_services.h"
 #include "app/widgets/widget_lookup.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_environment.h"
@@ -20,6 +21,16 @@ using gradeloom::findAll;
 using gradeloom::shown;
 
 // The application root in a real window, with time under the test's control.
+// Opens URLs into a list instead of a browser.
+struct RecordingLauncher : UrlLauncher {
+  std::vector<std::string>* opened;
+  explicit RecordingLauncher(std::vector<std::string>* opened) : opened(opened) {}
+  Task<bool> launch(std::string url) override {
+    opened->push_back(url);
+    co_return true;
+  }
+};
+
 // Types keys into `window` through the X server's keyboard (XTEST), as a user would: the window
 // is given the input focus first. `keys` in xdotool's names ("Down", "space", "ctrl+r").
 void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys);
