@@ -84,6 +84,30 @@ std::optional<int> lastPageNumber(const std::string& linkHeader) {
   return last;
 }
 
+std::string withPageNumber(const std::string& uri, int page) {
+  const std::size_t queryStart = uri.find('?');
+  if (queryStart == std::string::npos) return {};
+  const std::size_t fragment = uri.find('#', queryStart);
+  const std::string query =
+      uri.substr(queryStart + 1,
+                 fragment == std::string::npos ? std::string::npos : fragment - queryStart - 1);
+  std::string rebuilt;
+  bool numbered = false;
+  for (const std::string& parameter : splitAt(query, "&")) {
+    std::string part = parameter;
+    if (parameter.rfind("page=", 0) == 0) {
+      const std::string digits = parameter.substr(5);
+      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return {};
+      part = "page=" + std::to_string(page);
+      numbered = true;
+    }
+    rebuilt += (rebuilt.empty() ? "" : "&") + part;
+  }
+  if (!numbered) return {};
+  return uri.substr(0, queryStart + 1) + rebuilt +
+         (fragment == std::string::npos ? "" : uri.substr(fragment));
+}
+
 std::string queryOf(const std::string& uri) {
   GUriPtr parsed(g_uri_parse(uri.c_str(), G_URI_FLAGS_ENCODED, nullptr));
   if (!parsed || !g_uri_get_query(parsed.get())) return {};

@@ -17,6 +17,10 @@ std::string nextPageUri(const std::string& linkHeader, const std::string& curren
 // parameter); nothing for bookmark pages or a missing or odd entry. Never fails.
 std::optional<int> lastPageNumber(const std::string& linkHeader);
 
+// `uri` with its numeric "page" parameter set to `page`; "" when it has no numeric one (a
+// bookmark page).
+std::string withPageNumber(const std::string& uri, int page);
+
 // The query part of a URI ("" when it has none).
 std::string queryOf(const std::string& uri);
 

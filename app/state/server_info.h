@@ -199,6 +199,11 @@ class ServerInfoNotifier {
   Task<void> loadCourseData();
   // The steps of a course load (populateCourse), each storing its result.
   static constexpr std::size_t kMembershipsInFlight = 6;
+  // Numbered pages of one listing fetched side by side; a listing that names more pages than
+  // this is followed one page at a time.
+  static constexpr std::size_t kPagesInFlight = 6;
+  static constexpr int kMaxNumberedPages = 10000;
+  Task<void> fetchInto(HttpRequest request, HttpResponse* out);
   Task<void> listInto(std::string path, QueryParams query, ListingWatch watch, PagedList* out);
   Task<void> listGroupsAndMembers(std::string courseId, LoadWatch watch, PagedList* groups,
                                   std::vector<PagedList>* members,

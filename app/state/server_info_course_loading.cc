@@ -160,7 +160,8 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWa
   std::vector<Job> jobs;
   jobs.push_back([this] { return fetchSelfIfUnknown(); });
   jobs.push_back([this, courseId, watch, out = &enrollments, read = enrollmentsRead] {
-    QueryParams query{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"50"}}};
+    // 100 a page, the most Canvas gives.
+    QueryParams query{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"100"}}};
     ListingWatch pages = listingWatch(watch, "Students and staff");
     pages.takePage = [read](Json& elements) { read->read(elements); };
     return listInto(coursePath(courseId, "/enrollments"), std::move(query), std::move(pages), out);

@@ -1,5 +1,6 @@
 // The Canvas REST primitives.
 #include "app/platform/errors.h"
+#include "app/platform/parallel.h"
 #include "app/state/link_header.h"
 #include "app/state/server_info.h"
 
@@ -73,17 +74,17 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
   page.cancellable = watch.cancellable;
   PagedList result;
   std::size_t taken = 0;
-  for (int pages = 1;; ++pages) {
-    HttpResponse response = co_await client_->get(page);
+  // Files one page's answer; false when the listing ends with it.
+  auto file = [&](HttpResponse& response, int number, std::optional<int> lastPage) {
     noteStatus(response);
     if (response.status != 200) {
       result.refusedStatus = response.status;
       result.refusedThrottled = response.throttled();
-      co_return result;
+      return false;
     }
     Json elements = parseJson(response.body);
     if (!elements.is_array()) throw FormatError("A page of " + path + " is not a JSON array");
-    if (elements.empty()) co_return result;
+    if (elements.empty()) return false;
     const std::size_t count = elements.size();
     if (watch.takePage) {
       watch.takePage(elements);
@@ -91,12 +92,44 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
     } else {
       for (Json& element : elements) result.items.push_back(std::move(element));
     }
-    if (watch.onPage)
-      watch.onPage(pages, lastPageNumber(response.header("link")), taken + result.items.size());
+    if (watch.onPage) watch.onPage(number, lastPage, taken + result.items.size());
+    return true;
+  };
+  for (int pages = 1;; ++pages) {
+    HttpResponse response = co_await client_->get(page);
+    const std::optional<int> lastPage = lastPageNumber(response.header("link"));
+    if (!file(response, pages, lastPage)) co_return result;
     std::string next = nextPageUri(response.header("link"), page.uri);
     if (queryOf(next) == queryOf(page.uri)) co_return result;
+    // Numbered pages whose last is named are fetched side by side and filed in page order;
+    // bookmark pages can only be followed one by one.
+    if (pages == 1 && lastPage && *lastPage > 2 && *lastPage <= kMaxNumberedPages &&
+        !withPageNumber(next, 2).empty()) {
+      const int count = *lastPage - 1;
+      std::vector<HttpResponse> replies(static_cast<std::size_t>(count));
+      std::vector<Job> jobs;
+      for (int i = 0; i < count; ++i) {
+        HttpRequest numbered = page;
+        numbered.uri = withPageNumber(next, i + 2);
+        jobs.push_back([this, numbered, out = &replies[static_cast<std::size_t>(i)]] {
+          return fetchInto(numbered, out);
+        });
+      }
+      std::vector<std::exception_ptr> failed = co_await inParallel(std::move(jobs), kPagesInFlight);
+      for (int i = 0; i < count; ++i) {
+        if (failed[static_cast<std::size_t>(i)])
+          std::rethrow_exception(failed[static_cast<std::size_t>(i)]);
+        if (!file(replies[static_cast<std::size_t>(i)], i + 2, lastPage)) co_return result;
+      }
+      co_return result;
+    }
     page.uri = std::move(next);
   }
+}
+
+Task<void> ServerInfoNotifier::fetchInto(HttpRequest request, HttpResponse* out) {
+  const Running running(*this);
+  *out = co_await client_->get(std::move(request));
 }
 
 Task<HttpResponse> ServerInfoNotifier::postMultipart(std::vector<FormField> fields, std::string uri,

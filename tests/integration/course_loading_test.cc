@@ -141,7 +141,7 @@ TEST_F(PopulateCourseTest, MakesTheRequestsAndFillsTheCourse) {
   EXPECT_EQ(sorted,
             (std::vector<std::string>{
                 "GET /api/v1/courses/118/assignment_groups?include=assignments",
-                "GET /api/v1/courses/118/enrollments?state=active&include=group_ids&per_page=50",
+                "GET /api/v1/courses/118/enrollments?state=active&include=group_ids&per_page=100",
                 files, "GET /api/v1/courses/118/groups?per_page=50",
                 "GET /api/v1/groups/7702/memberships?per_page=100",
                 "GET /api/v1/groups/7710/memberships?per_page=100",
@@ -206,7 +206,7 @@ TEST_F(PopulateCourseTest, IdsAreOnePathSegment) {
   // it, and the query is intact, shows the id travelled as one encoded segment.
   auto enrollments = sim().requestsTo("/api/v1/courses/7/x?y/enrollments");
   ASSERT_EQ(enrollments.size(), 1u);
-  EXPECT_EQ(enrollments.front().query, "state=active&include=group_ids&per_page=50");
+  EXPECT_EQ(enrollments.front().query, "state=active&include=group_ids&per_page=100");
 }
 
 TEST_F(PopulateCourseTest, ARefusedFilesSearchStillLoadsTheCourseAndSaysWhy) {
@@ -238,10 +238,41 @@ TEST_F(PopulateCourseTest, TellsWhatItFetchesPageByPage) {
   auto has = [&said](const std::string& text) {
     return std::find(said.begin(), said.end(), text) != said.end();
   };
-  // 123 enrollments at 50 a page: three pages, the last named by the Link header.
-  EXPECT_TRUE(has("Students and staff, page 1 of 3"));
-  EXPECT_TRUE(has("Students and staff, page 3 of 3"));
+  // 123 enrollments at 100 a page, paged by bookmarks as Canvas does: no last page is named,
+  // so the count so far is said.
+  EXPECT_TRUE(has("Students and staff, 100 so far"));
+  EXPECT_TRUE(has("Students and staff, 123 so far"));
   EXPECT_TRUE(has("Group members, group 3 of 3"));
+}
+
+// A listing whose Link header names a numbered last page has its other pages fetched side by
+// side, and filed in page order; bookmark pages are followed one by one.
+TEST_F(PopulateCourseTest, NumberedPagesComeSideBySideInPageOrder) {
+  sim().data() = canvas_sim::generatedDataSet(5, canvas_sim::Sizes{250, 3, 120, 4, 0});
+  state().courseInfos.set("118", CourseInfo("DS"));
+  std::vector<std::string> said;
+  LoadWatch watch{nullptr, [&said](const std::string& what) { said.push_back(what); }};
+  await(state().populateCourse("118", watch));
+  const CourseInfo& course = *state().courseInfo("118");
+  ASSERT_EQ(course.groupsById.size(), 120u);
+  std::vector<std::string> expected;
+  for (const auto& group : sim().data()["groups"]["118"]) expected.push_back(textForm(group["id"]));
+  std::vector<std::string> filed;
+  for (const auto& [id, group] : course.groupsById) filed.push_back(id);
+  EXPECT_EQ(filed, expected) << "in the listing's order";
+  EXPECT_EQ(course.studentsById.size(), 250u);
+  // Enrollments one by one, by bookmarks.
+  std::vector<canvas_sim::RecordedRequest> requests = sim().requests();
+  EXPECT_TRUE(std::find(said.begin(), said.end(), "Groups, page 3 of 3") != said.end());
+  std::size_t enrollmentPages = 0;
+  for (const auto& r : requests)
+    if (r.path == "/api/v1/courses/118/enrollments") {
+      ++enrollmentPages;
+      if (enrollmentPages > 1) {
+        EXPECT_NE(r.query.find("page=bookmark"), std::string::npos);
+      }
+    }
+  EXPECT_EQ(enrollmentPages, 3u) << "253 enrollments, 100 a page";
 }
 
 TEST_F(PopulateCourseTest, CancellingAbandonsTheLoadAtItsRequestInFlight) {
@@ -249,7 +280,7 @@ TEST_F(PopulateCourseTest, CancellingAbandonsTheLoadAtItsRequestInFlight) {
   auto cancellable = adopt(g_cancellable_new());
   bool enrollmentsRead = false;
   LoadWatch watch{cancellable.get(), [&enrollmentsRead](const std::string& what) {
-                    enrollmentsRead = enrollmentsRead || what == "Students and staff, page 1 of 1";
+                    enrollmentsRead = enrollmentsRead || what.rfind("Students and staff, ", 0) == 0;
                   }};
   bool ended = false;
   bool cancelled = false;

@@ -59,8 +59,8 @@ TEST_F(DemoDataTest, TheLargeCourseLoadsWithClaimsAndQueuesOfEveryAge) {
   EXPECT_EQ(course.configFile.assignments.size(), 30u);
   for (const auto& [id, claim] : course.configFile.students) EXPECT_NE(claim.graderId, "2411");
 
-  // Paging: the student list came in pages of 50 with Link headers.
-  EXPECT_GE(sim().requestsTo("/api/v1/courses/3301/enrollments").size(), 13u);
+  // Paging: the student list came in pages of 100, followed by their bookmarks.
+  EXPECT_GE(sim().requestsTo("/api/v1/courses/3301/enrollments").size(), 7u);
 
   std::set<AgeColour> colours;
   std::size_t waiting = 0;

@@ -105,5 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
         LastPageCase{"<https://h/a?page=99999999999>; rel=\"last\"", std::nullopt},
         LastPageCase{"", std::nullopt}, LastPageCase{"<not a uri>; rel=\"last\"", std::nullopt}));
 
+struct PageNumberCase {
+  const char* uri;
+  int page;
+  const char* numbered;
+};
+
+class PageNumberTest : public ::testing::TestWithParam<PageNumberCase> {};
+
+TEST_P(PageNumberTest, SetsOnlyANumericPage) {
+  EXPECT_EQ(withPageNumber(GetParam().uri, GetParam().page), GetParam().numbered) << GetParam().uri;
+}
+
+INSTANTIATE_TEST_SUITE_P(Uris, PageNumberTest,
+                         ::testing::Values(PageNumberCase{"https://h/a?page=2&per_page=50", 5,
+                                                          "https://h/a?page=5&per_page=50"},
+                                           PageNumberCase{"https://h/a?per_page=50&page=2#x", 3,
+                                                          "https://h/a?per_page=50&page=3#x"},
+                                           PageNumberCase{"https://h/a?pages=2&per_page=50", 3, ""},
+                                           PageNumberCase{"https://h/a?page=bookmark:WzEwXQ", 3,
+                                                          ""},
+                                           PageNumberCase{"https://h/a", 3, ""}));
+
 }  // namespace
 }  // namespace gradeloom

@@ -370,7 +370,7 @@ struct Simulator::Impl {
       if (s == std::vector<std::string>{"courses"}) return paginate(r, d["courses"], false);
       if (s.size() == 3 && s[0] == "courses") {
         const std::string& course = s[1];
-        if (s[2] == "enrollments") return paginate(r, listOf("enrollments", course), false);
+        if (s[2] == "enrollments") return paginate(r, listOf("enrollments", course), true);
         if (s[2] == "groups") return paginate(r, listOf("groups", course), false);
         if (s[2] == "assignment_groups")
           return paginate(r, listOf("assignment_groups", course), false);
