@@ -31,8 +31,9 @@ std::string trimRight(std::string s) {
 }
 
 GObjectPtr<SoupSession> newSession() {
-  // A course load runs its listings side by side (at most six membership listings plus the
-  // four other steps); libsoup's default of two connections a host would queue them.
+  // A course load runs its listings side by side (up to nine membership listings, or six pages
+  // of one listing, beside the other steps); libsoup's default of two connections a host would
+  // queue them.
   auto session = adopt(SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "max-conns-per-host",
                                                  HttpClient::kConnectionsPerHost, "max-conns",
                                                  2 * HttpClient::kConnectionsPerHost, nullptr)));

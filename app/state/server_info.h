@@ -198,7 +198,9 @@ class ServerInfoNotifier {
   Task<std::string> _localFile();
   Task<void> loadCourseData();
   // The steps of a course load (populateCourse), each storing its result.
-  static constexpr std::size_t kMembershipsInFlight = 6;
+  // Nine membership listings beside the enrollments (one page after another) keep within the
+  // ten connections a host; a 500-group course then loads in about as long as its enrollments.
+  static constexpr std::size_t kMembershipsInFlight = 9;
   // Numbered pages of one listing fetched side by side; a listing that names more pages than
   // this is followed one page at a time.
   static constexpr std::size_t kPagesInFlight = 6;
