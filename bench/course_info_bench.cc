@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/state/course_info.h"
+#include "app/state/work_division.h"
 #include "tools/canvas_sim/records.h"
 
 namespace gradeloom {
@@ -45,6 +46,23 @@ void BM_FileEnrollments(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_FileEnrollments)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN);
+
+// Dividing 5,000 students among 30 staff, a fifth of them claimed already (target: under 5 ms).
+void BM_PlanDivision(benchmark::State& state) {
+  CourseInfo info("Course");
+  info.setEnrollments(enrollments(5000, 30));
+  ConfigFile arrangement;
+  DivisionRequest request;
+  for (int i = 0; i < 30; ++i) request.staffIds.push_back(std::to_string(100000 + i));
+  for (int i = 0; i < 5000; i += 5)
+    arrangement.students.set(std::to_string(i),
+                             StudentGrading(std::to_string(i), request.staffIds[i % 7]));
+  for (auto _ : state) {
+    DivisionPlan plan = planDivision(info, arrangement, request);
+    benchmark::DoNotOptimize(plan.items.size());
+  }
+}
+BENCHMARK(BM_PlanDivision)->Unit(benchmark::kMillisecond);
 
 // Every arrangement in play: a third of the assignments single, a third by student, a third
 // by group; every student and group claimed by one of 300 staff.

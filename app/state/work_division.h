@@ -1,0 +1,56 @@
+// Dividing a course's students or groups among chosen staff members in one step: who gets
+// which items, so that afterwards the chosen staff's totals (what they hold plus what they get)
+// differ by at most one item wherever the existing claims allow it. Groups weigh as many as
+// their members. Without GTK; the same input always gives the same plan.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/state/config_file.h"
+#include "app/state/course_info.h"
+
+namespace gradeloom {
+
+struct DivisionRequest {
+  enum class What { students, groups };
+  What what = What::students;
+  // The staff members to divide among, in the order shown.
+  std::vector<std::string> staffIds;
+  // false: only what nobody holds; true: everything, the existing claims divided again.
+  bool everyone = false;
+  // false: each staff member gets one run of the list's order (a block of names); true: the
+  // items are dealt out in turn.
+  bool mix = false;
+};
+
+struct StaffShare {
+  std::string staffId;
+  // What they hold now, and what the plan gives them (weighed: members for groups).
+  std::int64_t holdsNow = 0;
+  std::int64_t gets = 0;
+  // After the plan: what they keep plus what they get.
+  std::int64_t total = 0;
+  bool operator==(const StaffShare&) const = default;
+};
+
+struct DivisionPlan {
+  struct Item {
+    std::string id;
+    std::string staffId;
+    bool operator==(const Item&) const = default;
+  };
+  // Every item that changes hands, in the list's order.
+  std::vector<Item> items;
+  // One per chosen staff member, in the request's order.
+  std::vector<StaffShare> shares;
+  // With everyone: how many items a colleague held that go to someone else.
+  std::size_t colleaguesClaimsChanged = 0;
+  bool operator==(const DivisionPlan&) const = default;
+};
+
+DivisionPlan planDivision(const CourseInfo& course, const ConfigFile& arrangement,
+                          const DivisionRequest& request);
+
+}  // namespace gradeloom
