@@ -170,6 +170,19 @@ class ServerInfoNotifier {
                          const std::string& studentId);
   void setGroupGrading(const std::string& courseId, GroupGrading entry, const std::string& groupId);
 
+  // Many changes at once (a division of the work): recorded together, sent in one upload, one
+  // notification. Returns what an undo needs: each key with the entry it had and the one given.
+  struct BatchChange {
+    std::string key;
+    std::optional<ConfigEntry> before;
+    ConfigEntry after;
+  };
+  std::vector<BatchChange> applyBatch(const std::string& courseId,
+                                      std::vector<std::pair<std::string, ConfigEntry>> changes);
+  // Puts back what a batch replaced, for every key that still has the batch's entry (not those
+  // a colleague or the user changed since), in one upload. Returns how many were put back.
+  std::size_t undoBatch(const std::string& courseId, const std::vector<BatchChange>& batch);
+
   // Whether the configuration of this course has changes not yet uploaded, and how its upload
   // is going; changes are notified like any other.
   SyncStatus syncStatus(const std::string& courseId) const;

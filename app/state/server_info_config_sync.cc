@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <type_traits>
 
 #include "app/platform/errors.h"
 #include "app/platform/files.h"
@@ -128,6 +129,64 @@ UploadLoop& ServerInfoNotifier::loopOf(const std::string& courseId) {
     course.loop = std::make_unique<UploadLoop>(syncOf(courseId), *course.transport, host);
   }
   return *course.loop;
+}
+
+std::vector<ServerInfoNotifier::BatchChange> ServerInfoNotifier::applyBatch(
+    const std::string& courseId, std::vector<std::pair<std::string, ConfigEntry>> changes) {
+  std::vector<BatchChange> applied;
+  CourseInfo* info = courseInfo(courseId);
+  if (!info) return applied;
+  CourseSync& sync = syncOf(courseId);
+  applied.reserve(changes.size());
+  for (auto& [key, entry] : changes) {
+    applied.push_back({key, entryAt(info->configFile, entry, key), entry});
+    applyChange(info->configFile, sync.pending.record(info->configFile, key, std::move(entry)));
+  }
+  info->fileUngradedAgain();
+  keepPending(courseId);
+  requestUpload(courseId);
+  notifyListeners();
+  return applied;
+}
+
+std::size_t ServerInfoNotifier::undoBatch(const std::string& courseId,
+                                          const std::vector<BatchChange>& batch) {
+  CourseInfo* info = courseInfo(courseId);
+  if (!info) return 0;
+  std::vector<std::pair<std::string, ConfigEntry>> back;
+  for (const BatchChange& change : batch) {
+    const std::optional<ConfigEntry> now = entryAt(info->configFile, change.after, change.key);
+    const bool unchanged =
+        now && now->index() == change.after.index() &&
+        std::visit(
+            [&](const auto& held) {
+              return held.sameSetting(std::get<std::decay_t<decltype(held)>>(change.after));
+            },
+            *now);
+    if (!unchanged) continue;
+    // A key that had no entry gets one without a grader: nobody holds it, as before.
+    ConfigEntry previous = change.before
+                               ? *change.before
+                               : std::visit(
+                                     [&](const auto& after) -> ConfigEntry {
+                                       using Entry = std::decay_t<decltype(after)>;
+                                       if constexpr (std::is_same_v<Entry, AssignmentGrading>)
+                                         return AssignmentGrading(change.key, Grading::undefined);
+                                       else
+                                         return Entry(change.key);
+                                     },
+                                     change.after);
+    // The entry as it was, without the stamp of the change that set it.
+    std::visit(
+        [](auto& typed) {
+          if (typed.otherMembers.is_object()) typed.otherMembers.erase(kStampMember);
+        },
+        previous);
+    back.emplace_back(change.key, std::move(previous));
+  }
+  const std::size_t count = back.size();
+  if (count > 0) applyBatch(courseId, std::move(back));
+  return count;
 }
 
 void ServerInfoNotifier::requestUpload(const std::string& courseId) { loopOf(courseId).request(); }

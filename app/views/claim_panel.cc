@@ -13,7 +13,11 @@ ClaimPanel::ClaimPanel(AppContext& context, std::string courseId, const std::str
   heading_.get_style_context()->add_class("gl-label-large");
   heading_.get_style_context()->add_class("gl-panel-heading");
   heading_.set_xalign(0.0f);
-  pack_start(heading_, Gtk::PACK_SHRINK);
+  // The heading, with "Divide…" at its end (the row below is as full as a narrow window allows).
+  auto* headingRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+  headingRow->pack_start(heading_, Gtk::PACK_EXPAND_WIDGET);
+  headingRow->pack_end(divide_, Gtk::PACK_SHRINK);
+  pack_start(*headingRow, Gtk::PACK_SHRINK);
 
   // A segmented control: three radio buttons drawn as one row of linked buttons.
   filterBox_.get_style_context()->add_class("linked");
@@ -44,6 +48,13 @@ ClaimPanel::ClaimPanel(AppContext& context, std::string courseId, const std::str
   auto* controls = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
   controls->pack_start(filterBox_, Gtk::PACK_SHRINK);
   controls->pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
+  divide_.set_name(treeName + "-divide");
+  divide_.set_tooltip_text("Divide the list among staff members in one step");
+  divide_.signal_clicked().connect([this] {
+    dialog_ = std::make_unique<DivideDialog>(dynamic_cast<Gtk::Window*>(get_toplevel()), context_,
+                                             courseId_, divides());
+    dialog_->show();
+  });
   pack_start(*controls, Gtk::PACK_SHRINK);
   pack_start(tree_, Gtk::PACK_EXPAND_WIDGET);
 

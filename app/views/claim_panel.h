@@ -6,6 +6,7 @@
 #include <gtkmm.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/state/student_group_filter.h"
+#include "app/views/divide_dialog.h"
 #include "app/widgets/keyed_tree.h"
 
 namespace gradeloom {
@@ -26,6 +28,9 @@ class ClaimPanel : public Gtk::Box {
   std::string headingText() const { return heading_.get_text(); }
   // Rows whose name does not contain the typed text (case and accents aside) are left out.
   Gtk::SearchEntry& search() { return search_; }
+  // "Divide…": opens the dialog that divides this panel's items among staff in one step.
+  Gtk::Button& divideButton() { return divide_; }
+  DivideDialog* divideDialog() { return dialog_.get(); }
   KeyedTree& tree() { return tree_; }
 
  protected:
@@ -38,6 +43,7 @@ class ClaimPanel : public Gtk::Box {
                                      const std::optional<std::string>& me) const = 0;
   // Stores the claim (a grader) or its release (none) for the row's subject.
   virtual void setGrader(const std::string& subject, std::optional<std::string> graderId) = 0;
+  virtual DivisionRequest::What divides() const = 0;
 
   AppContext& context_;
 
@@ -50,6 +56,8 @@ class ClaimPanel : public Gtk::Box {
   Gtk::Box filterBox_{Gtk::ORIENTATION_HORIZONTAL};
   std::array<Gtk::RadioButton, 3> filterButtons_;
   Gtk::SearchEntry search_;
+  Gtk::Button divide_{"Divide…"};
+  std::unique_ptr<DivideDialog> dialog_;
   KeyedTree tree_;
   Lifetime lifetime_;
 };

@@ -14,6 +14,7 @@ class GroupsView : public ClaimPanel {
   std::string heading(const CourseInfo* course) const override;
   std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,
                              const std::optional<std::string>& me) const override;
+  DivisionRequest::What divides() const override { return DivisionRequest::What::groups; }
   void setGrader(const std::string& groupId, std::optional<std::string> graderId) override;
 };
 

@@ -14,6 +14,7 @@ class StudentsView : public ClaimPanel {
   std::string heading(const CourseInfo* course) const override;
   std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,
                              const std::optional<std::string>& me) const override;
+  DivisionRequest::What divides() const override { return DivisionRequest::What::students; }
   void setGrader(const std::string& studentId, std::optional<std::string> graderId) override;
 };
 

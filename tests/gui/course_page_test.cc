@@ -4,6 +4,8 @@
 #include "app/views/courses_view.h"
 #include "app/views/groups_view.h"
 #include "app/views/single_course_page.h"
+#include "app/views/staff_detail.h"
+#include "app/views/staff_view.h"
 #include "app/views/students_view.h"
 #include "app/widgets/toast.h"
 #include "tests/support/course_fixture.h"
@@ -202,6 +204,43 @@ TEST_F(CoursePageTest, TheSearchFieldNarrowsTheRowsWithTheFilter) {
       << "Ctrl+F in the students' field goes on to the groups'";
   testing::typeKeys(window(), {"ctrl+f"});
   ASSERT_TRUE(runUntil([&] { return view.search().is_focus(); })) << "and back";
+}
+
+// Dividing the students between the two TAs: one upload carries every claim, the staff panel
+// shows the preview's totals, and Undo puts back all but what was changed in between.
+TEST_F(CoursePageTest, DivideInOneUploadAndUndo) {
+  startWithCourses();
+  openCourse();
+  ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
+  const std::size_t uploadsBefore = sim().requestsTo("/upload").size();
+  testing::clickOn(window(), page()->students().divideButton());
+  ASSERT_TRUE(runUntil([&] { return page()->students().divideDialog() != nullptr; }));
+  DivideDialog& dialog = *page()->students().divideDialog();
+  EXPECT_TRUE(dialog.staffCheck("2411").get_active()) << "the user";
+  EXPECT_TRUE(dialog.staffCheck("2412").get_active()) << "a TA";
+  EXPECT_FALSE(dialog.staffCheck("1001").get_active()) << "a teacher is not ticked";
+  ASSERT_EQ(dialog.plan().shares.size(), 2u);
+  EXPECT_EQ(dialog.plan().shares[0].total, 4);
+  EXPECT_EQ(dialog.plan().shares[1].total, 4);
+  dialog.divide();
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3108") == "2412"; }));
+  ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
+  EXPECT_EQ(sim().requestsTo("/upload").size(), uploadsBefore + 1) << "one upload";
+  for (const char* id : {"3101", "3102", "3103", "3104"})
+    EXPECT_EQ(serverGrader("students", id), testing::kMe) << id;
+  EXPECT_EQ(page()->staff().rows()[0]->row().lines[1], "4 students");
+  EXPECT_EQ(page()->staff().rows()[2]->row().lines[1], "4 students");
+  EXPECT_EQ(root().toast().text(), "Divided 8 students among 2 staff");
+
+  // Changed in between: it stays as it is now.
+  students().press({"3101", "3101_grader"}, Part::release);
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3101").empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
+  root().toast().actionButton().clicked();
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3108").empty(); }));
+  for (const char* id : {"3102", "3103", "3104", "3105", "3106", "3107"})
+    EXPECT_EQ(serverGrader("students", id), "") << id;
+  EXPECT_EQ(root().toast().text(), "7 of 8 put back; the others were changed since.");
 }
 
 TEST_F(CoursePageTest, FiltersNarrowTheListAndKeepExpansion) {

@@ -1,0 +1,161 @@
+#include "app/views/divide_dialog.h"
+
+#include "app/widgets/toast.h"
+
+namespace gradeloom {
+
+namespace {
+
+std::string what(DivisionRequest::What what, std::size_t count) {
+  const bool students = what == DivisionRequest::What::students;
+  return std::to_string(count) +
+         (students ? (count == 1 ? " student" : " students") : (count == 1 ? " group" : " groups"));
+}
+
+}  // namespace
+
+DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, std::string courseId,
+                           DivisionRequest::What what)
+    : context_(context), courseId_(std::move(courseId)), what_(what) {
+  const bool students = what_ == DivisionRequest::What::students;
+  set_title(students ? "Divide the Students" : "Divide the Groups");
+  if (parent) set_transient_for(*parent);
+  set_modal(true);
+  set_default_size(520, 560);
+  Gtk::Box& box = *get_content_area();
+  box.set_spacing(8);
+  box.set_border_width(12);
+
+  auto* staffLabel = Gtk::manage(new Gtk::Label("Divide among"));
+  staffLabel->set_xalign(0.0f);
+  box.pack_start(*staffLabel, Gtk::PACK_SHRINK);
+  ServerInfoNotifier& state = context_.state();
+  const std::string me = state.currentUser ? state.currentUser->id : "";
+  if (const CourseInfo* course = state.courseInfo(courseId_)) {
+    for (const auto& [id, enrollment] : course->staffById) {
+      const std::string name = enrollment.user ? enrollment.user->name : "user " + id;
+      auto* check = Gtk::manage(new Gtk::CheckButton(name));
+      check->set_name("divide-" + id);
+      // Every TA, and the user, by default.
+      check->set_active(enrollment.type == "TaEnrollment" || id == me);
+      check->signal_toggled().connect(sigc::mem_fun(*this, &DivideDialog::preview));
+      checks_.emplace(id, check);
+      box.pack_start(*check, Gtk::PACK_SHRINK);
+    }
+  }
+  Gtk::RadioButton::Group scope = unclaimedOnly_.get_group();
+  everyone_.set_group(scope);
+  unclaimedOnly_.set_active(true);
+  auto* scopeRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+  scopeRow->pack_start(unclaimedOnly_, Gtk::PACK_SHRINK);
+  scopeRow->pack_start(everyone_, Gtk::PACK_SHRINK);
+  box.pack_start(*scopeRow, Gtk::PACK_SHRINK);
+  box.pack_start(mix_, Gtk::PACK_SHRINK);
+  unclaimedOnly_.signal_toggled().connect(sigc::mem_fun(*this, &DivideDialog::preview));
+  mix_.signal_toggled().connect(sigc::mem_fun(*this, &DivideDialog::preview));
+
+  table_.append_column("Staff member", columns_.name);
+  table_.append_column("Holds now", columns_.holds);
+  table_.append_column(students ? "Gets (students)" : "Gets (members)", columns_.gets);
+  table_.append_column("Total", columns_.total);
+  table_.get_accessible()->set_name("Preview");
+  table_.set_name("divide-preview");
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->add(table_);
+  box.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+
+  add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  Gtk::Button* go = add_button("Divide", Gtk::RESPONSE_ACCEPT);
+  go->get_style_context()->add_class("suggested-action");
+  go->set_name("divide-button");
+  set_default_response(Gtk::RESPONSE_ACCEPT);
+  signal_response().connect([this](int response) {
+    if (response == Gtk::RESPONSE_ACCEPT)
+      divide();
+    else
+      hide();
+  });
+  show_all_children();
+  preview();
+}
+
+DivisionRequest DivideDialog::request() const {
+  DivisionRequest request;
+  request.what = what_;
+  for (const auto& [id, check] : checks_)
+    if (check->get_active()) request.staffIds.push_back(id);
+  // The course's order, not the map's.
+  if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
+    request.staffIds.clear();
+    for (const auto& [id, enrollment] : course->staffById)
+      if (checks_.count(id) && checks_.at(id)->get_active()) request.staffIds.push_back(id);
+  }
+  request.everyone = everyone_.get_active();
+  request.mix = mix_.get_active();
+  return request;
+}
+
+void DivideDialog::preview() {
+  const CourseInfo* course = context_.state().courseInfo(courseId_);
+  plan_ = course ? planDivision(*course, course->configFile, request()) : DivisionPlan{};
+  rows_->clear();
+  for (const StaffShare& share : plan_.shares) {
+    Gtk::TreeModel::Row row = *rows_->append();
+    const Enrollment* staff = course ? course->ta(share.staffId) : nullptr;
+    row[columns_.name] = staff && staff->user ? staff->user->name : share.staffId;
+    row[columns_.holds] = share.holdsNow;
+    row[columns_.gets] = share.gets;
+    row[columns_.total] = share.total;
+  }
+  set_response_sensitive(Gtk::RESPONSE_ACCEPT, !plan_.items.empty());
+}
+
+void DivideDialog::divide() {
+  preview();  // what a refresh brought meanwhile counts: a colleague's new claim stays theirs
+  if (plan_.items.empty()) return;
+  if (plan_.colleaguesClaimsChanged == 0) {
+    apply();
+    return;
+  }
+  confirm_ = std::make_unique<Gtk::MessageDialog>(
+      *this,
+      "Change " + std::to_string(plan_.colleaguesClaimsChanged) + " claims that are held now?",
+      false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+  confirm_->set_secondary_text("Dividing everyone gives their items to the staff ticked here.");
+  confirm_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  confirm_->add_button("Change Them", Gtk::RESPONSE_ACCEPT);
+  confirm_->signal_response().connect([this](int response) {
+    confirm_->hide();
+    if (response == Gtk::RESPONSE_ACCEPT) apply();
+  });
+  confirm_->show();
+}
+
+void DivideDialog::apply() {
+  const bool students = what_ == DivisionRequest::What::students;
+  std::vector<std::pair<std::string, ConfigEntry>> changes;
+  changes.reserve(plan_.items.size());
+  for (const DivisionPlan::Item& item : plan_.items) {
+    if (students)
+      changes.emplace_back(item.id, StudentGrading(item.id, item.staffId));
+    else
+      changes.emplace_back(item.id, GroupGrading(item.id, item.staffId));
+  }
+  ServerInfoNotifier& state = context_.state();
+  auto batch = std::make_shared<std::vector<ServerInfoNotifier::BatchChange>>(
+      state.applyBatch(courseId_, std::move(changes)));
+  const std::string message = "Divided " + what(what_, batch->size()) + " among " +
+                              std::to_string(plan_.shares.size()) + " staff";
+  const std::string courseId = courseId_;
+  AppContext& context = context_;
+  hide();
+  context.toast.show(message, 30, "Undo", [&context, courseId, batch] {
+    const std::size_t undone = context.state().undoBatch(courseId, *batch);
+    if (undone < batch->size())
+      context.toast.show(std::to_string(undone) + " of " + std::to_string(batch->size()) +
+                         " put back; the others were changed since.");
+  });
+}
+
+}  // namespace gradeloom

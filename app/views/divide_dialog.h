@@ -1,0 +1,53 @@
+// "Divide…": the course's staff with a check box each, "Unclaimed only" or "Everyone", "Mix",
+// and a live preview of who holds how many now, gets and will hold; "Divide" applies the plan
+// as one batch of changes, sent in one upload, and the bottom message offers Undo.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/app_context.h"
+#include "app/state/work_division.h"
+
+namespace gradeloom {
+
+class DivideDialog : public Gtk::Dialog {
+ public:
+  DivideDialog(Gtk::Window* parent, AppContext& context, std::string courseId,
+               DivisionRequest::What what);
+
+  // What the dialog would do now.
+  const DivisionPlan& plan() const { return plan_; }
+  Gtk::CheckButton& staffCheck(const std::string& staffId) { return *checks_.at(staffId); }
+  Gtk::RadioButton& everyone() { return everyone_; }
+  Gtk::CheckButton& mix() { return mix_; }
+  // Divide, as its button does (asks first when colleagues' claims would change).
+  void divide();
+
+ private:
+  DivisionRequest request() const;
+  void preview();
+  void apply();
+
+  AppContext& context_;
+  const std::string courseId_;
+  const DivisionRequest::What what_;
+  DivisionPlan plan_;
+  std::map<std::string, Gtk::CheckButton*> checks_;
+  Gtk::RadioButton unclaimedOnly_{"Unclaimed only"};
+  Gtk::RadioButton everyone_{"Everyone"};
+  Gtk::CheckButton mix_{"Mix (deal the list out in turn instead of in runs of names)"};
+  struct Columns : Gtk::TreeModelColumnRecord {
+    Gtk::TreeModelColumn<Glib::ustring> name;
+    Gtk::TreeModelColumn<gint64> holds, gets, total;
+    Columns() { add(name), add(holds), add(gets), add(total); }
+  } columns_;
+  Glib::RefPtr<Gtk::ListStore> rows_ = Gtk::ListStore::create(columns_);
+  Gtk::TreeView table_{rows_};
+  std::unique_ptr<Gtk::MessageDialog> confirm_;
+};
+
+}  // namespace gradeloom
