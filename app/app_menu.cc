@@ -101,11 +101,8 @@ void AppMenu::attach(Gtk::Window* window) {
   windowKeys_ = window_->signal_key_press_event().connect(
       [this](GdkEventKey* event) {
         if (onKeyPress(event)) return true;
-        const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-        const bool back = (event->keyval == GDK_KEY_Escape && modifiers == 0) ||
-                          (event->keyval == GDK_KEY_Left && modifiers == GDK_MOD1_MASK);
         Page* top = context_.navigator.top();
-        return back && top && top->is_sensitive() && top->goBack();
+        return Page::isBackKey(event) && top && top->is_sensitive() && top->goBack();
       },
       true);
   firstFocus_ = Glib::signal_idle().connect([this] {
@@ -135,8 +132,6 @@ void AppMenu::addMenuButton(Page& page) {
   page.addToTitleBarEnd(*button);
 }
 
-Gtk::Window* AppMenu::window() { return dynamic_cast<Gtk::Window*>(root_.get_toplevel()); }
-
 void AppMenu::openPreferences() {
   if (dynamic_cast<ServerPrefsView*>(context_.navigator.top())) return;
   context_.navigator.push(
@@ -153,7 +148,7 @@ void AppMenu::askSignOut() {
   if (context_.state().hasUnsavedChanges())
     detail += " Grading changes that are not saved yet will not be sent.";
   signOutQuestion_->set_secondary_text(detail);
-  if (Gtk::Window* parent = window()) signOutQuestion_->set_transient_for(*parent);
+  if (Gtk::Window* parent = window_) signOutQuestion_->set_transient_for(*parent);
   forgetCourses_.set_active(false);
   forgetCourses_.set_name("forget-courses");
   signOutQuestion_->get_message_area()->pack_start(forgetCourses_, Gtk::PACK_SHRINK);
@@ -197,10 +192,10 @@ void AppMenu::showShortcuts() {
     builder->get_widget("shortcuts", built);
     shortcuts_.reset(built);
     shortcuts_->signal_hide().connect([this] {
-      if (Gtk::Window* parent = window()) parent->present();
+      if (Gtk::Window* parent = window_) parent->present();
     });
   }
-  if (Gtk::Window* parent = window()) shortcuts_->set_transient_for(*parent);
+  if (Gtk::Window* parent = window_) shortcuts_->set_transient_for(*parent);
   shortcuts_->show();
   shortcuts_->present();
 }
@@ -219,7 +214,7 @@ void AppMenu::showAbout() {
     about_->set_license("Proprietary software: all rights reserved.");
     about_->signal_response().connect([this](int) { about_->hide(); });
   }
-  if (Gtk::Window* parent = window()) about_->set_transient_for(*parent);
+  if (Gtk::Window* parent = window_) about_->set_transient_for(*parent);
   about_->show();
   about_->present();
 }
@@ -239,7 +234,7 @@ bool AppMenu::onKeyPress(GdkEventKey* event) {
   }
   if (ctrl && key == GDK_KEY_q) {
     // Through the window's closing, so that unsaved changes are asked about.
-    if (Gtk::Window* parent = window()) parent->close();
+    if (Gtk::Window* parent = window_) parent->close();
     return true;
   }
   if (ctrl && (key == GDK_KEY_question || key == GDK_KEY_F1 || key == GDK_KEY_slash)) {

@@ -45,7 +45,6 @@ class AppMenu : public sigc::trackable {
   void addMenuButton(Page& page);
   void onSignOutAnswer(int response);
   Task<void> signOut(bool forgetCourses);
-  Gtk::Window* window();
 
   AppContext& context_;
   Gtk::Widget& root_;

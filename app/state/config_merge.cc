@@ -29,17 +29,6 @@ const OrderedMap<std::string, Entry>& mapOf(const ConfigFile& config) {
   return mapOf<Entry>(const_cast<ConfigFile&>(config));
 }
 
-bool sameSetting(const std::optional<ConfigEntry>& a, const std::optional<ConfigEntry>& b) {
-  if (!a || !b) return !a && !b;
-  if (a->index() != b->index()) return false;
-  return std::visit(
-      [&](const auto& left) {
-        using Entry = std::decay_t<decltype(left)>;
-        return left.sameSetting(std::get<Entry>(*b));
-      },
-      *a);
-}
-
 // Random enough that two copies never pick the same one.
 std::string newStamp() {
   char text[17];
@@ -67,6 +56,17 @@ bool sameKey(const ConfigChange& change, const std::string& key, const ConfigEnt
 }
 
 }  // namespace
+
+bool sameSetting(const std::optional<ConfigEntry>& a, const std::optional<ConfigEntry>& b) {
+  if (!a || !b) return !a && !b;
+  if (a->index() != b->index()) return false;
+  return std::visit(
+      [&](const auto& left) {
+        using Entry = std::decay_t<decltype(left)>;
+        return left.sameSetting(std::get<Entry>(*b));
+      },
+      *a);
+}
 
 std::optional<ConfigEntry> entryAt(const ConfigFile& config, const ConfigEntry& like,
                                    const std::string& key) {

@@ -69,6 +69,10 @@ struct YieldedChange {
   std::optional<ConfigEntry> theirs;
 };
 
+// The same kind of entry with the same setting, whatever other members (a stamp) either
+// carries; two absent entries are the same.
+bool sameSetting(const std::optional<ConfigEntry>& a, const std::optional<ConfigEntry>& b);
+
 // Whether the entry gives the key to someone: a claim, or an assignment arrangement.
 bool takesSomething(const ConfigEntry& entry);
 // Whether nobody holds the key: no entry, or one without a grader or arrangement.

@@ -155,15 +155,7 @@ std::size_t ServerInfoNotifier::undoBatch(const std::string& courseId,
   if (!info) return 0;
   std::vector<std::pair<std::string, ConfigEntry>> back;
   for (const BatchChange& change : batch) {
-    const std::optional<ConfigEntry> now = entryAt(info->configFile, change.after, change.key);
-    const bool unchanged =
-        now && now->index() == change.after.index() &&
-        std::visit(
-            [&](const auto& held) {
-              return held.sameSetting(std::get<std::decay_t<decltype(held)>>(change.after));
-            },
-            *now);
-    if (!unchanged) continue;
+    if (!sameSetting(entryAt(info->configFile, change.after, change.key), change.after)) continue;
     // A key that had no entry gets one without a grader: nobody holds it, as before.
     ConfigEntry previous = change.before
                                ? *change.before
@@ -276,9 +268,10 @@ Task<void> ServerInfoNotifier::restorePending() {
   for (const std::string& courseId : ids) {
     const std::string path = folder + "/" + pendingFileName(courseId);
     std::vector<ConfigChange> kept;
+    std::optional<std::string> text;
     std::optional<std::string> unreadable;
     try {
-      std::optional<std::string> text = co_await readFile(path);
+      text = co_await readFile(path);
       if (text) kept = pendingChangesFromJson(parseJson(*text));
     } catch (const std::exception& e) {
       unreadable = e.what();
@@ -287,6 +280,8 @@ Task<void> ServerInfoNotifier::restorePending() {
     if (!alive) co_return;
     if (kept.empty() || !courseInfo(courseId)) continue;
     CourseSync& sync = syncOf(courseId);
+    // What the file holds needs no writing again unless this run has changes of its own.
+    if (sync.pending.empty()) sync.pendingKept = *text;
     sync.pending.restore(std::move(kept));
     CourseInfo& info = *courseInfo(courseId);
     for (const ConfigChange& change : sync.pending.changes()) applyChange(info.configFile, change);

@@ -83,11 +83,8 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, std::string
 DivisionRequest DivideDialog::request() const {
   DivisionRequest request;
   request.what = what_;
-  for (const auto& [id, check] : checks_)
-    if (check->get_active()) request.staffIds.push_back(id);
   // The course's order, not the map's.
   if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
-    request.staffIds.clear();
     for (const auto& [id, enrollment] : course->staffById)
       if (checks_.count(id) && checks_.at(id)->get_active()) request.staffIds.push_back(id);
   }

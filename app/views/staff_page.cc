@@ -62,8 +62,11 @@ StaffPage::StaffPage(AppContext& context, User staff, std::string courseId)
   left_.pack_start(*orderRow, Gtk::PACK_SHRINK);
   oldestFirst_.set_active(true);
   oldestFirst_.signal_toggled().connect([this] {
-    orderChosen_ = true;
-    spawn(keyValueStore().setString(kOrderKey, oldestFirst() ? "oldest" : "listed"));
+    // The stored choice being shown is not a new one to store.
+    if (!applyingStored_) {
+      orderChosen_ = true;
+      spawn(keyValueStore().setString(kOrderKey, oldestFirst() ? "oldest" : "listed"));
+    }
     fillQueue();
   });
   queueList_.set_selection_mode(Gtk::SELECTION_NONE);
@@ -98,8 +101,9 @@ Task<void> StaffPage::readOrder() {
   }
   // A choice made while the setting was read stands.
   if (!alive || orderChosen_ || !stored) co_return;
+  applyingStored_ = true;
   (*stored == "listed" ? asListed_ : oldestFirst_).set_active(true);
-  orderChosen_ = false;
+  applyingStored_ = false;
 }
 
 void StaffPage::setOldestFirst(bool oldest) {

@@ -44,6 +44,7 @@ class StaffPage : public Page {
   Gtk::RadioButton oldestFirst_{"Oldest first"};
   Gtk::RadioButton asListed_{"As listed"};
   bool orderChosen_ = false;
+  bool applyingStored_ = false;
   ClaimedItems claimed_;
   Gtk::Box columns_{Gtk::ORIENTATION_HORIZONTAL, 16};
   Gtk::Box left_{Gtk::ORIENTATION_VERTICAL, 8};

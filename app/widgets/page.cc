@@ -30,13 +30,13 @@ bool Page::goBack() {
   return true;
 }
 
-bool Page::onKeyPress(GdkEventKey* event) {
+bool Page::isBackKey(const GdkEventKey* event) {
   const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-  if (event->keyval == GDK_KEY_Escape && modifiers == 0) return goBack();
-  if ((event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_KP_Left) &&
-      modifiers == GDK_MOD1_MASK)
-    return goBack();
-  return false;
+  if (event->keyval == GDK_KEY_Escape) return modifiers == 0;
+  return (event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_KP_Left) &&
+         modifiers == GDK_MOD1_MASK;
 }
+
+bool Page::onKeyPress(GdkEventKey* event) { return isBackKey(event) && goBack(); }
 
 }  // namespace gradeloom

@@ -27,6 +27,8 @@ class Page : public Gtk::Box {
   virtual bool find() { return false; }
   // Goes back as the back control does; false on the first page.
   bool goBack();
+  // Escape or Alt+Left.
+  static bool isBackKey(const GdkEventKey* event);
   // Called when the page leaves the stack, before it is deleted: stop timers and fetches here.
   virtual void closed() {}
 

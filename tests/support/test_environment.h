@@ -101,7 +101,9 @@ struct ObservedState {
 
   // As the program lets go of its state object only once its work in flight has ended (a
   // write of the pending changes, a read-back), so does a test.
-  ~ObservedState() { runUntil([this] { return !state.busy(); }); }
+  ~ObservedState() {
+    runUntil([this] { return !state.busy(); });
+  }
 
   // Waits until the constructor's readPrefs has notified.
   void waitUntilLoaded() {
