@@ -53,6 +53,9 @@ Gradeloom::Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler
       context_{holder_, navigator_, toast_, progress_, *scheduler_, std::move(assetsDir)},
       closeGuard_(context_.state()) {
   installTheme();
+  // Last in the search: an installed icon wins; a build run straight from its folder finds the
+  // one beside its assets.
+  Gtk::IconTheme::get_default()->append_search_path(context_.assetsDir);
   menu_ = std::make_unique<AppMenu>(context_, *this);
   // The window is known once the root is placed in it.
   signal_hierarchy_changed().connect([this](Gtk::Widget*) {

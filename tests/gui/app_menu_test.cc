@@ -161,7 +161,25 @@ TEST_F(AppMenuTest, KeysReloadGoBackAndReturnTheFocusToTheRowThatOpenedThePage) 
   ASSERT_TRUE(runUntil([&] {
     return root().menu().shortcutsWindow() && root().menu().shortcutsWindow()->get_mapped();
   }));
+  EXPECT_TRUE(testing::paintedOnScreen(*root().menu().shortcutsWindow()));
   root().menu().shortcutsWindow()->hide();
+}
+
+// A black probe window (what an unpainted X window shows) is told apart from a painted one.
+TEST_F(AppMenuTest, AnUnpaintedWindowIsNotTakenForPainted) {
+  start();
+  Gtk::Window probe;
+  probe.set_transient_for(window());
+  probe.set_default_size(200, 120);
+  probe.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
+    cr->set_source_rgb(0, 0, 0);
+    cr->paint();
+    return true;
+  });
+  probe.show();
+  ASSERT_TRUE(runUntil([&] { return probe.get_mapped(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  EXPECT_FALSE(testing::paintedOnScreen(probe, std::chrono::milliseconds(300)));
 }
 
 TEST_F(AppMenuTest, AboutNamesTheVersion) {
@@ -172,6 +190,7 @@ TEST_F(AppMenuTest, AboutNamesTheVersion) {
   EXPECT_EQ(about.get_program_name(), "Gradeloom");
   EXPECT_EQ(about.get_version(), GRADELOOM_VERSION);
   EXPECT_NE(about.get_comments().find("Canvas LMS REST API"), std::string::npos);
+  EXPECT_TRUE(testing::paintedOnScreen(about)) << "over the main window, as the X server shows it";
   about.hide();
 }
 

@@ -216,6 +216,7 @@ TEST_F(CoursePageTest, DivideInOneUploadAndUndo) {
   testing::clickOn(window(), page()->students().divideButton());
   ASSERT_TRUE(runUntil([&] { return page()->students().divideDialog() != nullptr; }));
   DivideDialog& dialog = *page()->students().divideDialog();
+  EXPECT_TRUE(testing::paintedOnScreen(dialog)) << "over the course page, as the X server shows it";
   EXPECT_TRUE(dialog.staffCheck("2411").get_active()) << "the user";
   EXPECT_TRUE(dialog.staffCheck("2412").get_active()) << "a TA";
   EXPECT_FALSE(dialog.staffCheck("1001").get_active()) << "a teacher is not ticked";

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <set>
 #include <stdexcept>
 
 namespace gradeloom::testing {
@@ -54,6 +55,37 @@ void clickOn(HostWindow& window, Gtk::Widget& widget) {
               std::to_string(originX + area.get_x() + area.get_width() / 2),
               std::to_string(originY + area.get_y() + area.get_height() / 2), "click", "1"});
   drainMainLoop(std::chrono::milliseconds(50));
+}
+
+Glib::RefPtr<Gdk::Pixbuf> onScreen(Gtk::Window& window) {
+  auto drawn = window.get_window();
+  if (!drawn || !window.get_mapped()) return {};
+  int x = 0, y = 0;
+  drawn->get_origin(x, y);
+  auto root = Gdk::Screen::get_default()->get_root_window();
+  GdkPixbuf* pixels =
+      gdk_pixbuf_get_from_window(root->gobj(), x, y, drawn->get_width(), drawn->get_height());
+  return pixels ? Glib::wrap(pixels) : Glib::RefPtr<Gdk::Pixbuf>();
+}
+
+bool paintedOnScreen(Gtk::Window& window, std::chrono::milliseconds limit) {
+  const auto sample = [&] {
+    auto pixels = onScreen(window);
+    if (!pixels) return false;
+    const int channels = pixels->get_n_channels(), stride = pixels->get_rowstride();
+    const guint8* data = pixels->get_pixels();
+    long black = 0, total = 0;
+    std::set<guint32> colours;
+    for (int y = 0; y < pixels->get_height(); y += 2)
+      for (int x = 0; x < pixels->get_width(); x += 2) {
+        const guint8* p = data + y * stride + x * channels;
+        ++total;
+        if (p[0] < 8 && p[1] < 8 && p[2] < 8) ++black;
+        if (colours.size() < 3) colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+      }
+    return total > 0 && black * 20 < total && colours.size() > 1;
+  };
+  return runUntil(sample, limit);
 }
 
 void GuiFixture::openApp() {

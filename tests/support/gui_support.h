@@ -39,6 +39,15 @@ void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys);
 // through the X server (XTEST), as a user's click would.
 void clickOn(HostWindow& window, Gtk::Widget& widget);
 
+// What the X server shows where `window` is (its frame excluded), read from the root window's
+// framebuffer, so that a window covered, unmapped or never painted shows as what is really there.
+Glib::RefPtr<Gdk::Pixbuf> onScreen(Gtk::Window& window);
+
+// Whether `window` shows painted content on the screen: after it has been given time to paint,
+// at most a few black pixels (an unpainted X window is black) and more than one colour.
+bool paintedOnScreen(Gtk::Window& window,
+                     std::chrono::milliseconds limit = std::chrono::seconds(5));
+
 class GuiFixture : public SimulatorFixture {
  protected:
   void TearDown() override;
