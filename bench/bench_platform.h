@@ -30,6 +30,7 @@ struct MemorySecureStore : SecureStore {
 inline void useBenchPlatform() {
   gchar* home = g_dir_make_tmp("gradeloom-bench-XXXXXX", nullptr);
   g_setenv("XDG_DATA_HOME", home, TRUE);
+  g_setenv("XDG_CACHE_HOME", (std::string(home) + "/cache").c_str(), TRUE);
   g_free(home);
   platform().paths = std::make_unique<XdgPaths>();
   platform().keyValueStore = std::make_unique<JsonFileStore>();

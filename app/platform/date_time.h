@@ -29,4 +29,8 @@ class DateTime {
   std::int64_t us_ = 0;
 };
 
+// How long from `since` to `now`, in the largest whole unit: "3 days", "1 hour", "12 minutes",
+// "less than a minute" (also for a time in the future).
+std::string elapsedWords(const DateTime& since, const DateTime& now);
+
 }  // namespace gradeloom

@@ -19,6 +19,9 @@ class PathProvider {
   virtual ~PathProvider() = default;
   // The application-support directory, created with its parents when missing.
   virtual Task<std::string> applicationSupportDirectory() = 0;
+  // The folder for what can be fetched again (kept loads), created with its parents, readable
+  // by the user alone.
+  virtual Task<std::string> cacheDirectory() = 0;
   // The user's documents directory, or nothing when it is not known.
   virtual Task<std::optional<std::string>> documentsDirectory() = 0;
 };

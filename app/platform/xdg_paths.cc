@@ -10,23 +10,37 @@
 
 namespace gradeloom {
 
-std::string applicationSupportPath() {
-  const char* dataHome = g_getenv("XDG_DATA_HOME");
+namespace {
+
+// $<variable>, or $HOME/<fallback> when that is unset or empty, joined with the application id.
+std::string xdgFolder(const char* variable, const char* fallback) {
+  const char* set = g_getenv(variable);
   std::string base;
-  if (dataHome && *dataHome) {
-    base = dataHome;
+  if (set && *set) {
+    base = set;
   } else {
     const char* home = g_getenv("HOME");
-    base = std::string(home && *home ? home : g_get_home_dir()) + "/.local/share";
+    base = std::string(home && *home ? home : g_get_home_dir()) + "/" + fallback;
   }
   return base + "/" + GRADELOOM_APP_ID;
 }
 
-Task<std::string> XdgPaths::applicationSupportDirectory() {
-  std::string path = applicationSupportPath();
+std::string created(std::string path) {
   if (g_mkdir_with_parents(path.c_str(), 0700) != 0)
     throw StorageError("Cannot create " + path + ": " + std::strerror(errno));
-  co_return path;
+  return path;
+}
+
+}  // namespace
+
+std::string applicationSupportPath() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+Task<std::string> XdgPaths::applicationSupportDirectory() {
+  co_return created(applicationSupportPath());
+}
+
+Task<std::string> XdgPaths::cacheDirectory() {
+  co_return created(xdgFolder("XDG_CACHE_HOME", ".cache"));
 }
 
 Task<std::optional<std::string>> XdgPaths::documentsDirectory() {

@@ -113,7 +113,9 @@ SyncStatus CourseSync::status() const {
   status.fileDeletions = fileDeletions;
   status.restorable = deletedCopy.has_value();
   if (!everRead && readFailure) {
-    status.state = SyncStatus::State::notLoaded;
+    // Changes made meanwhile (a kept course opened without a network) are what matters.
+    status.state =
+        status.unsavedChanges > 0 ? SyncStatus::State::notSaved : SyncStatus::State::notLoaded;
     status.reason = *readFailure;
     return status;
   }

@@ -19,8 +19,9 @@ namespace gradeloom {
 struct SyncStatus {
   enum class State { saved, saving, notSaved, notLoaded };
   State state = State::saved;
-  // notSaved: why the last upload failed, in plain words; notLoaded: why no read of the
-  // arrangement has succeeded yet.
+  // notSaved: why the last upload failed, in plain words (or, while changes wait for a first
+  // read of the arrangement, why that read failed); notLoaded: why no read of the arrangement
+  // has succeeded yet, while no change waits.
   std::string reason;
   // Changes made here that no upload has carried to the server yet.
   std::size_t unsavedChanges = 0;

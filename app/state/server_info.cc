@@ -83,6 +83,10 @@ Task<void> ServerInfoNotifier::signOut(bool forgetCourses) {
   co_await secureStore().remove(kTokenKey);
   co_await keyValueStore().remove(kServerKey);
   if (!alive) co_return;
+  // What this computer keeps of the courses (student names, unsent changes) goes with the
+  // account: a later sign-in, maybe to another server, starts afresh.
+  co_await forgetKeptFiles();
+  if (!alive) co_return;
   if (forgetCourses) {
     if (prefs) *prefs = Preferences{};
     courseInfos = OrderedMap<std::string, CourseInfo>{};

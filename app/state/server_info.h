@@ -145,6 +145,15 @@ class ServerInfoNotifier {
   Task<HttpResponse> getSelf();
   Task<void> getUngraded(std::string courseId);
 
+  // Each course's last load, kept on this computer after every load and refresh of its waiting
+  // work, so that it opens at once and without a network. Returns when what the course holds
+  // was loaded from Canvas: in this run, or else by an earlier run whose copy it now shows (with
+  // the pending changes applied); nothing when neither is known, and the course must be loaded
+  // before it is shown.
+  Task<std::optional<DateTime>> openKeptCourse(std::string courseId);
+  // When the course's contents were last loaded from Canvas, in this run or an earlier one.
+  std::optional<DateTime> loadedAt(const std::string& courseId) const;
+
   // Saved course list and favourites.
   std::optional<Preferences> prefs;
   OrderedMap<std::string, CourseInfo> courseInfos;
@@ -246,6 +255,17 @@ class ServerInfoNotifier {
   void keepPending(const std::string& courseId);
   Task<void> writePending(std::string courseId, std::string text);
   Task<void> restorePending();
+  // This computer's copy of each course's last load (course_cache.h): the roster as the latest
+  // load found it (a student who left is not kept), and when that load was.
+  struct KeptCourse {
+    DateTime loadedAt;
+    std::string rosterText;
+  };
+  std::map<std::string, KeptCourse> kept_;
+  void keepCourse(const std::string& courseId);
+  Task<void> writeKeptCourse(std::string courseId, std::string text);
+  // Removes the pending changes and the kept course of every course from this computer.
+  Task<void> forgetKeptFiles();
   // Each course's upload loop, and the transport through which it reaches Canvas (this
   // object's upload and read-back of that course).
   class CourseTransport;

@@ -6,6 +6,7 @@
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
 #include "app/platform/parallel.h"
+#include "app/state/course_cache.h"
 #include "app/state/records_read.h"
 #include "app/state/server_info.h"
 
@@ -184,28 +185,47 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWa
   auto stopAt = [&failed](std::size_t step) {
     if (failed[step]) std::rethrow_exception(failed[step]);
   };
+  // Beside the course's maps, which keep every entry ever filed, the roster as this load
+  // found it: what this computer keeps of the course.
+  CourseInfo found("");
   stopAt(0);
   stopAt(1);
   if (CourseInfo* info = courseInfo(courseId)) {
-    for (Enrollment& enrollment : enrollmentsRead->records)
+    for (Enrollment& enrollment : enrollmentsRead->records) {
+      found.fileEnrollment(enrollment);
       info->fileEnrollment(std::move(enrollment));
+    }
     enrollmentsRead->rethrowUnreadable();
   }
   stopAt(2);
-  if (CourseInfo* info = courseInfo(courseId)) info->setGroups(groups.items);
+  if (CourseInfo* info = courseInfo(courseId)) {
+    info->setGroups(groups.items);
+    found.setGroups(groups.items);
+  }
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (membersFailed[i]) std::rethrow_exception(membersFailed[i]);
     CourseInfo* info = courseInfo(courseId);
     if (!info) break;
-    Group* group = info->groupsById.find(Group::fromJson(groups.items[i]).id);
+    const std::string groupId = Group::fromJson(groups.items[i]).id;
+    Group* group = info->groupsById.find(groupId);
     if (!group) continue;
+    // A reload files the members afresh.
+    group->members.clear();
     for (const Json& membership : members[i].items)
       group->members.push_back(textForm(requireObject(membership, "A membership"), "user_id"));
+    if (Group* kept = found.groupsById.find(groupId)) kept->members = group->members;
   }
   stopAt(3);
-  if (CourseInfo* info = courseInfo(courseId)) info->setAssignmentGroups(assignmentGroups.items);
+  if (CourseInfo* info = courseInfo(courseId)) {
+    info->setAssignmentGroups(assignmentGroups.items);
+    found.setAssignmentGroups(assignmentGroups.items);
+  }
   stopAt(4);
   stopIfCancelled(watch);
+  if (courseInfo(courseId)) {
+    kept_[courseId] = KeptCourse{DateTime::now(), rosterCacheText(found)};
+    keepCourse(courseId);
+  }
   notifyListeners();
   co_return result;
 }
@@ -237,6 +257,7 @@ Task<void> ServerInfoNotifier::getUngraded(std::string courseId) {
   submissions->rethrowUnreadable();
   if (CourseInfo* info = courseInfo(courseId))
     info->setUngradedSubmissions(std::move(submissions->records));
+  keepCourse(courseId);
   notifyListeners();
 }
 

@@ -119,7 +119,8 @@ void CoursesView::pressStar(const std::string& courseId) {
 }
 
 void CoursesView::pressCourse(const std::string& courseId) {
-  if (loader_.loading()) return;  // one load at a time; the cover blocks the list meanwhile
+  // One opening at a time; the cover blocks the list during a load.
+  if (loader_.loading() || opening_) return;
   for (const CourseRow& row : shown_)
     if (row.id == courseId) spawn(_loadCourse(row));
 }
@@ -139,6 +140,17 @@ void CoursesView::flipFavoritesOnly() {
 
 Task<void> CoursesView::_loadCourse(CourseRow course) {
   const Lifetime::Token alive = lifetime_.token();
+  // A course loaded before, in this run or an earlier one, opens at once on that copy and is
+  // loaded again behind it; any other course is loaded behind the cover first.
+  opening_ = true;
+  const bool kept = (co_await context_.state().openKeptCourse(course.id)).has_value();
+  if (!alive) co_return;
+  opening_ = false;
+  if (kept) {
+    context_.navigator.push(std::make_unique<SingleCoursePage>(
+        context_, course.id, course.name, SingleCoursePage::Opened::fromKeptCopy));
+    co_return;
+  }
   const bool loaded = co_await loader_.load(course.id, course.name);
   if (!loaded || !alive) co_return;
   context_.navigator.push(std::make_unique<SingleCoursePage>(context_, course.id, course.name));

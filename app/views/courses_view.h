@@ -52,6 +52,8 @@ class CoursesView : public Gtk::Box {
   Gtk::Button favoritesSwitch_;
   // The course load under way, if any: abandoned by Cancel or when the view goes.
   CourseLoader loader_;
+  // Reading a kept copy of the course that was pressed.
+  bool opening_ = false;
   Lifetime lifetime_;
 };
 

@@ -1,7 +1,10 @@
 #include "app/views/single_course_page.h"
 
+#include "app/platform/errors.h"
+#include "app/platform/gobject_ptr.h"
 #include "app/views/assignments_view.h"
 #include "app/views/groups_view.h"
+#include "app/views/rows/course_freshness.h"
 #include "app/views/staff_view.h"
 #include "app/views/students_view.h"
 #include "app/widgets/navigator.h"
@@ -9,16 +12,28 @@
 
 namespace gradeloom {
 
-// The page's periodic fetches; the timers end with the page.
+// The page's periodic fetches and its load behind a kept copy; they end with the page.
 struct SingleCoursePage::State {
   Lifetime lifetime;
+  Freshness freshness;
+  GObjectPtr<GCancellable> refreshing;
+  ~State() {
+    if (refreshing) g_cancellable_cancel(refreshing.get());
+  }
 };
 
-SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, std::string name)
+SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, std::string name,
+                                   Opened opened)
     : Page(name + " (" + courseId + ")", [&context, this] { context.navigator.remove(*this); }),
       context_(context),
       courseId_(std::move(courseId)),
       state_(std::make_unique<State>()) {
+  freshnessLine_.set_name("freshness");
+  freshnessLine_.set_xalign(0.0f);
+  freshnessLine_.set_margin_start(12);
+  freshnessLine_.set_margin_top(4);
+  freshnessLine_.get_style_context()->add_class("dim-label");
+  freshnessLine_.set_no_show_all(true);
   syncLine_.set_name("sync-status");
   syncLine_.set_xalign(0.0f);
   syncLine_.set_margin_start(12);
@@ -33,6 +48,7 @@ SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, st
   int minimumHeight = 0, naturalHeight = 0;
   dismissYielded_.get_preferred_height(minimumHeight, naturalHeight);
   syncRow_.set_size_request(-1, naturalHeight);
+  syncRow_.pack_start(freshnessLine_, Gtk::PACK_SHRINK);
   syncRow_.pack_start(syncLine_, Gtk::PACK_SHRINK);
   syncRow_.pack_start(dismissYielded_, Gtk::PACK_SHRINK);
   body_.pack_start(syncRow_, Gtk::PACK_SHRINK);
@@ -59,13 +75,22 @@ SingleCoursePage::SingleCoursePage(AppContext& context, std::string courseId, st
   Lifetime& lifetime = state_->lifetime;
   lifetime.keep(context_.state().addListener([this] { showSyncStatus(); }));
   showSyncStatus();
+  if (opened == Opened::fromKeptCopy) {
+    state_->freshness.loadedAt = context_.state().loadedAt(courseId_);
+    spawn(refreshCourse());
+  }
 
   // One fetch of each at once, then one per period; the page neither waits for nor reads them.
   ServerInfoNotifier& state = context_.state();
   spawn(state.getConfigFile(courseId_));
   spawn(state.getUngraded(courseId_));
-  lifetime.keep(context_.scheduler.every(
-      kConfigFilePeriodMs, [this] { spawn(context_.state().getConfigFile(courseId_)); }));
+  lifetime.keep(context_.scheduler.every(kConfigFilePeriodMs, [this] {
+    spawn(context_.state().getConfigFile(courseId_));
+    // Offline, or refused: the course is loaded again as often as its arrangement.
+    const Freshness::Refresh refresh = state_->freshness.refresh;
+    if (refresh == Freshness::Refresh::offline || refresh == Freshness::Refresh::failed)
+      spawn(refreshCourse());
+  }));
   lifetime.keep(context_.scheduler.every(
       kUngradedPeriodMs, [this] { spawn(context_.state().getUngraded(courseId_)); }));
 }
@@ -85,6 +110,41 @@ bool SingleCoursePage::reload() {
 }
 
 void SingleCoursePage::closed() { state_.reset(); }
+
+Task<void> SingleCoursePage::refreshCourse() {
+  if (!state_ || state_->refreshing) co_return;
+  State& state = *state_;
+  const Lifetime::Token alive = state.lifetime.token();
+  state.refreshing = adopt(g_cancellable_new());
+  // Held by this run: the page may drop its own when it closes.
+  GObjectPtr<GCancellable> cancellable(G_CANCELLABLE(g_object_ref(state.refreshing.get())));
+  state.freshness.refresh = Freshness::Refresh::running;
+  showFreshness();
+  Freshness outcome;
+  try {
+    co_await context_.state().populateCourse(courseId_, LoadWatch{cancellable.get(), nullptr});
+    outcome.refresh = Freshness::Refresh::done;
+  } catch (const Cancelled&) {
+    co_return;
+  } catch (const HttpError&) {
+    outcome.refresh = Freshness::Refresh::offline;
+  } catch (...) {
+    outcome.refresh = Freshness::Refresh::failed;
+    outcome.reason = describeSyncFailure(std::current_exception()).reason;
+  }
+  if (!alive) co_return;
+  state.refreshing.reset();
+  outcome.loadedAt = context_.state().loadedAt(courseId_);
+  state.freshness = std::move(outcome);
+  showFreshness();
+}
+
+void SingleCoursePage::showFreshness() {
+  if (!state_) return;
+  const std::string text = gradeloom::freshnessText(state_->freshness, context_.now());
+  freshnessLine_.set_text(text);
+  freshnessLine_.set_visible(!text.empty());
+}
 
 void SingleCoursePage::showSyncStatus() {
   if (!state_) return;

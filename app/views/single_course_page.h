@@ -1,6 +1,10 @@
 // One course: the title "Name (id)", a line saying whether the course's grading changes are
 // saved, and four panels in a 2 × 2 grid (assignments, students, staff, groups). While open it
 // fetches the grading arrangement every 30 s and the ungraded submissions every 300 s.
+//
+// Opened on a kept copy of the course, it loads the course from Canvas behind the panels (no
+// cover) and says so on the same line; without a network it stays usable, says it is offline,
+// and tries again at each fetch of the arrangement.
 #pragma once
 
 #include <gtkmm.h>
@@ -26,7 +30,9 @@ class SingleCoursePage : public Page {
   static constexpr unsigned kConfigFilePeriodMs = 30 * 1000;
   static constexpr unsigned kUngradedPeriodMs = 300 * 1000;
 
-  SingleCoursePage(AppContext& context, std::string courseId, std::string name);
+  enum class Opened { loaded, fromKeptCopy };
+  SingleCoursePage(AppContext& context, std::string courseId, std::string name,
+                   Opened opened = Opened::loaded);
   ~SingleCoursePage() override;
   // Stops the periodic fetches at once.
   void closed() override;
@@ -37,6 +43,7 @@ class SingleCoursePage : public Page {
 
   const std::string& courseId() const { return courseId_; }
   std::string syncText() const { return syncLine_.get_text(); }
+  std::string freshnessText() const { return freshnessLine_.get_text(); }
   AssignmentsView& assignments() { return *assignments_; }
   StudentsView& students() { return *students_; }
   StaffView& staff() { return *staff_; }
@@ -45,11 +52,15 @@ class SingleCoursePage : public Page {
  private:
   struct State;
   void showSyncStatus();
+  void showFreshness();
+  // Loads the course from Canvas behind the kept copy it shows.
+  Task<void> refreshCourse();
 
   AppContext& context_;
   const std::string courseId_;
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box syncRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Label freshnessLine_;
   Gtk::Label syncLine_;
   Gtk::Button dismissYielded_;
   std::size_t yieldedShown_ = 0;

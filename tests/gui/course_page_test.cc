@@ -66,7 +66,8 @@ TEST_F(CoursePageTest, OpeningACourseShowsTheDialogUntilItIsLoaded) {
   startWithCourses();
   sim().addFault(Fault::delay("/api/v1/courses/118/groups", 300));
   courses().pressCourse("118");
-  EXPECT_TRUE(dialog().isOpen());
+  // Once the computer is found to keep no copy of the course.
+  ASSERT_TRUE(runUntil([this] { return dialog().isOpen(); }));
   EXPECT_EQ(dialog().headline(), "Retrieving data");
   EXPECT_FALSE(root().navigator().get_sensitive()) << "the cover takes every press";
   ASSERT_TRUE(runUntil([this] { return !dialog().progressText().empty(); }))

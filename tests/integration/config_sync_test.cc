@@ -127,9 +127,9 @@ TEST_F(ConfigSyncTest, AClaimOnAnUnfetchedConfigurationNeverOverwritesTheColleag
   state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
   ASSERT_TRUE(waitUntilQuiet());
   EXPECT_EQ(sim().fileContents(kCourse, ConfigFile::kFileName), kColleagues);
+  // The waiting claim is what the status speaks of.
   EXPECT_EQ(state().syncStatus(kCourse).text(),
-            "Arrangement not loaded yet: Canvas is limiting requests for now (rate limit); trying "
-            "again");
+            "Not saved: Canvas is limiting requests for now (rate limit); trying again");
 
   sim().clearFaults();
   retryNow();
@@ -160,7 +160,8 @@ TEST_F(ConfigSyncTest, ARefusedFilesListingIsNotThrottlingAndWaitsForTheNextRefr
   state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
   ASSERT_TRUE(waitUntilQuiet());
   EXPECT_EQ(clock().pending(), timers) << "no retry every few seconds";
-  EXPECT_EQ(state().syncStatus(kCourse).text(), notLoaded);
+  EXPECT_EQ(state().syncStatus(kCourse).text(),
+            "Not saved: Canvas refused access to the course's files (status 403); trying again");
   EXPECT_EQ(memory().students.find("3102")->graderId, kMe) << "the claim waits";
 
   sim().clearFaults();

@@ -84,6 +84,7 @@ void PlatformFixture::SetUp() {
   g_setenv("HOME", (root_ + "/home").c_str(), TRUE);
   g_setenv("XDG_DATA_HOME", dataHome().c_str(), TRUE);
   g_setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), TRUE);
+  g_setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), TRUE);
   g_mkdir_with_parents((root_ + "/home").c_str(), 0700);
   // A documents folder of the test's own (GLib caches the user folders: read them again).
   g_mkdir_with_parents((root_ + "/config").c_str(), 0700);

@@ -120,15 +120,7 @@ void sortOldestFirst(std::vector<QueueRow>& rows) {
 }
 
 std::string waitWords(const DateTime& since, const DateTime& now) {
-  constexpr std::int64_t kMinuteUs = 60LL * 1000000;
-  const std::int64_t waited = now.unixMicroseconds() - since.unixMicroseconds();
-  auto words = [](std::int64_t count, const char* unit) {
-    return "waiting " + std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
-  };
-  if (waited < kMinuteUs) return "waiting less than a minute";
-  if (waited < 60 * kMinuteUs) return words(waited / kMinuteUs, "minute");
-  if (waited < 24 * 60 * kMinuteUs) return words(waited / (60 * kMinuteUs), "hour");
-  return words(waited / (24 * 60 * kMinuteUs), "day");
+  return "waiting " + elapsedWords(since, now);
 }
 
 std::string localTimeText(const DateTime& time) {

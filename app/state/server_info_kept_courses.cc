@@ -1,0 +1,113 @@
+// Each course's last load kept on this computer: written after loads and refreshes, read when a
+// course opens, removed at Sign Out.
+#include <glib/gstdio.h>
+
+#include <cstdio>
+
+#include "app/platform/errors.h"
+#include "app/platform/files.h"
+#include "app/platform/platform_services.h"
+#include "app/state/course_cache.h"
+#include "app/state/pending_file.h"
+#include "app/state/server_info.h"
+
+namespace gradeloom {
+
+namespace {
+
+Task<std::string> keptCoursePath(std::string courseId) {
+  co_return (co_await paths().cacheDirectory()) + "/" + courseCacheFileName(courseId);
+}
+
+}  // namespace
+
+std::optional<DateTime> ServerInfoNotifier::loadedAt(const std::string& courseId) const {
+  auto found = kept_.find(courseId);
+  if (found == kept_.end()) return std::nullopt;
+  return found->second.loadedAt;
+}
+
+Task<std::optional<DateTime>> ServerInfoNotifier::openKeptCourse(std::string courseId) {
+  if (auto known = loadedAt(courseId)) co_return known;
+  Lifetime::Token alive = lifetime_.token();
+  std::optional<std::string> text;
+  std::string path;
+  try {
+    path = co_await keptCoursePath(courseId);
+    text = co_await readFile(path);
+  } catch (const StorageError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  if (!alive || !text) co_return std::nullopt;
+  CourseInfo* info = courseInfo(courseId);
+  // Loaded meanwhile: that load is newer than any copy.
+  if (!info || kept_.contains(courseId)) co_return loadedAt(courseId);
+  CourseSync& sync = syncOf(courseId);
+  // A copy of the arrangement read in this run (pending changes restored at the start are sent
+  // at once) is newer than the kept one.
+  std::optional<std::pair<ConfigFile, std::optional<DateTime>>> read;
+  if (sync.everRead) read.emplace(info->configFile, info->updatedAt);
+  KeptLoad kept;
+  try {
+    kept = fillFromCache(*info, courseId, *text);
+  } catch (const std::exception& e) {
+    // Written by another version, or damaged: it is only a copy, and the course loads anyway.
+    std::fprintf(stderr, "The kept copy of course %s is not used (%s); it is removed.\n",
+                 courseId.c_str(), e.what());
+    g_unlink(path.c_str());
+    co_return std::nullopt;
+  }
+  if (read) {
+    info->configFile = std::move(read->first);
+    info->updatedAt = read->second;
+  } else {
+    for (const ConfigChange& change : sync.pending.changes()) applyChange(info->configFile, change);
+  }
+  info->fileUngradedAgain();
+  // The copy is this account's (Sign Out removes it): without a network, claims name that user.
+  if (!currentUser) currentUser = kept.self;
+  kept_[courseId] = KeptCourse{kept.loadedAt, {}};
+  notifyListeners();
+  co_return kept.loadedAt;
+}
+
+void ServerInfoNotifier::keepCourse(const std::string& courseId) {
+  CourseInfo* info = courseInfo(courseId);
+  auto found = kept_.find(courseId);
+  if (!info || found == kept_.end()) return;
+  if (found->second.rosterText.empty()) found->second.rosterText = rosterCacheText(*info);
+  spawn(writeKeptCourse(courseId, courseCacheText(courseId, found->second.loadedAt, currentUser,
+                                                  found->second.rosterText, *info)));
+}
+
+Task<void> ServerInfoNotifier::writeKeptCourse(std::string courseId, std::string text) {
+  try {
+    co_await writeFileAtomically(co_await keptCoursePath(courseId), std::move(text));
+  } catch (const StorageError& e) {
+    // The course still loads from Canvas the next time.
+    std::fprintf(stderr, "Cannot keep course %s on this computer: %s\n", courseId.c_str(),
+                 e.what());
+  }
+}
+
+Task<void> ServerInfoNotifier::forgetKeptFiles() {
+  std::vector<std::string> ids;
+  for (const auto& [id, info] : courseInfos) ids.push_back(id);
+  kept_.clear();
+  for (auto& [id, sync] : syncs_) {
+    sync.pending = PendingChanges{};
+    sync.pendingKept.clear();
+  }
+  try {
+    const std::string data = co_await _localPath();
+    const std::string cache = co_await paths().cacheDirectory();
+    for (const std::string& id : ids) {
+      g_unlink((data + "/" + pendingFileName(id)).c_str());
+      g_unlink((cache + "/" + courseCacheFileName(id)).c_str());
+    }
+  } catch (const StorageError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+}
+
+}  // namespace gradeloom
