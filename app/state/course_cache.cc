@@ -1,138 +1,168 @@
 #include "app/state/course_cache.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/platform/errors.h"
+#include "app/platform/json.h"
 #include "app/state/pending_file.h"
 
 namespace gradeloom {
 
 namespace {
 
-Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(); }
+constexpr std::string_view kMagic = "GRADELOOM KEPT COURSE\n";
 
-Json textArray(const std::vector<std::string>& texts) {
-  Json out = Json::array();
-  for (const std::string& text : texts) out.push_back(text);
-  return out;
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
+  void raw(std::string_view bytes) { out_.append(bytes); }
+  void u32(std::uint32_t value) { fixed(value); }
+  void i64(std::int64_t value) { fixed(value); }
+  void f64(double value) { fixed(value); }
+  void flag(bool value) { out_.push_back(value ? '\1' : '\0'); }
+  void text(std::string_view value) {
+    u32(static_cast<std::uint32_t>(value.size()));
+    out_.append(value);
+  }
+  void maybeText(const std::optional<std::string>& value) {
+    flag(value.has_value());
+    if (value) text(*value);
+  }
+  void texts(const std::vector<std::string>& values) {
+    u32(static_cast<std::uint32_t>(values.size()));
+    for (const std::string& value : values) text(value);
+  }
+
+ private:
+  // Little-endian, as every machine this runs on stores numbers.
+  template <typename T>
+  void fixed(T value) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out_.append(bytes, sizeof(T));
+  }
+  std::string& out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view in) : in_(in) {}
+  std::string_view raw(std::size_t size) {
+    need(size);
+    std::string_view out = in_.substr(at_, size);
+    at_ += size;
+    return out;
+  }
+  std::uint32_t u32() { return fixed<std::uint32_t>(); }
+  std::int64_t i64() { return fixed<std::int64_t>(); }
+  double f64() { return fixed<double>(); }
+  bool flag() {
+    const std::string_view byte = raw(1);
+    if (byte[0] != '\0' && byte[0] != '\1') throw FormatError("The kept course is damaged");
+    return byte[0] == '\1';
+  }
+  std::string text() { return std::string(raw(u32())); }
+  std::optional<std::string> maybeText() {
+    if (!flag()) return std::nullopt;
+    return text();
+  }
+  // A count of records that each take at least `minimum` bytes: more than the rest of the file
+  // holds is damage, not a reason to reserve memory.
+  std::uint32_t count(std::size_t minimum) {
+    const std::uint32_t n = u32();
+    if (static_cast<std::size_t>(n) * minimum > in_.size() - at_)
+      throw FormatError("The kept course is cut short");
+    return n;
+  }
+  std::vector<std::string> texts() {
+    std::vector<std::string> out(count(4));
+    for (std::string& value : out) value = text();
+    return out;
+  }
+  bool atEnd() const { return at_ == in_.size(); }
+
+ private:
+  void need(std::size_t size) const {
+    if (size > in_.size() - at_) throw FormatError("The kept course is cut short");
+  }
+  template <typename T>
+  T fixed() {
+    T value;
+    std::memcpy(&value, raw(sizeof(T)).data(), sizeof(T));
+    return value;
+  }
+  std::string_view in_;
+  std::size_t at_ = 0;
+};
+
+void writeUser(Writer& w, const std::optional<User>& user) {
+  w.flag(user.has_value());
+  if (!user) return;
+  w.text(user->id);
+  w.text(user->name);
+  w.text(user->loginId);
+  w.text(user->sisUserId);
+  w.text(user->email);
+  w.texts(user->groupIds);
 }
 
-Json userRecord(const std::optional<User>& user) {
-  if (!user) return Json();
-  return Json::array({user->id, user->name, user->loginId, user->sisUserId, user->email,
-                      textArray(user->groupIds)});
-}
-
-Json enrollmentRecord(const Enrollment& e) {
-  return Json::array({e.userId, e.type, e.role, e.sisUserId, e.courseSectionId, e.courseId,
-                      e.enrollmentState, userRecord(e.user)});
-}
-
-Json enrollmentRecords(const OrderedMap<std::string, Enrollment>& enrollments) {
-  Json out = Json::array();
-  for (const auto& [id, enrollment] : enrollments) out.push_back(enrollmentRecord(enrollment));
-  return out;
-}
-
-Json submissionRecord(const Submission& s) {
-  return Json::array({s.id, s.assignmentId, s.userId, optionalText(s.groupId),
-                      s.submittedAt.unixMicroseconds(), optionalText(s.userName),
-                      optionalText(s.assignmentName)});
-}
-
-// Reading: every record is an array of a known length whose items have known kinds.
-const Json& record(const Json& value, std::size_t length, const char* what) {
-  if (!value.is_array() || value.size() != length)
-    throw FormatError(std::string(what) + " is not a record of " + std::to_string(length));
-  return value;
-}
-
-std::string text(const Json& value) {
-  if (!value.is_string()) throw FormatError("A text in the cache is not a string");
-  return value.get<std::string>();
-}
-
-std::optional<std::string> maybeText(const Json& value) {
-  if (value.is_null()) return std::nullopt;
-  return text(value);
-}
-
-std::int64_t integer(const Json& value) {
-  if (!value.is_number_integer()) throw FormatError("A number in the cache is not an integer");
-  return value.get<std::int64_t>();
-}
-
-std::vector<std::string> texts(const Json& value) {
-  std::vector<std::string> out;
-  for (const Json& item : requireArray(value, "A list of ids")) out.push_back(text(item));
-  return out;
-}
-
-std::optional<User> readUser(const Json& value) {
-  if (value.is_null()) return std::nullopt;
-  const Json& u = record(value, 6, "A user");
+std::optional<User> readUser(Reader& r) {
+  if (!r.flag()) return std::nullopt;
   User user;
-  user.id = text(u[0]);
-  user.name = text(u[1]);
-  user.loginId = text(u[2]);
-  user.sisUserId = text(u[3]);
-  user.email = text(u[4]);
-  user.groupIds = texts(u[5]);
+  user.id = r.text();
+  user.name = r.text();
+  user.loginId = r.text();
+  user.sisUserId = r.text();
+  user.email = r.text();
+  user.groupIds = r.texts();
   return user;
 }
 
-Enrollment readEnrollment(const Json& value) {
-  const Json& r = record(value, 8, "An enrollment");
-  Enrollment e;
-  e.userId = text(r[0]);
-  e.type = text(r[1]);
-  e.role = text(r[2]);
-  e.sisUserId = text(r[3]);
-  e.courseSectionId = text(r[4]);
-  e.courseId = text(r[5]);
-  e.enrollmentState = text(r[6]);
-  e.user = readUser(r[7]);
-  return e;
+void writeEnrollments(Writer& w, const OrderedMap<std::string, Enrollment>& enrollments) {
+  w.u32(static_cast<std::uint32_t>(enrollments.size()));
+  for (const auto& [id, e] : enrollments) {
+    for (const std::string* field : {&e.userId, &e.type, &e.role, &e.sisUserId, &e.courseSectionId,
+                                     &e.courseId, &e.enrollmentState})
+      w.text(*field);
+    writeUser(w, e.user);
+  }
 }
 
-Submission readSubmission(const Json& value) {
-  const Json& r = record(value, 7, "A submission");
-  Submission s;
-  s.id = text(r[0]);
-  s.assignmentId = text(r[1]);
-  s.userId = text(r[2]);
-  s.groupId = maybeText(r[3]);
-  s.submittedAt = DateTime::fromUnixMicroseconds(integer(r[4]));
-  s.userName = maybeText(r[5]);
-  s.assignmentName = maybeText(r[6]);
-  return s;
+void readEnrollments(Reader& r, CourseInfo& course) {
+  for (std::uint32_t n = r.count(29); n > 0; --n) {
+    Enrollment e;
+    for (std::string* field : {&e.userId, &e.type, &e.role, &e.sisUserId, &e.courseSectionId,
+                               &e.courseId, &e.enrollmentState})
+      *field = r.text();
+    e.user = readUser(r);
+    course.fileEnrollment(std::move(e));
+  }
 }
 
-void readRoster(CourseInfo& course, const Json& roster) {
-  requireObject(roster, "The cached roster");
-  for (const char* part : {"students", "staff"})
-    for (const Json& item : requireArray(member(roster, part), part))
-      course.fileEnrollment(readEnrollment(item));
-  for (const Json& item : requireArray(member(roster, "groups"), "groups")) {
-    const Json& r = record(item, 4, "A group");
+void readRoster(Reader& r, CourseInfo& course) {
+  readEnrollments(r, course);  // students
+  readEnrollments(r, course);  // staff
+  for (std::uint32_t n = r.count(20); n > 0; --n) {
     Group group;
-    group.id = text(r[0]);
-    group.name = text(r[1]);
-    group.membersCount = integer(r[2]);
-    group.members = texts(r[3]);
+    group.id = r.text();
+    group.name = r.text();
+    group.membersCount = r.i64();
+    group.members = r.texts();
     std::string key = group.id;
     course.groupsById.set(key, std::move(group));
   }
-  for (const Json& item : requireArray(member(roster, "assignmentGroups"), "assignmentGroups")) {
-    const Json& r = record(item, 2, "An assignment group");
+  for (std::uint32_t n = r.count(8); n > 0; --n) {
     AssignmentGroup group;
-    group.name = text(r[0]);
-    for (const Json& a : requireArray(r[1], "assignments")) {
-      const Json& fields = record(a, 3, "An assignment");
-      if (!fields[2].is_number()) throw FormatError("An assignment's points are not a number");
-      Assignment assignment{text(fields[0]), text(fields[1]), fields[2].get<double>()};
+    group.name = r.text();
+    for (std::uint32_t a = r.count(16); a > 0; --a) {
+      Assignment assignment;
+      assignment.id = r.text();
+      assignment.name = r.text();
+      assignment.pointsPossible = r.f64();
       course.assignmentsById.set(assignment.id, assignment);
       group.assignments.push_back(std::move(assignment));
     }
@@ -145,33 +175,40 @@ void readRoster(CourseInfo& course, const Json& roster) {
 
 std::string courseCacheFileName(const std::string& courseId) {
   // The pending file's escaping, under a name of its own.
-  std::string pending = pendingFileName(courseId);
-  return "course-" + pending.substr(std::string("pending-").size());
+  const std::string pending = pendingFileName(courseId);
+  const std::size_t prefix = std::string_view("pending-").size();
+  const std::size_t suffix = std::string_view(".json").size();
+  return "course-" + pending.substr(prefix, pending.size() - prefix - suffix) + ".kept";
 }
 
-std::string rosterCacheText(const CourseInfo& course) {
-  Json roster = Json::object();
-  appendMember(roster, "students", enrollmentRecords(course.studentsById));
-  appendMember(roster, "staff", enrollmentRecords(course.staffById));
-  Json groups = Json::array();
-  for (const auto& [id, group] : course.groupsById)
-    groups.push_back(
-        Json::array({group.id, group.name, group.membersCount, textArray(group.members)}));
-  appendMember(roster, "groups", std::move(groups));
-  Json assignmentGroups = Json::array();
-  for (const auto& [name, group] : course.assignmentGroupsByName) {
-    Json assignments = Json::array();
-    for (const Assignment& a : group.assignments)
-      assignments.push_back(Json::array({a.id, a.name, a.pointsPossible}));
-    assignmentGroups.push_back(Json::array({group.name, std::move(assignments)}));
+std::string rosterCacheBytes(const CourseInfo& course) {
+  std::string out;
+  Writer w(out);
+  writeEnrollments(w, course.studentsById);
+  writeEnrollments(w, course.staffById);
+  w.u32(static_cast<std::uint32_t>(course.groupsById.size()));
+  for (const auto& [id, group] : course.groupsById) {
+    w.text(group.id);
+    w.text(group.name);
+    w.i64(group.membersCount);
+    w.texts(group.members);
   }
-  appendMember(roster, "assignmentGroups", std::move(assignmentGroups));
-  return compactJson(roster);
+  w.u32(static_cast<std::uint32_t>(course.assignmentGroupsByName.size()));
+  for (const auto& [name, group] : course.assignmentGroupsByName) {
+    w.text(group.name);
+    w.u32(static_cast<std::uint32_t>(group.assignments.size()));
+    for (const Assignment& a : group.assignments) {
+      w.text(a.id);
+      w.text(a.name);
+      w.f64(a.pointsPossible);
+    }
+  }
+  return out;
 }
 
-std::string courseCacheText(const std::string& courseId, DateTime loadedAt,
-                            const std::optional<User>& self, const std::string& rosterText,
-                            const CourseInfo& course) {
+std::string courseCacheBytes(const std::string& courseId, DateTime loadedAt,
+                             const std::optional<User>& self, const std::string& rosterBytes,
+                             const CourseInfo& course) {
   // Every waiting submission, in the order Canvas listed them.
   std::vector<const Submission*> waiting;
   for (const auto& [grader, list] : course.ungradedByGrader)
@@ -179,40 +216,57 @@ std::string courseCacheText(const std::string& courseId, DateTime loadedAt,
   for (const Submission& s : course.ungradedWithoutGrader) waiting.push_back(&s);
   std::sort(waiting.begin(), waiting.end(),
             [](const Submission* a, const Submission* b) { return a->listed < b->listed; });
-  Json ungraded = Json::array();
-  for (const Submission* s : waiting) ungraded.push_back(submissionRecord(*s));
 
-  std::string out = "{\"format\":" + std::to_string(kCourseCacheFormat) +
-                    ",\"courseId\":" + compactJson(Json(courseId)) +
-                    ",\"loadedAt\":" + std::to_string(loadedAt.unixMicroseconds()) +
-                    ",\"self\":" + compactJson(userRecord(self)) + ",\"roster\":" + rosterText +
-                    ",\"config\":" + compactJson(course.configFile.toJson()) +
-                    ",\"configUpdatedAt\":" +
-                    (course.updatedAt ? std::to_string(course.updatedAt->unixMicroseconds())
-                                      : std::string("null")) +
-                    ",\"ungraded\":" + compactJson(ungraded) + "}";
+  std::string out;
+  out.reserve(rosterBytes.size() + waiting.size() * 48 + 4096);
+  Writer w(out);
+  w.raw(kMagic);
+  w.u32(kCourseCacheFormat);
+  w.text(courseId);
+  w.i64(loadedAt.unixMicroseconds());
+  writeUser(w, self);
+  w.raw(rosterBytes);
+  w.text(compactJson(course.configFile.toJson()));
+  w.flag(course.updatedAt.has_value());
+  if (course.updatedAt) w.i64(course.updatedAt->unixMicroseconds());
+  w.u32(static_cast<std::uint32_t>(waiting.size()));
+  for (const Submission* s : waiting) {
+    w.text(s->id);
+    w.text(s->assignmentId);
+    w.text(s->userId);
+    w.maybeText(s->groupId);
+    w.i64(s->submittedAt.unixMicroseconds());
+    w.maybeText(s->userName);
+    w.maybeText(s->assignmentName);
+  }
   return out;
 }
 
-KeptLoad fillFromCache(CourseInfo& course, const std::string& courseId, const std::string& text) {
-  const Json json = parseJson(text);
-  requireObject(json, "The course cache");
-  const Json& format = member(json, "format");
-  if (!format.is_number_integer() || format.get<int>() != kCourseCacheFormat)
-    throw FormatError("The course cache has another format");
-  if (member(json, "courseId") != Json(courseId))
-    throw FormatError("The course cache is another course's");
-  KeptLoad kept{DateTime::fromUnixMicroseconds(integer(member(json, "loadedAt"))),
-                readUser(member(json, "self"))};
+KeptLoad fillFromCache(CourseInfo& course, const std::string& courseId, const std::string& bytes) {
+  Reader r(bytes);
+  if (bytes.compare(0, kMagic.size(), kMagic) != 0) throw FormatError("Not a kept course");
+  r.raw(kMagic.size());
+  if (r.u32() != kCourseCacheFormat) throw FormatError("The kept course has another format");
+  if (r.text() != courseId) throw FormatError("The kept course is another course's");
+  KeptLoad kept;
+  kept.loadedAt = DateTime::fromUnixMicroseconds(r.i64());
+  kept.self = readUser(r);
 
   CourseInfo filled(course.name);
-  readRoster(filled, member(json, "roster"));
-  filled.configFile = ConfigFile::fromJson(member(json, "config"));
-  const Json& updatedAt = member(json, "configUpdatedAt");
-  if (!updatedAt.is_null()) filled.updatedAt = DateTime::fromUnixMicroseconds(integer(updatedAt));
-  std::vector<Submission> waiting;
-  for (const Json& item : requireArray(member(json, "ungraded"), "ungraded"))
-    waiting.push_back(readSubmission(item));
+  readRoster(r, filled);
+  filled.configFile = ConfigFile::fromJson(parseJson(r.text()));
+  if (r.flag()) filled.updatedAt = DateTime::fromUnixMicroseconds(r.i64());
+  std::vector<Submission> waiting(r.count(23));
+  for (Submission& s : waiting) {
+    s.id = r.text();
+    s.assignmentId = r.text();
+    s.userId = r.text();
+    s.groupId = r.maybeText();
+    s.submittedAt = DateTime::fromUnixMicroseconds(r.i64());
+    s.userName = r.maybeText();
+    s.assignmentName = r.maybeText();
+  }
+  if (!r.atEnd()) throw FormatError("The kept course has bytes after its end");
   filled.setUngradedSubmissions(std::move(waiting));
   course = std::move(filled);
   return kept;

@@ -259,7 +259,7 @@ class ServerInfoNotifier {
   // load found it (a student who left is not kept), and when that load was.
   struct KeptCourse {
     DateTime loadedAt;
-    std::string rosterText;
+    std::string rosterBytes;
   };
   std::map<std::string, KeptCourse> kept_;
   void keepCourse(const std::string& courseId);

@@ -223,7 +223,7 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWa
   stopAt(4);
   stopIfCancelled(watch);
   if (courseInfo(courseId)) {
-    kept_[courseId] = KeptCourse{DateTime::now(), rosterCacheText(found)};
+    kept_[courseId] = KeptCourse{DateTime::now(), rosterCacheBytes(found)};
     keepCourse(courseId);
   }
   notifyListeners();

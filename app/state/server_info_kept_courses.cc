@@ -57,13 +57,15 @@ Task<std::optional<DateTime>> ServerInfoNotifier::openKeptCourse(std::string cou
     g_unlink(path.c_str());
     co_return std::nullopt;
   }
+  // Filed again only when what the copy said of the arrangement was changed.
   if (read) {
     info->configFile = std::move(read->first);
     info->updatedAt = read->second;
-  } else {
+    info->fileUngradedAgain();
+  } else if (!sync.pending.changes().empty()) {
     for (const ConfigChange& change : sync.pending.changes()) applyChange(info->configFile, change);
+    info->fileUngradedAgain();
   }
-  info->fileUngradedAgain();
   // The copy is this account's (Sign Out removes it): without a network, claims name that user.
   if (!currentUser) currentUser = kept.self;
   kept_[courseId] = KeptCourse{kept.loadedAt, {}};
@@ -75,9 +77,9 @@ void ServerInfoNotifier::keepCourse(const std::string& courseId) {
   CourseInfo* info = courseInfo(courseId);
   auto found = kept_.find(courseId);
   if (!info || found == kept_.end()) return;
-  if (found->second.rosterText.empty()) found->second.rosterText = rosterCacheText(*info);
-  spawn(writeKeptCourse(courseId, courseCacheText(courseId, found->second.loadedAt, currentUser,
-                                                  found->second.rosterText, *info)));
+  if (found->second.rosterBytes.empty()) found->second.rosterBytes = rosterCacheBytes(*info);
+  spawn(writeKeptCourse(courseId, courseCacheBytes(courseId, found->second.loadedAt, currentUser,
+                                                   found->second.rosterBytes, *info)));
 }
 
 Task<void> ServerInfoNotifier::writeKeptCourse(std::string courseId, std::string text) {

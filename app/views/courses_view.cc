@@ -143,7 +143,7 @@ Task<void> CoursesView::_loadCourse(CourseRow course) {
   // A course loaded before, in this run or an earlier one, opens at once on that copy and is
   // loaded again behind it; any other course is loaded behind the cover first.
   opening_ = true;
-  const bool kept = (co_await context_.state().openKeptCourse(course.id)).has_value();
+  const std::optional<DateTime> kept = co_await context_.state().openKeptCourse(course.id);
   if (!alive) co_return;
   opening_ = false;
   if (kept) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/platform/errors.h"
+#include "app/state/course_cache.h"
 #include "app/views/claim_panel.h"
 #include "tests/support/course_fixture.h"
 
@@ -17,7 +19,7 @@ using Part = KeyedTree::Part;
 class KeptCourseTest : public testing::CourseFixture {
  protected:
   static std::string keptFile() {
-    return std::string(g_getenv("XDG_CACHE_HOME")) + "/" GRADELOOM_APP_ID "/course-118.json";
+    return std::string(g_getenv("XDG_CACHE_HOME")) + "/" GRADELOOM_APP_ID "/course-118.kept";
   }
   // Opens the course, and waits until its load and first refresh are kept.
   void loadAndKeep() {
@@ -84,7 +86,7 @@ TEST_F(KeptCourseTest, OnlineTheKeptCopyShowsWhileTheCourseLoadsBehindIt) {
 TEST_F(KeptCourseTest, ADamagedCopyIsRemovedAndTheCourseLoadsBehindTheCover) {
   loadAndKeep();
   closeApp();
-  ASSERT_TRUE(g_file_set_contents(keptFile().c_str(), "{\"format\":1,\"courseId\":", -1, nullptr));
+  ASSERT_TRUE(g_file_set_contents(keptFile().c_str(), "GRADELOOM KEPT COURSE\n\1\0", -1, nullptr));
   start();
   ASSERT_TRUE(runUntil([this] { return courses().shownRows().size() == 3; }));
   courses().pressCourse("118");
@@ -95,10 +97,17 @@ TEST_F(KeptCourseTest, ADamagedCopyIsRemovedAndTheCourseLoadsBehindTheCover) {
   std::string text;
   ASSERT_TRUE(runUntil([&] {
     gchar* contents = nullptr;
-    if (!g_file_get_contents(keptFile().c_str(), &contents, nullptr, nullptr)) return false;
-    text = contents;
+    gsize size = 0;
+    if (!g_file_get_contents(keptFile().c_str(), &contents, &size, nullptr)) return false;
+    text.assign(contents, size);
     g_free(contents);
-    return text.find("\"ungraded\"") != std::string::npos;
+    CourseInfo read("Data Structures (Fall)");
+    try {
+      fillFromCache(read, "118", text);
+    } catch (const FormatError&) {
+      return false;
+    }
+    return read.studentsById.size() == 8;
   })) << "written again whole after the load";
 }
 

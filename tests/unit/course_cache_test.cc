@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/platform/errors.h"
 #include "app/views/rows/course_freshness.h"
 #include "tests/support/course_records.h"
@@ -55,15 +57,15 @@ CourseInfo sampleCourse() {
   return course;
 }
 
-std::string sampleText(const CourseInfo& course, const std::string& id = "118") {
-  return courseCacheText(id, DateTime::fromUnixMicroseconds(42),
-                         course.staffById.find("2411")->user, rosterCacheText(course), course);
+std::string sampleBytes(const CourseInfo& course, const std::string& id = "118") {
+  return courseCacheBytes(id, DateTime::fromUnixMicroseconds(42),
+                          course.staffById.find("2411")->user, rosterCacheBytes(course), course);
 }
 
 TEST(CourseCache, AKeptCourseComesBackAsItWasLoaded) {
   const CourseInfo original = sampleCourse();
   CourseInfo back("Data Structures");
-  const KeptLoad kept = fillFromCache(back, "118", sampleText(original));
+  const KeptLoad kept = fillFromCache(back, "118", sampleBytes(original));
   EXPECT_EQ(kept.loadedAt.unixMicroseconds(), 42);
   EXPECT_EQ(kept.self, original.staffById.find("2411")->user) << "who claims offline";
   EXPECT_EQ(back.studentsById, original.studentsById);
@@ -83,7 +85,7 @@ TEST(CourseCache, AKeptCourseComesBackAsItWasLoaded) {
 
 struct Refused {
   const char* what;
-  std::string text;
+  std::string bytes;
   const char* courseId = "118";
 };
 
@@ -92,33 +94,48 @@ class CourseCacheRefusal : public ::testing::TestWithParam<Refused> {};
 TEST_P(CourseCacheRefusal, LeavesTheCourseAsItWas) {
   CourseInfo course("Shown");
   course.fileEnrollment(person("9", "Still here", "StudentEnrollment"));
-  EXPECT_THROW(fillFromCache(course, GetParam().courseId, GetParam().text), FormatError)
+  EXPECT_THROW(fillFromCache(course, GetParam().courseId, GetParam().bytes), FormatError)
       << GetParam().what;
   EXPECT_EQ(course.studentsById.keys(), std::vector<std::string>{"9"});
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+// The sample's bytes with the format number after the header replaced.
+std::string withFormat(std::uint32_t format) {
+  std::string bytes = sampleBytes(sampleCourse());
+  const std::size_t at = std::string("GRADELOOM KEPT COURSE\n").size();
+  std::memcpy(bytes.data() + at, &format, sizeof format);
+  return bytes;
+}
+
+// Every length the sample can be cut to fails to read; none reads as a shorter course.
+TEST(CourseCache, EveryCutIsRefused) {
+  const std::string bytes = sampleBytes(sampleCourse());
+  for (std::size_t size = 0; size < bytes.size(); ++size) {
+    CourseInfo course("Shown");
+    EXPECT_THROW(fillFromCache(course, "118", bytes.substr(0, size)), FormatError) << size;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CourseCacheRefusal,
-    ::testing::Values(Refused{"another format",
-                              replaced(sampleText(sampleCourse()), "\"format\":1", "\"format\":0")},
-                      Refused{"another course's", sampleText(sampleCourse()), "119"},
-                      Refused{"cut short", sampleText(sampleCourse()).substr(0, 300)},
-                      Refused{"a record of another length",
-                              replaced(sampleText(sampleCourse()), "[\"g2\",\"Empty lab\",0,[]]",
-                                       "[\"g2\",\"Empty lab\",0]")},
-                      Refused{"a time that is no number",
-                              replaced(sampleText(sampleCourse()), "\"loadedAt\":42",
-                                       "\"loadedAt\":\"42\"")},
-                      Refused{"not an object", "[]"}));
+    ::testing::Values(Refused{"an older format", withFormat(0)},
+                      Refused{"a newer format", withFormat(kCourseCacheFormat + 1)},
+                      Refused{"another course's", sampleBytes(sampleCourse()), "119"},
+                      Refused{"bytes after the end", sampleBytes(sampleCourse()) + "x"},
+                      Refused{"a count larger than the file",
+                              [] {
+                                std::string bytes = sampleBytes(sampleCourse());
+                                // The last submission's count field is its neighbourhood: set
+                                // every byte of the tail to 0xFF.
+                                bytes.replace(bytes.size() - 8, 8, std::string(8, '\xff'));
+                                return bytes;
+                              }()},
+                      Refused{"the JSON pending file", R"({"version":1,"changes":[]})"},
+                      Refused{"nothing", ""}));
 
 TEST(CourseCache, TheFileNameCannotLeaveTheFolder) {
-  EXPECT_EQ(courseCacheFileName("118"), "course-118.json");
-  EXPECT_EQ(courseCacheFileName("../x"), "course-%2E%2E%2Fx.json");
+  EXPECT_EQ(courseCacheFileName("118"), "course-118.kept");
+  EXPECT_EQ(courseCacheFileName("../x"), "course-%2E%2E%2Fx.kept");
 }
 
 TEST(CourseFreshness, SaysHowOldTheShownCopyIs) {

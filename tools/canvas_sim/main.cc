@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -23,6 +24,7 @@ gboolean quit(gpointer loop) {
 int main(int argc, char** argv) {
   canvas_sim::Json data = canvas_sim::sampleDataSet();
   const char* infoFile = nullptr;
+  unsigned latencyMs = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
       std::ifstream in(argv[++i]);
@@ -44,10 +46,13 @@ int main(int argc, char** argv) {
       data = canvas_sim::demoDataSet(kDemoSeed, g_get_real_time() / G_USEC_PER_SEC);
     } else if (std::strcmp(argv[i], "--info") == 0 && i + 1 < argc) {
       infoFile = argv[++i];
+    } else if (std::strcmp(argv[i], "--latency") == 0 && i + 1 < argc) {
+      // Milliseconds before every answer, as a real server far away takes.
+      latencyMs = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else {
       std::fprintf(stderr,
                    "usage: canvas-sim [--data FILE.json | --large | --sizes S,G,SUB | --demo] "
-                   "[--info FILE]\n");
+                   "[--info FILE] [--latency MS]\n");
       return 2;
     }
   }
@@ -55,6 +60,7 @@ int main(int argc, char** argv) {
   canvas_sim::Simulator simulator(data);
   // The demo runs for hours: keep only the latest requests.
   simulator.setRequestLimit(1000);
+  simulator.setLatency(latencyMs);
   // What it has sent, for benchmarks that compare memory with the data received.
   simulator.route("GET", "/sim/stats", [&simulator](const canvas_sim::RecordedRequest&) {
     canvas_sim::Reply reply;
