@@ -119,6 +119,7 @@ def program_environment(work, values):
     env = dict(os.environ)
     env.pop("NO_AT_BRIDGE", None)
     env["XDG_DATA_HOME"] = os.path.join(work, "data")
+    env["XDG_CACHE_HOME"] = os.path.join(work, "cache")
     env["SSL_CERT_FILE"] = values["certificate"]
     return env
 
