@@ -1,6 +1,7 @@
 #include "app/views/claim_panel.h"
 
 #include "app/views/rows/name_search.h"
+#include "app/views/undo_message.h"
 
 namespace gradeloom {
 
@@ -81,6 +82,19 @@ void ClaimPanel::rebuild() {
     std::erase_if(shown,
                   [&](const KeyedRow& row) { return !nameMatches(row.nameForActions(), query); });
   tree_.show(std::move(shown));
+}
+
+void ClaimPanel::setGrader(const std::string& subject, std::optional<std::string> graderId) {
+  // The row's name as shown (a group's row is keyed by its name, not its id).
+  std::string name = subject;
+  for (const std::string& key : tree_.topKeys())
+    if (const KeyedRow* row = tree_.rowAt({key}); row && row->subject == subject)
+      name = row->nameForActions();
+  const std::string message = (graderId ? "Claimed " : "Released ") + name;
+  std::vector<std::pair<std::string, ConfigEntry>> change;
+  change.emplace_back(subject, entryFor(subject, std::move(graderId)));
+  offerUndo(context_, courseId_, message,
+            context_.state().applyBatch(courseId_, std::move(change)));
 }
 
 void ClaimPanel::claim(const std::string& subject) {

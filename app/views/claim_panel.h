@@ -41,14 +41,17 @@ class ClaimPanel : public Gtk::Box {
   virtual std::string heading(const CourseInfo* course) const = 0;
   virtual std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,
                                      const std::optional<std::string>& me) const = 0;
-  // Stores the claim (a grader) or its release (none) for the row's subject.
-  virtual void setGrader(const std::string& subject, std::optional<std::string> graderId) = 0;
+  // The entry that stores the claim (a grader) or its release (none) for the row's subject.
+  virtual ConfigEntry entryFor(const std::string& subject,
+                               std::optional<std::string> graderId) const = 0;
   virtual DivisionRequest::What divides() const = 0;
 
   AppContext& context_;
 
  private:
   void claim(const std::string& subject);
+  // Stores the claim or release, with Undo in the bottom message.
+  void setGrader(const std::string& subject, std::optional<std::string> graderId);
 
   const std::string courseId_;
   StudentGroupFilter filter_ = StudentGroupFilter::all;

@@ -1,5 +1,6 @@
 #include "app/views/divide_dialog.h"
 
+#include "app/views/undo_message.h"
 #include "app/widgets/toast.h"
 
 namespace gradeloom {
@@ -139,20 +140,12 @@ void DivideDialog::apply() {
     else
       changes.emplace_back(item.id, GroupGrading(item.id, item.staffId));
   }
-  ServerInfoNotifier& state = context_.state();
-  auto batch = std::make_shared<std::vector<ServerInfoNotifier::BatchChange>>(
-      state.applyBatch(courseId_, std::move(changes)));
-  const std::string message = "Divided " + what(what_, batch->size()) + " among " +
+  std::vector<ServerInfoNotifier::BatchChange> batch =
+      context_.state().applyBatch(courseId_, std::move(changes));
+  const std::string message = "Divided " + what(what_, batch.size()) + " among " +
                               std::to_string(plan_.shares.size()) + " staff";
-  const std::string courseId = courseId_;
-  AppContext& context = context_;
   hide();
-  context.toast.show(message, 30, "Undo", [&context, courseId, batch] {
-    const std::size_t undone = context.state().undoBatch(courseId, *batch);
-    if (undone < batch->size())
-      context.toast.show(std::to_string(undone) + " of " + std::to_string(batch->size()) +
-                         " put back; the others were changed since.");
-  });
+  offerUndo(context_, courseId_, message, std::move(batch));
 }
 
 }  // namespace gradeloom

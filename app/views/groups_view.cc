@@ -17,8 +17,9 @@ std::vector<KeyedRow> GroupsView::rows(const CourseInfo* course, StudentGroupFil
   return groupRows(course, filter, me);
 }
 
-void GroupsView::setGrader(const std::string& groupId, std::optional<std::string> graderId) {
-  context_.state().setGroupGrading(courseId(), GroupGrading(groupId, std::move(graderId)), groupId);
+ConfigEntry GroupsView::entryFor(const std::string& subject,
+                                 std::optional<std::string> graderId) const {
+  return GroupGrading(subject, std::move(graderId));
 }
 
 }  // namespace gradeloom

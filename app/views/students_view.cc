@@ -19,9 +19,9 @@ std::vector<KeyedRow> StudentsView::rows(const CourseInfo* course, StudentGroupF
   return studentRows(course, filter, me);
 }
 
-void StudentsView::setGrader(const std::string& studentId, std::optional<std::string> graderId) {
-  context_.state().setStudentGrading(courseId(), StudentGrading(studentId, std::move(graderId)),
-                                     studentId);
+ConfigEntry StudentsView::entryFor(const std::string& subject,
+                                   std::optional<std::string> graderId) const {
+  return StudentGrading(subject, std::move(graderId));
 }
 
 }  // namespace gradeloom

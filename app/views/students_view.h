@@ -15,7 +15,8 @@ class StudentsView : public ClaimPanel {
   std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,
                              const std::optional<std::string>& me) const override;
   DivisionRequest::What divides() const override { return DivisionRequest::What::students; }
-  void setGrader(const std::string& studentId, std::optional<std::string> graderId) override;
+  ConfigEntry entryFor(const std::string& subject,
+                       std::optional<std::string> graderId) const override;
 };
 
 }  // namespace gradeloom

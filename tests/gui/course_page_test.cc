@@ -234,8 +234,9 @@ TEST_F(CoursePageTest, DivideInOneUploadAndUndo) {
   EXPECT_EQ(page()->staff().rows()[2]->row().lines[1], "4 students");
   EXPECT_EQ(root().toast().text(), "Divided 8 students among 2 staff");
 
-  // Changed in between: it stays as it is now.
-  students().press({"3101", "3101_grader"}, Part::release);
+  // Changed in between (not through the panel, whose own message would replace this one): it
+  // stays as it is now.
+  state().setStudentGrading("118", StudentGrading("3101", std::nullopt), "3101");
   ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3101").empty(); }));
   ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
   root().toast().actionButton().clicked();
@@ -243,6 +244,39 @@ TEST_F(CoursePageTest, DivideInOneUploadAndUndo) {
   for (const char* id : {"3102", "3103", "3104", "3105", "3106", "3107"})
     EXPECT_EQ(serverGrader("students", id), "") << id;
   EXPECT_EQ(root().toast().text(), "7 of 8 put back; the others were changed since.");
+}
+
+// A single claim or release says so at the bottom with Undo; Undo puts back what was there,
+// unless the entry was changed since.
+TEST_F(CoursePageTest, AClaimOrAReleaseIsUndoneFromItsMessage) {
+  startWithCourses();
+  openCourse();
+  students().press({"3101"}, Part::claim);
+  EXPECT_EQ(root().toast().text(), "Claimed Amara Okafor");
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3101") == kMe; }));
+  root().toast().actionButton().clicked();
+  EXPECT_EQ(students().rowAt({"3101"})->claimText, "claim");
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3101").empty(); }));
+
+  students().press({"3101"}, Part::claim);
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3101") == kMe; }));
+  students().press({"3101", "3101_grader"}, Part::release);
+  EXPECT_EQ(root().toast().text(), "Released Amara Okafor");
+  root().toast().actionButton().clicked();
+  EXPECT_EQ(students().rowAt({"3101"})->claimText, "claimed") << "the claim is back";
+  ASSERT_TRUE(
+      runUntil([&] { return serverGrader("students", "3101") == kMe && !state().uploading(); }));
+
+  const std::string groupKey = groups().topKeys()[0];
+  const std::string group = groups().rowAt({groupKey})->subject;
+  groups().press({groupKey}, Part::claim);
+  EXPECT_EQ(root().toast().text(), "Claimed " + groups().rowAt({groupKey})->nameForActions());
+  // Taken by someone else since: Undo leaves it.
+  state().setGroupGrading("118", GroupGrading(group, "2412"), group);
+  root().toast().actionButton().clicked();
+  EXPECT_EQ(root().toast().text(), "Not undone: it was changed since.");
+  ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
+  EXPECT_EQ(serverGrader("groups", group), "2412");
 }
 
 TEST_F(CoursePageTest, FiltersNarrowTheListAndKeepExpansion) {
