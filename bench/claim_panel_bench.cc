@@ -100,6 +100,35 @@ void BM_RebuildAfterAClaim(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildAfterAClaim)->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// A course shown from its kept copy, then the background load's result applied in one go, as
+// a refresh does: every enrollment, group and member filed again (in place), then both panels
+// rebuilt. The main loop is held for that long; at 60 frames a second, more than 33 ms would
+// drop more than two frames.
+void BM_ApplyARefreshedLoad(benchmark::State& state) {
+  CourseInfo course = bigCourse();
+  Panels panels;
+  panels.show(course);
+  const std::vector<Enrollment> enrollments = course.students();
+  const std::vector<Group> groups = course.groups();
+  double longest = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const Enrollment& enrollment : enrollments) course.fileEnrollment(enrollment);
+    for (const Group& group : groups) {
+      Group& filed = course.groupsById.set(group.id, group);
+      filed.members.clear();
+      for (const std::string& member : group.members) filed.members.push_back(member);
+    }
+    panels.show(course);
+    longest = std::max(
+        longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+  }
+  state.counters["longest_ms"] = longest;
+  state.counters["frames_dropped"] = std::floor(longest / (1000.0 / 60));
+}
+BENCHMARK(BM_ApplyARefreshedLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // The ratio the target is about, measured in this run: medians of paired runs.
 void printRatio() {
   using Clock = std::chrono::steady_clock;
