@@ -5,16 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-namespace gradeloom {
+#include "app/platform/gobject_ptr.h"
 
-namespace {
-struct DateTimeUnref {
-  void operator()(GDateTime* d) const noexcept {
-    if (d) g_date_time_unref(d);
-  }
-};
-using GDateTimePtr = std::unique_ptr<GDateTime, DateTimeUnref>;
-}  // namespace
+namespace gradeloom {
 
 DateTime DateTime::now() { return DateTime(g_get_real_time()); }
 
@@ -51,6 +44,13 @@ std::string DateTime::toIso8601() const {
     std::snprintf(fraction, sizeof fraction, "%06d", static_cast<int>(micros));
   }
   return out + fraction + "Z";
+}
+
+std::string localText(const DateTime& time, const char* format) {
+  GDateTimePtr local(g_date_time_new_from_unix_local(time.unixMicroseconds() / 1000000));
+  if (!local) return {};
+  GCharPtr text(g_date_time_format(local.get(), format));
+  return text ? std::string(text.get()) : std::string();
 }
 
 std::string elapsedWords(const DateTime& since, const DateTime& now) {

@@ -29,6 +29,10 @@ class DateTime {
   std::int64_t us_ = 0;
 };
 
+// `time` in the user's own zone, formatted as g_date_time_format does ("%Y-%m-%d %H:%M"); empty
+// when it cannot be.
+std::string localText(const DateTime& time, const char* format);
+
 // How long from `since` to `now`, in the largest whole unit: "3 days", "1 hour", "12 minutes",
 // "less than a minute" (also for a time in the future).
 std::string elapsedWords(const DateTime& since, const DateTime& now);

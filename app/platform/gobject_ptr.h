@@ -9,6 +9,17 @@
 
 namespace gradeloom {
 
+// An owning pointer for a C handle released by `release` (called only on a handle, never on
+// null): `CPtr<GDateTime, g_date_time_unref>`.
+template <typename T, auto release>
+struct CRelease {
+  void operator()(T* p) const noexcept {
+    if (p) release(p);
+  }
+};
+template <typename T, auto release>
+using CPtr = std::unique_ptr<T, CRelease<T, release>>;
+
 struct GObjectUnref {
   void operator()(gpointer p) const noexcept {
     if (p) g_object_unref(p);
@@ -23,24 +34,14 @@ GObjectPtr<T> adopt(T* p) {
   return GObjectPtr<T>(p);
 }
 
-struct GFreeDeleter {
-  void operator()(gpointer p) const noexcept { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
-
-struct GBytesUnref {
-  void operator()(GBytes* b) const noexcept {
-    if (b) g_bytes_unref(b);
-  }
-};
-using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
-
-struct GUriUnref {
-  void operator()(GUri* u) const noexcept {
-    if (u) g_uri_unref(u);
-  }
-};
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+// Memory from g_malloc: texts and arrays a GLib call hands over.
+template <typename T>
+using GFreePtr = CPtr<T, g_free>;
+using GCharPtr = GFreePtr<char>;
+using GBytesPtr = CPtr<GBytes, g_bytes_unref>;
+using GUriPtr = CPtr<GUri, g_uri_unref>;
+using GDateTimePtr = CPtr<GDateTime, g_date_time_unref>;
+using GVariantPtr = CPtr<GVariant, g_variant_unref>;
 
 // Collects a GError from a C call: `GErrorSlot err; f(..., err.out()); if (err) ...`.
 class GErrorSlot {

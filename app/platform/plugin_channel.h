@@ -7,18 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "app/platform/gobject_ptr.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/task.h"
 #include "engine/plugin_registry.h"
 
 namespace gradeloom {
-
-struct GVariantUnref {
-  void operator()(GVariant* v) const noexcept {
-    if (v) g_variant_unref(v);
-  }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 
 class PluginChannel {
  public:

@@ -18,11 +18,10 @@ const std::vector<std::string> kTeachingRoles = {"TeacherEnrollment", "TaEnrollm
 
 std::u16string utf16(const std::string& text) {
   glong length = 0;
-  gunichar2* converted = g_utf8_to_utf16(text.c_str(), -1, nullptr, &length, nullptr);
+  GFreePtr<gunichar2> converted(g_utf8_to_utf16(text.c_str(), -1, nullptr, &length, nullptr));
   if (!converted) return std::u16string(text.begin(), text.end());
-  std::u16string out(reinterpret_cast<char16_t*>(converted), static_cast<std::size_t>(length));
-  g_free(converted);
-  return out;
+  return std::u16string(reinterpret_cast<char16_t*>(converted.get()),
+                        static_cast<std::size_t>(length));
 }
 
 }  // namespace

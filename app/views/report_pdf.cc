@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "app/platform/gobject_ptr.h"
+
 namespace gradeloom {
 
 namespace {
@@ -52,11 +54,8 @@ class PageWriter {
   }
 
  private:
-  struct LayoutDeleter {
-    void operator()(PangoLayout* l) const { g_object_unref(l); }
-  };
   cairo_t* cairo_;
-  std::unique_ptr<PangoLayout, LayoutDeleter> layout_;
+  GObjectPtr<PangoLayout> layout_;
   double y_ = kMargin;
 };
 

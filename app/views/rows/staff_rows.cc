@@ -124,16 +124,8 @@ std::string waitWords(const DateTime& since, const DateTime& now) {
 }
 
 std::string localTimeText(const DateTime& time) {
-  GDateTime* utc = g_date_time_new_from_unix_utc(time.unixMicroseconds() / 1000000);
-  if (!utc) return time.toIso8601();
-  GDateTime* local = g_date_time_to_local(utc);
-  g_date_time_unref(utc);
-  if (!local) return time.toIso8601();
-  gchar* text = g_date_time_format(local, "%Y-%m-%d %H:%M:%S %:z");
-  g_date_time_unref(local);
-  std::string result = text ? text : time.toIso8601();
-  g_free(text);
-  return result;
+  std::string text = localText(time, "%Y-%m-%d %H:%M:%S %:z");
+  return text.empty() ? time.toIso8601() : text;
 }
 
 ClaimedItems claimedItems(const CourseInfo& course, const ConfigFile& config,
