@@ -16,6 +16,7 @@
 #include "app/state/course_cache.h"
 #include "app/state/server_info.h"
 #include "bench/bench_platform.h"
+#include "bench/big_course_load.h"
 #include "bench/sim_process.h"
 
 namespace gradeloom {
@@ -29,34 +30,10 @@ double cpuSeconds() {
 
 double wallSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 
-Task<void> load(ServerInfoNotifier* state, bool* done) {
-  try {
-    co_await state->populateCourse("118");
-    co_await state->getUngraded("118");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "load failed: %s\n", e.what());
-  }
-  *done = true;
-}
-
 Task<void> reopen(ServerInfoNotifier* state, bool* done) {
   const std::optional<DateTime> kept = co_await state->openKeptCourse("118");
   if (!kept) std::fprintf(stderr, "no kept copy\n");
   *done = true;
-}
-
-Task<void> bytesServed(ServerInfoNotifier* state, double* out, bool* done) {
-  HttpResponse response = co_await state->get("/sim/stats");
-  *out = Json::parse(response.body)["bytes_served"].get<double>();
-  *done = true;
-}
-
-double served(ServerInfoNotifier& state) {
-  double bytes = 0;
-  bool done = false;
-  spawn(bytesServed(&state, &bytes, &done));
-  runUntilDone(done);
-  return bytes;
 }
 
 // Lets the writes the load started finish.
@@ -81,9 +58,7 @@ void BM_KeptBigCourse(benchmark::State& bench) {
     auto loaded = signedIn(server);
     const double before = served(*loaded);
     double wall = wallSeconds(), cpu = cpuSeconds();
-    bool done = false;
-    spawn(load(loaded.get(), &done));
-    runUntilDone(done);
+    loadWhole(*loaded);
     const double loadWall = wallSeconds() - wall, loadCpuWithKeeping = cpuSeconds() - cpu;
     const double json = served(*loaded) - before;
     settle(*loaded);
@@ -115,7 +90,7 @@ void BM_KeptBigCourse(benchmark::State& bench) {
     auto reopened = signedIn(server);
     wall = wallSeconds();
     cpu = cpuSeconds();
-    done = false;
+    bool done = false;
     spawn(reopen(reopened.get(), &done));
     runUntilDone(done);
     const double readWall = wallSeconds() - wall, readCpu = cpuSeconds() - cpu;

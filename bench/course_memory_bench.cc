@@ -13,6 +13,7 @@
 
 #include "app/state/server_info.h"
 #include "bench/bench_platform.h"
+#include "bench/big_course_load.h"
 #include "bench/sim_process.h"
 
 namespace gradeloom {
@@ -30,30 +31,6 @@ double statusBytes(const std::string& field) {
 // Restarts the peak resident figure (VmHWM) from the current one.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-Task<void> bytesServed(ServerInfoNotifier* state, double* out, bool* done) {
-  HttpResponse response = co_await state->get("/sim/stats");
-  *out = Json::parse(response.body)["bytes_served"].get<double>();
-  *done = true;
-}
-
-Task<void> load(ServerInfoNotifier* state, bool* done) {
-  try {
-    co_await state->populateCourse("118");
-    co_await state->getUngraded("118");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "load failed: %s\n", e.what());
-  }
-  *done = true;
-}
-
-double served(ServerInfoNotifier& state) {
-  double bytes = 0;
-  bool done = false;
-  spawn(bytesServed(&state, &bytes, &done));
-  runUntilDone(done);
-  return bytes;
-}
-
 void BM_BigCourseMemory(benchmark::State& bench) {
   useBenchPlatform();
   SimulatorProcess server({"--sizes", "5000,500,50000"});
@@ -68,9 +45,7 @@ void BM_BigCourseMemory(benchmark::State& bench) {
     malloc_trim(0);
     const double rssBefore = statusBytes("VmRSS");
     resetPeak();
-    bool done = false;
-    spawn(load(state.get(), &done));
-    runUntilDone(done);
+    loadWhole(*state);
     const double peak = statusBytes("VmHWM") - rssBefore;
     const double addedUntrimmed = statusBytes("VmRSS") - rssBefore;
     malloc_trim(0);

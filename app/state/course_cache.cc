@@ -174,11 +174,7 @@ void readRoster(Reader& r, CourseInfo& course) {
 }  // namespace
 
 std::string courseCacheFileName(const std::string& courseId) {
-  // The pending file's escaping, under a name of its own.
-  const std::string pending = pendingFileName(courseId);
-  const std::size_t prefix = std::string_view("pending-").size();
-  const std::size_t suffix = std::string_view(".json").size();
-  return "course-" + pending.substr(prefix, pending.size() - prefix - suffix) + ".kept";
+  return "course-" + courseIdForFileName(courseId) + ".kept";
 }
 
 std::string rosterCacheBytes(const CourseInfo& course) {

@@ -70,9 +70,9 @@ std::vector<ConfigChange> pendingChangesFromJson(const Json& json) {
   return changes;
 }
 
-std::string pendingFileName(const std::string& courseId) {
+std::string courseIdForFileName(const std::string& courseId) {
   static const char* hex = "0123456789ABCDEF";
-  std::string name = "pending-";
+  std::string name;
   for (unsigned char c : courseId) {
     if (g_ascii_isalnum(c) || c == '-' || c == '_') {
       name += static_cast<char>(c);
@@ -82,7 +82,11 @@ std::string pendingFileName(const std::string& courseId) {
       name += hex[c & 15];
     }
   }
-  return name + ".json";
+  return name;
+}
+
+std::string pendingFileName(const std::string& courseId) {
+  return "pending-" + courseIdForFileName(courseId) + ".json";
 }
 
 }  // namespace gradeloom

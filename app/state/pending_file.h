@@ -17,8 +17,10 @@ inline constexpr int kPendingFileVersion = 1;
 Json pendingChangesToJson(const PendingChanges& pending);
 // The changes of such a text; fails with FormatError (another version, a malformed change).
 std::vector<ConfigChange> pendingChangesFromJson(const Json& json);
-// The file's name for a course: the id's letters, digits, "-" and "_" as they are, every other
+// A course id as part of a file name: its letters, digits, "-" and "_" as they are, every other
 // byte as "%XX", so that no id can name another folder.
+std::string courseIdForFileName(const std::string& courseId);
+// "pending-<id>.json", the id as above.
 std::string pendingFileName(const std::string& courseId);
 
 }  // namespace gradeloom

@@ -126,6 +126,15 @@ class PopulateCourseTest : public testing::ConnectedFixture {
     sim().data()["groups"]["118"].push_back(
         Json{{"id", 7720}, {"name", "Team 3"}, {"members_count", 0}, {"course_id", 118}});
   }
+  // Loads course 118 afresh from `data`; returns what the load said of its progress, in order.
+  std::vector<std::string> loadTelling(canvas_sim::Json data) {
+    sim().data() = std::move(data);
+    state().courseInfos.set("118", CourseInfo("DS"));
+    std::vector<std::string> said;
+    await(state().populateCourse(
+        "118", LoadWatch{nullptr, [&said](const std::string& what) { said.push_back(what); }}));
+    return said;
+  }
 };
 
 TEST_F(PopulateCourseTest, MakesTheRequestsAndFillsTheCourse) {
@@ -230,11 +239,8 @@ TEST_F(PopulateCourseTest, ARefusedFilesSearchStillLoadsTheCourseAndSaysWhy) {
 }
 
 TEST_F(PopulateCourseTest, TellsWhatItFetchesPageByPage) {
-  sim().data() = canvas_sim::generatedDataSet(5, canvas_sim::Sizes{120, 3, 3, 4, 0});
-  state().courseInfos.set("118", CourseInfo("DS"));
-  std::vector<std::string> said;
-  LoadWatch watch{nullptr, [&said](const std::string& what) { said.push_back(what); }};
-  await(state().populateCourse("118", watch));
+  const std::vector<std::string> said =
+      loadTelling(canvas_sim::generatedDataSet(5, canvas_sim::Sizes{120, 3, 3, 4, 0}));
   auto has = [&said](const std::string& text) {
     return std::find(said.begin(), said.end(), text) != said.end();
   };
@@ -248,11 +254,8 @@ TEST_F(PopulateCourseTest, TellsWhatItFetchesPageByPage) {
 // A listing whose Link header names a numbered last page has its other pages fetched side by
 // side, and filed in page order; bookmark pages are followed one by one.
 TEST_F(PopulateCourseTest, NumberedPagesComeSideBySideInPageOrder) {
-  sim().data() = canvas_sim::generatedDataSet(5, canvas_sim::Sizes{250, 3, 120, 4, 0});
-  state().courseInfos.set("118", CourseInfo("DS"));
-  std::vector<std::string> said;
-  LoadWatch watch{nullptr, [&said](const std::string& what) { said.push_back(what); }};
-  await(state().populateCourse("118", watch));
+  const std::vector<std::string> said =
+      loadTelling(canvas_sim::generatedDataSet(5, canvas_sim::Sizes{250, 3, 120, 4, 0}));
   const CourseInfo& course = *state().courseInfo("118");
   ASSERT_EQ(course.groupsById.size(), 120u);
   std::vector<std::string> expected;
