@@ -40,12 +40,8 @@ void gl_engine_project_set_entrypoint_arguments(GlEngineProject* self, char** ar
   self->arguments = arguments ? g_strdupv(arguments) : g_new0(char*, 1);
 }
 
-char** gl_engine_project_get_entrypoint_arguments(GlEngineProject* self) {
-  return self->arguments;
-}
+char** gl_engine_project_get_entrypoint_arguments(GlEngineProject* self) { return self->arguments; }
 
-const char* gl_engine_project_get_library_path(GlEngineProject* self) {
-  return self->library_path;
-}
+const char* gl_engine_project_get_library_path(GlEngineProject* self) { return self->library_path; }
 
 const char* gl_engine_project_get_assets_path(GlEngineProject* self) { return self->assets_path; }

@@ -41,8 +41,6 @@ std::string describeError(std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);
     return "unknown error";
-  } catch (const NoCredentials&) {
-    return "NoCredentials: no Canvas host name or token is set";
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {

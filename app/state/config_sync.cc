@@ -5,6 +5,7 @@
 #include "app/platform/errors.h"
 #include "app/platform/json.h"
 #include "app/platform/task.h"
+#include "app/state/canvas_api/canvas_errors.h"
 
 namespace gradeloom {
 

@@ -22,20 +22,24 @@ void CourseInfo::fileEnrollment(Enrollment enrollment) {
 }
 
 void CourseInfo::setGroups(const Json& groups) {
-  for (const Json& element : requireArray(groups, "The group list")) {
-    Group group = Group::fromJson(element);
-    std::string key = group.id;
-    groupsById.set(key, std::move(group));
-  }
+  for (const Json& element : requireArray(groups, "The group list"))
+    fileGroup(Group::fromJson(element));
+}
+
+void CourseInfo::fileGroup(Group group) {
+  std::string key = group.id;
+  groupsById.set(key, std::move(group));
 }
 
 void CourseInfo::setAssignmentGroups(const Json& assignmentGroups) {
-  for (const Json& element : requireArray(assignmentGroups, "The assignment group list")) {
-    AssignmentGroup group = AssignmentGroup::fromJson(element);
-    for (const Assignment& a : group.assignments) assignmentsById.set(a.id, a);
-    std::string key = group.name;
-    assignmentGroupsByName.set(key, std::move(group));
-  }
+  for (const Json& element : requireArray(assignmentGroups, "The assignment group list"))
+    fileAssignmentGroup(AssignmentGroup::fromJson(element));
+}
+
+void CourseInfo::fileAssignmentGroup(AssignmentGroup group) {
+  for (const Assignment& a : group.assignments) assignmentsById.set(a.id, a);
+  std::string key = group.name;
+  assignmentGroupsByName.set(key, std::move(group));
 }
 
 std::optional<std::string> CourseInfo::graderOf(const Submission& submission) const {

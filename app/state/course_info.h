@@ -42,7 +42,11 @@ class CourseInfo {
   // Files one enrollment read already: students and staff by user id, others left out.
   void fileEnrollment(Enrollment enrollment);
   void setGroups(const Json& groups);
+  // Files one group read already, under its id (a reload keeps its place).
+  void fileGroup(Group group);
   void setAssignmentGroups(const Json& assignmentGroups);
+  // Files one assignment group read already under its name, and its assignments by id.
+  void fileAssignmentGroup(AssignmentGroup group);
   // Rebuilds the ungraded lists: one per staff member, each holding the submissions whose
   // grader (by the current configuration) is that staff member.
   void setUngradedSubmissions(std::vector<Submission> submissions);

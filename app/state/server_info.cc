@@ -1,4 +1,5 @@
-// Construction, connection settings and notification.
+// Construction, connection settings, the requests counted as this object's work, and
+// notification.
 #include "app/state/server_info.h"
 
 #include <glib.h>
@@ -8,7 +9,7 @@
 namespace gradeloom {
 
 ServerInfoNotifier::ServerInfoNotifier()
-    : client_(std::make_unique<HttpClient>()),
+    : canvas_(std::make_unique<CanvasClient>(hostname, token)),
       ownScheduler_(std::make_unique<MainLoopScheduler>()),
       scheduler_(ownScheduler_.get()) {
   spawn(readPrefs());
@@ -43,6 +44,40 @@ void ServerInfoNotifier::retire(std::unique_ptr<ServerInfoNotifier> state) {
 ServerInfoNotifier::Running::~Running() {
   // Deleted from the main loop, after the coroutine that held this has finished.
   if (--state_.running_ == 0 && state_.retired_) g_idle_add(deleteIdleRetired, nullptr);
+}
+
+Task<bool> ServerInfoNotifier::credentialsAccepted(std::string host, std::string apiToken) {
+  const Running running(*this);
+  co_return co_await canvas_->credentialsAccepted(std::move(host), std::move(apiToken));
+}
+
+Task<bool> ServerInfoNotifier::checkCredentials() {
+  const Running running(*this);
+  HttpResponse response = co_await getSelf();
+  co_return response.status == 200;
+}
+
+Task<HttpResponse> ServerInfoNotifier::get(std::string path) {
+  const Running running(*this);
+  co_return co_await canvas_->get(std::move(path));
+}
+
+Task<HttpResponse> ServerInfoNotifier::getUri(std::string uri, std::size_t maxBodyBytes) {
+  const Running running(*this);
+  co_return co_await canvas_->getUri(std::move(uri), maxBodyBytes);
+}
+
+Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams queryParams,
+                                                 ListingWatch watch) {
+  const Running running(*this);
+  co_return co_await canvas_->getPaginated(std::move(path), std::move(queryParams),
+                                           std::move(watch));
+}
+
+Task<HttpResponse> ServerInfoNotifier::postMultipart(std::vector<FormField> fields, std::string uri,
+                                                     std::vector<FilePart> files) {
+  const Running running(*this);
+  co_return co_await canvas_->postMultipart(std::move(fields), std::move(uri), std::move(files));
 }
 
 Task<void> ServerInfoNotifier::readPrefs() {

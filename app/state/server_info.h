@@ -1,6 +1,7 @@
-// The one application-state object: connection settings, the Canvas REST client, the saved
-// course list and favourites, one aggregate per course, and the grading configuration
-// operations. Screens read it at every rebuild and rebuild whenever it notifies.
+// The one application-state object: connection settings, the saved course list and favourites,
+// one aggregate per course and each course's grading arrangement with its sync. It owns the
+// Canvas client through which all of that is read and written. Screens read it at every rebuild
+// and rebuild whenever it notifies.
 #pragma once
 
 #include <sigc++/sigc++.h>
@@ -16,12 +17,12 @@
 #include <vector>
 
 #include "app/platform/errors.h"
-#include "app/platform/http.h"
 #include "app/platform/json.h"
 #include "app/platform/lifetime.h"
 #include "app/platform/ordered_map.h"
 #include "app/platform/scheduler.h"
 #include "app/platform/task.h"
+#include "app/state/canvas_api/canvas_client.h"
 #include "app/state/canvas_api/course.h"
 #include "app/state/canvas_api/user.h"
 #include "app/state/config_sync.h"
@@ -30,33 +31,6 @@
 #include "app/state/preferences.h"
 
 namespace gradeloom {
-
-// Query parameters in order; a key with several values is sent once per value.
-using QueryParams = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
-// What a paginated listing collected: every page's elements in page order. A page answered
-// with a status other than 200 ends the listing; `refusedStatus` then names that status.
-struct PagedList {
-  Json items = Json::array();
-  std::optional<int> refusedStatus;
-  // Whether that refusal was Canvas's throttling rather than missing rights.
-  bool refusedThrottled = false;
-  bool complete() const { return !refusedStatus; }
-  [[noreturn]] void throwRefused(const std::string& path) const {
-    throw ListingRefused(path, *refusedStatus, refusedThrottled);
-  }
-};
-
-// What a caller that waits for a listing may give it: a cancellable that abandons the listing
-// (it then fails with Cancelled), and a slot told after each page how far it has come.
-struct ListingWatch {
-  GCancellable* cancellable = nullptr;
-  // Pages read, the last page's number when the Link header names it, elements so far.
-  std::function<void(int page, std::optional<int> lastPage, std::size_t items)> onPage;
-  // When set, takes each page's elements as the page arrives (they are then not collected
-  // in the result), so that a long listing is never held whole as JSON.
-  std::function<void(Json& elements)> takePage;
-};
 
 // What a screen that waits for a course to load may give the load: a cancellable that
 // abandons it (the load then fails with Cancelled; what was filed stays), and a slot told what
@@ -72,8 +46,12 @@ struct CourseLoad {
   std::optional<std::string> configProblem;
 };
 
-// "/api/v1/courses/" + the id as one encoded path segment + `rest`.
-std::string coursePath(const std::string& courseId, const std::string& rest);
+// An operation named a course the program does not know.
+struct UnknownCourse : std::runtime_error {
+  explicit UnknownCourse(const std::string& courseId)
+      : std::runtime_error("Unknown course " + courseId), courseId(courseId) {}
+  std::string courseId;
+};
 
 // The course list's order: descending by id as text, UTF-16 code unit by code unit.
 bool courseOrder(const Course& a, const Course& b);
@@ -105,7 +83,7 @@ class ServerInfoNotifier {
   // Connection settings.
   std::optional<std::string> hostname;
   std::optional<std::string> token;
-  HttpClient& client() { return *client_; }
+  HttpClient& client() { return canvas_->http(); }
   Task<void> readPrefs();
   // Sets both fields at once, before its first wait; then stores the given values, saves the
   // preferences file and notifies. An absent value clears the field but not the store.
@@ -117,23 +95,24 @@ class ServerInfoNotifier {
   // Whether Canvas at `host` accepts `apiToken` (its user record answers), without using or
   // changing the held settings.
   Task<bool> credentialsAccepted(std::string host, std::string apiToken);
+  // Whether Canvas accepts the held settings: the signed-in user's record answers (and is
+  // kept as `currentUser`). Fails with NoCredentials while either is absent.
+  Task<bool> checkCredentials();
   // Told whenever Canvas answers a request made with the held token with 401: the token has
   // expired or was revoked.
   sigc::connection onTokenRefused(const sigc::slot<void()>& slot) {
-    return tokenRefused_.connect(slot);
+    return canvas_->onTokenRefused(slot);
   }
 
-  // Requests. Each fails with NoCredentials while the host name or token is absent.
-  HeaderMap headers() const;
+  // The Canvas client's requests (canvas_client.h), counted as this object's work. Each fails
+  // with NoCredentials while the host name or token is absent.
+  HeaderMap headers() const { return canvas_->headers(); }
   Task<HttpResponse> get(std::string path);
-  // `maxBodyBytes`: refuse a longer reply (BodyTooLarge) without reading it whole.
   Task<HttpResponse> getUri(std::string uri, std::size_t maxBodyBytes = 0);
   Task<PagedList> getPaginated(std::string path, QueryParams queryParams = {},
                                ListingWatch watch = {});
   Task<HttpResponse> postMultipart(std::vector<FormField> fields, std::string uri,
                                    std::vector<FilePart> files = {});
-  // "https://" + hostname + path + query.
-  std::string buildUri(const std::string& path, const QueryParams& queryParams = {}) const;
 
   // Course loading.
   std::optional<User> currentUser;
@@ -214,8 +193,6 @@ class ServerInfoNotifier {
   void setScheduler(Scheduler& scheduler) { scheduler_ = &scheduler; }
 
  private:
-  void requireCredentials() const;
-  HttpRequest request(std::string uri) const;
   Task<std::string> _localPath();
   Task<std::string> _localFile();
   Task<void> loadCourseData();
@@ -223,15 +200,12 @@ class ServerInfoNotifier {
   // Nine membership listings beside the enrollments (one page after another) keep within the
   // ten connections a host; a 500-group course then loads in about as long as its enrollments.
   static constexpr std::size_t kMembershipsInFlight = 9;
-  // Numbered pages of one listing fetched side by side; a listing that names more pages than
-  // this is followed one page at a time.
-  static constexpr std::size_t kPagesInFlight = 6;
-  static constexpr int kMaxNumberedPages = 10000;
-  Task<void> fetchInto(HttpRequest request, HttpResponse* out);
   Task<void> listInto(std::string path, QueryParams query, ListingWatch watch, PagedList* out);
-  Task<void> listGroupsAndMembers(std::string courseId, LoadWatch watch, PagedList* groups,
-                                  std::vector<PagedList>* members,
-                                  std::vector<std::exception_ptr>* membersFailed);
+  // What the steps of one load found (server_info_course_loading.cc).
+  struct CourseLoadSteps;
+  Task<void> listGroupsAndMembers(std::string courseId, LoadWatch watch, CourseLoadSteps* steps);
+  // A listing whose pages its watch takes as they arrive.
+  Task<void> listRecords(std::string path, QueryParams query, ListingWatch watch);
   Task<void> fetchConfigForLoad(std::string courseId, CourseLoad* load);
   Task<void> fetchSelfIfUnknown();
   void addCourseInfos(const std::vector<Course>& list);
@@ -290,10 +264,7 @@ class ServerInfoNotifier {
   bool retired_ = false;
 
   sigc::signal<void()> changed_;
-  sigc::signal<void()> tokenRefused_;
-  // Tells of a 401 answer; returns the response.
-  HttpResponse& noteStatus(HttpResponse& response);
-  std::unique_ptr<HttpClient> client_;
+  std::unique_ptr<CanvasClient> canvas_;
   std::unique_ptr<Scheduler> ownScheduler_;
   Scheduler* scheduler_;
   // Each course's configuration uploads: how many have started and not ended, and the order in

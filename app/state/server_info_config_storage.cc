@@ -78,7 +78,7 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId,
     } else {
       // Arguments are built before the co_await: GCC 12 miscompiles braced literals inside it.
       QueryParams query{{"content_types", {"application/json"}}, {"search_term", {"gradeloom"}}};
-      PagedList listing = co_await getPaginated(path, std::move(query));
+      PagedList listing = co_await canvas_->getPaginated(path, std::move(query));
       search = findConfigFile(listing.items);
       // Only a complete listing proves that the course has no configuration yet.
       if (!search.found && !listing.complete()) listing.throwRefused(path);
@@ -86,7 +86,7 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId,
       if (!search.id) co_return ConfigFile{};
     }
 
-    HttpResponse recordReply = co_await get("/api/v1/files/" + *search.id);
+    HttpResponse recordReply = co_await canvas_->get("/api/v1/files/" + *search.id);
     if (recordReply.status == 404 && attempt < kReadAttempts) continue;
     requireSuccess(recordReply);
     ConfigFileRecord record = readConfigFileRecord(recordReply.body);
@@ -104,7 +104,7 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId,
       co_return *sync.serverCopy;
     info.updatedAt = record.updatedAt;
 
-    HttpResponse download = co_await getUri(record.url, ConfigFile::kMaxBytes);
+    HttpResponse download = co_await canvas_->getUri(record.url, ConfigFile::kMaxBytes);
     if (download.status == 404 && attempt < kReadAttempts) continue;
     requireSuccess(download);
     ConfigFile copy = ConfigFile::fromText(download.body);
@@ -182,8 +182,8 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   // Into the folder of the file that is read, so that the overwrite replaces that very file.
   if (const auto& folder = syncOf(courseId).serverCopyFolderId)
     request.push_back({"parent_folder_id", *folder});
-  HttpResponse step1 =
-      co_await postMultipart(std::move(request), buildUri(coursePath(courseId, "/files")));
+  HttpResponse step1 = co_await canvas_->postMultipart(
+      std::move(request), canvas_->buildUri(coursePath(courseId, "/files")));
   requireSuccess(step1);
   UploadTicket ticket = readUploadTicket(step1.body);
 
@@ -205,14 +205,14 @@ Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
   std::vector<FilePart> files{
       FilePart{"file", ConfigFile::kFileName, "application/json; charset=utf-8", std::move(text)}};
   HttpResponse step2 =
-      co_await postMultipart(std::move(ticket.fields), ticket.uploadUrl, std::move(files));
+      co_await canvas_->postMultipart(std::move(ticket.fields), ticket.uploadUrl, std::move(files));
   if (step2.status >= 400) throw RequestRefused(ticket.uploadUrl, step2.status, step2.throttled());
 
   std::string location = step2.header("location");
   if (location.empty()) throw HttpError(ticket.uploadUrl, "The upload reply has no \"location\"");
   // Step three: either the new file's record on the Canvas host (which wants the token) or a
   // confirmation address elsewhere; the token goes only to the configured host.
-  HttpResponse step3 = co_await getUri(requireUri(location, "\"location\""));
+  HttpResponse step3 = co_await canvas_->getUri(requireUri(location, "\"location\""));
   requireSuccess(step3);
   sync.uploadedFileId = createdFileId(step2.status == 201 ? step2.body : step3.body);
   if (!sync.uploadedFileId) sync.uploadedFileId = createdFileId(step3.body);

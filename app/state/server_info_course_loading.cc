@@ -26,16 +26,12 @@ std::u16string utf16(const std::string& text) {
 
 }  // namespace
 
-std::string coursePath(const std::string& courseId, const std::string& rest) {
-  return "/api/v1/courses/" + encodePathSegment(courseId) + rest;
-}
-
 // Descending by id as text, UTF-16 code unit by code unit (so "9" before "12" before "100").
 bool courseOrder(const Course& a, const Course& b) { return utf16(a.id) > utf16(b.id); }
 
 Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
   const Running running(*this);
-  PagedList listing = co_await getPaginated("/api/v1/courses");
+  PagedList listing = co_await canvas_->getPaginated("/api/v1/courses");
   // A refused page would make the list look shorter than it is: keep the saved one.
   if (!listing.complete()) listing.throwRefused("/api/v1/courses");
   std::vector<Course> courses;
@@ -78,36 +74,68 @@ void stopIfCancelled(const LoadWatch& load) {
 
 }  // namespace
 
+// One step of a course load: its job, and once the steps have run, how it failed (if it did).
+struct LoadStep {
+  Job job;
+  std::exception_ptr failed;
+  void rethrowFailure() const {
+    if (failed) std::rethrow_exception(failed);
+  }
+};
+
+// What the steps of one course load found, each under its own name.
+struct ServerInfoNotifier::CourseLoadSteps {
+  LoadStep self, enrollments, groups, assignmentGroups, config;
+  RecordsRead<Enrollment> enrollmentsRead;
+  RecordsRead<Group> groupsRead;
+  // Each readable group's member listing, in the groups' order, and how each failed.
+  std::vector<PagedList> members;
+  std::vector<std::exception_ptr> membersFailed;
+  RecordsRead<AssignmentGroup> assignmentGroupsRead;
+  CourseLoad result;
+};
+
+namespace {
+
+// Runs the steps side by side; each keeps its own failure.
+Task<void> runSideBySide(std::vector<LoadStep*> steps) {
+  std::vector<Job> jobs;
+  for (LoadStep* step : steps) jobs.push_back(step->job);
+  std::vector<std::exception_ptr> failed = co_await inParallel(std::move(jobs), steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) steps[i]->failed = failed[i];
+}
+
+// A listing's watch that turns each page into records as it arrives.
+template <typename T>
+ListingWatch readingInto(ListingWatch watch, RecordsRead<T>* records) {
+  watch.takePage = [records](Json& elements) { records->read(elements); };
+  return watch;
+}
+
+}  // namespace
+
 Task<void> ServerInfoNotifier::listInto(std::string path, QueryParams query, ListingWatch watch,
                                         PagedList* out) {
   const Running running(*this);
-  *out = co_await getPaginated(std::move(path), std::move(query), std::move(watch));
+  *out = co_await canvas_->getPaginated(std::move(path), std::move(query), std::move(watch));
 }
 
-Task<void> ServerInfoNotifier::listGroupsAndMembers(
-    std::string courseId, LoadWatch watch, PagedList* groups, std::vector<PagedList>* members,
-    std::vector<std::exception_ptr>* membersFailed) {
+Task<void> ServerInfoNotifier::listGroupsAndMembers(std::string courseId, LoadWatch watch,
+                                                    CourseLoadSteps* steps) {
   const Running running(*this);
   QueryParams groupQuery{{"per_page", {"50"}}};
-  *groups = co_await getPaginated(coursePath(courseId, "/groups"), std::move(groupQuery),
-                                  listingWatch(watch, "Groups"));
+  co_await canvas_->getPaginated(coursePath(courseId, "/groups"), std::move(groupQuery),
+                                 readingInto(listingWatch(watch, "Groups"), &steps->groupsRead));
   // The members of the groups that will be filed: up to the first group that cannot be read.
-  std::vector<std::string> groupIds;
-  for (const Json& element : groups->items) {
-    try {
-      groupIds.push_back(Group::fromJson(element).id);
-    } catch (const FormatError&) {
-      break;
-    }
-  }
-  members->resize(groupIds.size());
+  const std::vector<Group>& groups = steps->groupsRead.records;
+  steps->members.resize(groups.size());
   auto done = std::make_shared<std::size_t>(0);
   std::vector<Job> jobs;
-  for (std::size_t i = 0; i < groupIds.size(); ++i) {
+  for (std::size_t i = 0; i < groups.size(); ++i) {
     // One page of 100 holds a whole group as a rule (Canvas's default is 10).
     jobs.push_back([this,
-                    path = "/api/v1/groups/" + encodePathSegment(groupIds[i]) + "/memberships",
-                    watch, done, total = groupIds.size(), out = &(*members)[i]] {
+                    path = "/api/v1/groups/" + encodePathSegment(groups[i].id) + "/memberships",
+                    watch, done, total = groups.size(), out = &steps->members[i]] {
       QueryParams query{{"per_page", {"100"}}};
       ListingWatch membersWatch;
       membersWatch.cancellable = watch.cancellable;
@@ -120,7 +148,7 @@ Task<void> ServerInfoNotifier::listGroupsAndMembers(
       return listInto(path, std::move(query), std::move(membersWatch), out);
     });
   }
-  *membersFailed = co_await inParallel(std::move(jobs), kMembershipsInFlight);
+  steps->membersFailed = co_await inParallel(std::move(jobs), kMembershipsInFlight);
 }
 
 Task<void> ServerInfoNotifier::fetchConfigForLoad(std::string courseId, CourseLoad* load) {
@@ -141,6 +169,12 @@ Task<void> ServerInfoNotifier::fetchSelfIfUnknown() {
   if (!currentUser) co_await getSelf();
 }
 
+Task<void> ServerInfoNotifier::listRecords(std::string path, QueryParams query,
+                                           ListingWatch watch) {
+  const Running running(*this);
+  co_await canvas_->getPaginated(std::move(path), std::move(query), std::move(watch));
+}
+
 Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWatch watch) {
   const Running running(*this);
   // Held for the whole load: the caller may drop its reference once it has cancelled.
@@ -151,89 +185,87 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWa
   // The listings do not depend on each other: they are fetched side by side, then filed one
   // after another in the order of a sequential load, so that what a refused listing or an
   // unreadable element leaves behind is the same. A refused listing yields what was collected:
-  // a TA may lack the right to see some parts.
-  PagedList enrollments, groups, assignmentGroups;
-  auto enrollmentsRead = std::make_shared<RecordsRead<Enrollment>>();
-  std::vector<PagedList> members;
-  std::vector<std::exception_ptr> membersFailed;
-  CourseLoad result;
-  std::vector<Job> jobs;
-  jobs.push_back([this] { return fetchSelfIfUnknown(); });
-  jobs.push_back([this, courseId, watch, out = &enrollments, read = enrollmentsRead] {
+  // a TA may lack the right to see some parts. Each listing's pages become records as they
+  // arrive.
+  CourseLoadSteps steps;
+  steps.self.job = [this] { return fetchSelfIfUnknown(); };
+  steps.enrollments.job = [this, courseId, watch, read = &steps.enrollmentsRead] {
     // 100 a page, the most Canvas gives.
     QueryParams query{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"100"}}};
-    ListingWatch pages = listingWatch(watch, "Students and staff");
-    pages.takePage = [read](Json& elements) { read->read(elements); };
-    return listInto(coursePath(courseId, "/enrollments"), std::move(query), std::move(pages), out);
-  });
-  jobs.push_back([this, courseId, watch, groupsOut = &groups, membersOut = &members,
-                  failedOut = &membersFailed] {
-    return listGroupsAndMembers(courseId, watch, groupsOut, membersOut, failedOut);
-  });
-  jobs.push_back([this, courseId, watch, out = &assignmentGroups] {
+    return listRecords(coursePath(courseId, "/enrollments"), std::move(query),
+                       readingInto(listingWatch(watch, "Students and staff"), read));
+  };
+  steps.groups.job = [this, courseId, watch, all = &steps] {
+    return listGroupsAndMembers(courseId, watch, all);
+  };
+  steps.assignmentGroups.job = [this, courseId, watch, read = &steps.assignmentGroupsRead] {
     QueryParams query{{"include", {"assignments"}}};
-    return listInto(coursePath(courseId, "/assignment_groups"), std::move(query),
-                    listingWatch(watch, "Assignments"), out);
-  });
-  jobs.push_back([this, courseId, out = &result] { return fetchConfigForLoad(courseId, out); });
-  const std::size_t steps = jobs.size();
-  std::vector<std::exception_ptr> failed = co_await inParallel(std::move(jobs), steps);
+    return listRecords(coursePath(courseId, "/assignment_groups"), std::move(query),
+                       readingInto(listingWatch(watch, "Assignments"), read));
+  };
+  steps.config.job = [this, courseId, out = &steps.result] {
+    return fetchConfigForLoad(courseId, out);
+  };
+  // Built before the co_await: GCC 12 miscompiles braced lists inside it.
+  std::vector<LoadStep*> all{&steps.self, &steps.enrollments, &steps.groups,
+                             &steps.assignmentGroups, &steps.config};
+  co_await runSideBySide(std::move(all));
 
   // Filed in order up to the first step that failed (or was cancelled), which then ends the
-  // load as it would have ended a sequential one.
-  auto stopAt = [&failed](std::size_t step) {
-    if (failed[step]) std::rethrow_exception(failed[step]);
-  };
-  // Beside the course's maps, which keep every entry ever filed, the roster as this load
-  // found it: what this computer keeps of the course.
+  // load as it would have ended a sequential one. Beside the course's maps, which keep every
+  // entry ever filed, the roster as this load found it: what this computer keeps of the course.
   CourseInfo found("");
-  stopAt(0);
-  stopAt(1);
+  steps.self.rethrowFailure();
+  steps.enrollments.rethrowFailure();
   if (CourseInfo* info = courseInfo(courseId)) {
-    for (Enrollment& enrollment : enrollmentsRead->records) {
+    for (Enrollment& enrollment : steps.enrollmentsRead.records) {
       found.fileEnrollment(enrollment);
       info->fileEnrollment(std::move(enrollment));
     }
-    enrollmentsRead->rethrowUnreadable();
+    steps.enrollmentsRead.rethrowUnreadable();
   }
-  stopAt(2);
+  steps.groups.rethrowFailure();
   if (CourseInfo* info = courseInfo(courseId)) {
-    info->setGroups(groups.items);
-    found.setGroups(groups.items);
+    for (const Group& group : steps.groupsRead.records) {
+      info->fileGroup(group);
+      found.fileGroup(group);
+    }
+    steps.groupsRead.rethrowUnreadable();
   }
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (membersFailed[i]) std::rethrow_exception(membersFailed[i]);
+  for (std::size_t i = 0; i < steps.members.size(); ++i) {
+    if (steps.membersFailed[i]) std::rethrow_exception(steps.membersFailed[i]);
     CourseInfo* info = courseInfo(courseId);
     if (!info) break;
-    const std::string groupId = Group::fromJson(groups.items[i]).id;
+    const std::string& groupId = steps.groupsRead.records[i].id;
     Group* group = info->groupsById.find(groupId);
     if (!group) continue;
     // A reload files the members afresh.
     group->members.clear();
-    for (const Json& membership : members[i].items)
+    for (const Json& membership : steps.members[i].items)
       group->members.push_back(textForm(requireObject(membership, "A membership"), "user_id"));
     if (Group* kept = found.groupsById.find(groupId)) kept->members = group->members;
   }
-  stopAt(3);
+  steps.assignmentGroups.rethrowFailure();
   if (CourseInfo* info = courseInfo(courseId)) {
-    info->setAssignmentGroups(assignmentGroups.items);
-    found.setAssignmentGroups(assignmentGroups.items);
+    for (const AssignmentGroup& group : steps.assignmentGroupsRead.records) {
+      info->fileAssignmentGroup(group);
+      found.fileAssignmentGroup(group);
+    }
+    steps.assignmentGroupsRead.rethrowUnreadable();
   }
-  stopAt(4);
+  steps.config.rethrowFailure();
   stopIfCancelled(watch);
   if (courseInfo(courseId)) {
     kept_[courseId] = KeptCourse{DateTime::now(), rosterCacheBytes(found)};
     keepCourse(courseId);
   }
   notifyListeners();
-  co_return result;
+  co_return steps.result;
 }
 
 Task<HttpResponse> ServerInfoNotifier::getSelf() {
   const Running running(*this);
-  requireCredentials();
-  HttpResponse response = co_await client_->get(request(buildUri("/api/v1/users/self")));
-  noteStatus(response);
+  HttpResponse response = co_await canvas_->get("/api/v1/users/self");
   Json body = parseJson(response.body);
   currentUser = User::fromJson(requireObject(body, "The user record"));
   co_return response;
@@ -250,7 +282,7 @@ Task<void> ServerInfoNotifier::getUngraded(std::string courseId) {
   auto submissions = std::make_shared<RecordsRead<Submission>>();
   ListingWatch watch;
   watch.takePage = [submissions](Json& elements) { submissions->read(elements); };
-  PagedList listing = co_await getPaginated(path, std::move(query), std::move(watch));
+  PagedList listing = co_await canvas_->getPaginated(path, std::move(query), std::move(watch));
   // Queues rebuilt from part of the list would hide waiting work: keep the previous ones.
   if (!listing.complete()) listing.throwRefused(path);
   submissions->rethrowUnreadable();

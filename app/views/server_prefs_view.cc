@@ -140,8 +140,7 @@ Task<void> ServerPrefsForm::check(ServerInfoNotifier& state, std::weak_ptr<State
                                   ServerPrefsForm* form) {
   bool accepted = false;
   try {
-    HttpResponse response = co_await state.getSelf();
-    accepted = response.status == 200;
+    accepted = co_await state.checkCredentials();
   } catch (...) {
     accepted = false;
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
+#include "app/state/canvas_api/canvas_errors.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {

@@ -10,6 +10,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/http.h"
+#include "app/state/canvas_api/canvas_errors.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_environment.h"
 

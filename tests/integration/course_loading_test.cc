@@ -4,6 +4,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
+#include "app/state/canvas_api/canvas_errors.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {

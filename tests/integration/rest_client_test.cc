@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
+#include "app/state/canvas_api/canvas_errors.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {
@@ -25,13 +26,20 @@ class RestClientTest : public testing::SimulatorFixture {
     SimulatorFixture::TearDown();
   }
   ServerInfoNotifier& state() { return observed_->state; }
-  std::string base() const { return "https://" + const_cast<RestClientTest*>(this)->sim().authority(); }
+  std::string base() const {
+    return "https://" + const_cast<RestClientTest*>(this)->sim().authority();
+  }
 
  private:
   std::unique_ptr<testing::ObservedState> observed_;
 };
 
 // One listing served by hand: page N answers with `pages[N]` and the Link header the case gives.
+std::optional<int> refusedStatus(const PagedList& list) {
+  if (!list.refused) return std::nullopt;
+  return list.refused->status;
+}
+
 struct LinkCase {
   const char* name;
   // Link header of the first page; "{base}" stands for the simulator's address.
@@ -46,7 +54,8 @@ struct LinkCase {
 class LinkWalkTest : public RestClientTest, public ::testing::WithParamInterface<LinkCase> {};
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+  for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -71,35 +80,71 @@ TEST_P(LinkWalkTest, FollowsOnlyTheNextRelation) {
   for (const Json& item : list.items) items.push_back(item.get<int>());
   EXPECT_EQ(items, c.expectedItems);
   EXPECT_EQ(static_cast<int>(sim().requestsTo("/api/v1/list").size()), c.expectedRequests);
-  EXPECT_EQ(list.refusedStatus, c.refusedStatus);
+  EXPECT_EQ(refusedStatus(list), c.refusedStatus);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinkWalkTest,
     ::testing::Values(
         LinkCase{"NoLinkHeader", "", "[1]", 200, 1, {1}, std::nullopt},
-        LinkCase{"OtherRelationsOnly",
-                 R"(<{base}/api/v1/list?a=1&page=1>; rel="current",<{base}/api/v1/list?a=1&page=1>; rel="first",<{base}/api/v1/list?a=1&page=3>; rel="last")",
-                 "[1]", 200, 1, {1}, std::nullopt},
-        LinkCase{"NextWithoutSpaceIsNotRecognised", R"(<{base}/api/v1/list?a=1&page=2>;rel="next")",
-                 "[1]", 200, 1, {1}, std::nullopt},
-        LinkCase{"NextWithTheSameQueryStops", R"(<{base}/other/path?a=1>; rel="next")", "[1]", 200,
-                 1, {1}, std::nullopt},
-        LinkCase{"TheLaterOfTwoNextLinksWins",
-                 R"(<{base}/api/v1/list?a=1&page=2>; rel="next", <{base}/api/v1/list?a=1&page=3>; rel="next")",
-                 "[1]", 200, 2, {1, 3}, std::nullopt},
-        LinkCase{"RefusedFirstPageGivesAnEmptyList", "", R"({"errors":[{"message":"Invalid access token."}]})",
-                 401, 1, {}, 401},
-        LinkCase{"EmptyArrayStopsWithoutReadingTheLink", R"(<{base}/api/v1/list?a=1&page=2>; rel="next")",
-                 "[]", 200, 1, {}, std::nullopt},
-        LinkCase{"NextIsFollowedAndConcatenated",
-                 R"(<{base}/api/v1/list?a=1&page=1>; rel="current",<{base}/api/v1/list?a=1&page=2>; rel="next")",
-                 "[1]", 200, 2, {1, 2}, std::nullopt}),
+        LinkCase{
+            "OtherRelationsOnly",
+            R"(<{base}/api/v1/list?a=1&page=1>; rel="current",<{base}/api/v1/list?a=1&page=1>; rel="first",<{base}/api/v1/list?a=1&page=3>; rel="last")",
+            "[1]",
+            200,
+            1,
+            {1},
+            std::nullopt},
+        LinkCase{"NextWithoutSpaceIsNotRecognised",
+                 R"(<{base}/api/v1/list?a=1&page=2>;rel="next")",
+                 "[1]",
+                 200,
+                 1,
+                 {1},
+                 std::nullopt},
+        LinkCase{"NextWithTheSameQueryStops",
+                 R"(<{base}/other/path?a=1>; rel="next")",
+                 "[1]",
+                 200,
+                 1,
+                 {1},
+                 std::nullopt},
+        LinkCase{
+            "TheLaterOfTwoNextLinksWins",
+            R"(<{base}/api/v1/list?a=1&page=2>; rel="next", <{base}/api/v1/list?a=1&page=3>; rel="next")",
+            "[1]",
+            200,
+            2,
+            {1, 3},
+            std::nullopt},
+        LinkCase{"RefusedFirstPageGivesAnEmptyList",
+                 "",
+                 R"({"errors":[{"message":"Invalid access token."}]})",
+                 401,
+                 1,
+                 {},
+                 401},
+        LinkCase{"EmptyArrayStopsWithoutReadingTheLink",
+                 R"(<{base}/api/v1/list?a=1&page=2>; rel="next")",
+                 "[]",
+                 200,
+                 1,
+                 {},
+                 std::nullopt},
+        LinkCase{
+            "NextIsFollowedAndConcatenated",
+            R"(<{base}/api/v1/list?a=1&page=1>; rel="current",<{base}/api/v1/list?a=1&page=2>; rel="next")",
+            "[1]",
+            200,
+            2,
+            {1, 2},
+            std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RestClientTest, WalksCanvasPagesInOrderHonouringThePageSize) {
   canvas_sim::Json courses = canvas_sim::Json::array();
-  for (int i = 1; i <= 25; ++i) courses.push_back({{"id", i}, {"name", "Course " + std::to_string(i)}});
+  for (int i = 1; i <= 25; ++i)
+    courses.push_back({{"id", i}, {"name", "Course " + std::to_string(i)}});
   sim().data()["courses"] = courses;
   PagedList list = await(state().getPaginated("/api/v1/courses"));
   ASSERT_EQ(list.items.size(), 25u);
@@ -123,9 +168,9 @@ TEST_F(RestClientTest, SeveralLinkHeaderLinesAreJoined) {
 }
 
 TEST_F(RestClientTest, QueryValuesArePercentEncodedAndListsRepeatTheKey) {
-  await(state().getPaginated("/api/v1/courses/7/files",
-                             {{"content_types", {"application/json"}}, {"search_term", {"gradeloom"}},
-                              {"x", {"a b", "é&"}}}));
+  await(state().getPaginated("/api/v1/courses/7/files", {{"content_types", {"application/json"}},
+                                                         {"search_term", {"gradeloom"}},
+                                                         {"x", {"a b", "é&"}}}));
   auto requests = sim().requestsTo("/api/v1/courses/7/files");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].query,
@@ -136,7 +181,8 @@ TEST_F(RestClientTest, ThrottlingEndsTheListingAsARefusal) {
   sim().addFault(Fault::throttle("/api/v1/courses"));
   PagedList list = await(state().getPaginated("/api/v1/courses"));
   EXPECT_TRUE(list.items.empty());
-  EXPECT_EQ(list.refusedStatus, std::optional<int>(403));
+  EXPECT_EQ(refusedStatus(list), std::optional<int>(403));
+  EXPECT_TRUE(list.refused->throttled);
 }
 
 TEST_F(RestClientTest, APageThatIsNotAnArrayFails) {
@@ -155,7 +201,8 @@ TEST_F(RestClientTest, EveryPrimitiveNeedsHostAndToken) {
     EXPECT_THROW(await(state().get("/api/v1/users/self")), NoCredentials);
     EXPECT_THROW(await(state().getUri(base() + "/api/v1/users/self")), NoCredentials);
     EXPECT_THROW(await(state().getPaginated("/api/v1/courses")), NoCredentials);
-    EXPECT_THROW(await(state().postMultipart({}, base() + "/api/v1/courses/1/files")), NoCredentials);
+    EXPECT_THROW(await(state().postMultipart({}, base() + "/api/v1/courses/1/files")),
+                 NoCredentials);
     EXPECT_THROW(await(state().getSelf()), NoCredentials);
   }
   EXPECT_TRUE(sim().requests().empty());
@@ -197,7 +244,8 @@ TEST_F(RestClientTest, AtMostFiveRedirectsAreFollowed) {
       return reply;
     });
   }
-  sim().route("GET", "/api/v1/hop6", [](const RecordedRequest&) { Reply reply;
+  sim().route("GET", "/api/v1/hop6", [](const RecordedRequest&) {
+    Reply reply;
     reply.body = "{}";
     return reply;
   });

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <glib/gstdio.h>
+#include <gtest/gtest.h>
 
 #include "tests/support/test_environment.h"
 

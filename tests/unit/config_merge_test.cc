@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
+#include "app/state/canvas_api/canvas_errors.h"
 #include "app/state/config_sync.h"
 
 namespace gradeloom {

@@ -1,13 +1,16 @@
+#include "app/state/course_info.h"
+
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
-#include "app/state/course_info.h"
 
 namespace gradeloom {
 namespace {
 
 Json enrollment(int userId, const char* type) {
-  return Json{{"user_id", userId}, {"type", type}, {"user", {{"id", userId}, {"name", "U" + std::to_string(userId)}}}};
+  return Json{{"user_id", userId},
+              {"type", type},
+              {"user", {{"id", userId}, {"name", "U" + std::to_string(userId)}}}};
 }
 
 Submission submission(const std::string& assignment, const std::string& user,
@@ -22,9 +25,10 @@ Submission submission(const std::string& assignment, const std::string& user,
 
 TEST(CourseInfoFiling, SortsEnrollmentsIntoStudentsAndStaff) {
   CourseInfo info("Course");
-  info.setEnrollments(Json::array({enrollment(1, "StudentEnrollment"), enrollment(1, "TaEnrollment"),
-                                   enrollment(2, "TeacherEnrollment"), enrollment(3, "DesignerEnrollment"),
-                                   enrollment(4, "ObserverEnrollment"), enrollment(5, "StudentEnrollment")}));
+  info.setEnrollments(
+      Json::array({enrollment(1, "StudentEnrollment"), enrollment(1, "TaEnrollment"),
+                   enrollment(2, "TeacherEnrollment"), enrollment(3, "DesignerEnrollment"),
+                   enrollment(4, "ObserverEnrollment"), enrollment(5, "StudentEnrollment")}));
   EXPECT_EQ(info.studentsById.keys(), (std::vector<std::string>{"1", "5"}));
   EXPECT_EQ(info.staffById.keys(), (std::vector<std::string>{"1", "2"}));
   ASSERT_NE(info.ta("2"), nullptr) << "ta finds teachers too";
@@ -41,7 +45,8 @@ TEST(CourseInfoFiling, SortsEnrollmentsIntoStudentsAndStaff) {
 
 TEST(CourseInfoFiling, AFailedReadKeepsTheElementsBeforeIt) {
   CourseInfo info("Course");
-  EXPECT_THROW(info.setEnrollments(Json::array({enrollment(1, "StudentEnrollment"), 7})), FormatError);
+  EXPECT_THROW(info.setEnrollments(Json::array({enrollment(1, "StudentEnrollment"), 7})),
+               FormatError);
   EXPECT_EQ(info.students().size(), 1u);
   EXPECT_THROW(info.setGroups(Json::array({Json{{"id", 1}, {"name", "G"}}})), FormatError);
 }
@@ -63,8 +68,9 @@ TEST(CourseInfoFiling, AssignmentGroupsOfTheSameNameShareOnePlace) {
 // released. Assignment entries below cover every arrangement.
 CourseInfo attributionCourse() {
   CourseInfo info("Course");
-  info.setEnrollments(Json::array({enrollment(10, "TaEnrollment"), enrollment(11, "TeacherEnrollment"),
-                                   enrollment(1, "StudentEnrollment"), enrollment(2, "StudentEnrollment")}));
+  info.setEnrollments(
+      Json::array({enrollment(10, "TaEnrollment"), enrollment(11, "TeacherEnrollment"),
+                   enrollment(1, "StudentEnrollment"), enrollment(2, "StudentEnrollment")}));
   ConfigFile& c = info.configFile;
   c.assignments.set("undef", AssignmentGrading("undef", Grading::undefined, "10"));
   c.assignments.set("auto", AssignmentGrading("auto", Grading::autograded, "10"));
@@ -100,27 +106,28 @@ TEST_P(AttributionTest, FilesTheSubmissionUnderItsGrader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arrangements, AttributionTest,
-    ::testing::Values(AttributionCase{"NoEntry", submission("none", "1"), std::nullopt},
-                      AttributionCase{"Undefined", submission("undef", "1"), std::nullopt},
-                      AttributionCase{"Autograded", submission("auto", "1"), std::nullopt},
-                      AttributionCase{"Single", submission("single", "1"), "10"},
-                      AttributionCase{"SingleWithoutGrader", submission("singleNone", "1"), std::nullopt},
-                      AttributionCase{"GraderNoLongerStaff", submission("singleGone", "1"), std::nullopt},
-                      AttributionCase{"ByStudentClaimed", submission("byStudent", "2"), "11"},
-                      AttributionCase{"ByStudentUnclaimed", submission("byStudent", "1"), std::nullopt},
-                      AttributionCase{"ByStudentReleased", submission("byStudent", "3"), std::nullopt},
-                      AttributionCase{"ByGroupClaimed", submission("byGroup", "1", "7"), "10"},
-                      AttributionCase{"ByGroupReleased", submission("byGroup", "1", "8"), std::nullopt},
-                      AttributionCase{"ByGroupWithoutGroup", submission("byGroup", "2"), std::nullopt},
-                      AttributionCase{"ByGroupUnknownGroup", submission("byGroup", "1", "9"), std::nullopt}),
+    ::testing::Values(
+        AttributionCase{"NoEntry", submission("none", "1"), std::nullopt},
+        AttributionCase{"Undefined", submission("undef", "1"), std::nullopt},
+        AttributionCase{"Autograded", submission("auto", "1"), std::nullopt},
+        AttributionCase{"Single", submission("single", "1"), "10"},
+        AttributionCase{"SingleWithoutGrader", submission("singleNone", "1"), std::nullopt},
+        AttributionCase{"GraderNoLongerStaff", submission("singleGone", "1"), std::nullopt},
+        AttributionCase{"ByStudentClaimed", submission("byStudent", "2"), "11"},
+        AttributionCase{"ByStudentUnclaimed", submission("byStudent", "1"), std::nullopt},
+        AttributionCase{"ByStudentReleased", submission("byStudent", "3"), std::nullopt},
+        AttributionCase{"ByGroupClaimed", submission("byGroup", "1", "7"), "10"},
+        AttributionCase{"ByGroupReleased", submission("byGroup", "1", "8"), std::nullopt},
+        AttributionCase{"ByGroupWithoutGroup", submission("byGroup", "2"), std::nullopt},
+        AttributionCase{"ByGroupUnknownGroup", submission("byGroup", "1", "9"), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CourseInfoUngraded, ListsFollowStaffOrderAndTheConfigurationAtThatTime) {
   CourseInfo info = attributionCourse();
   EXPECT_TRUE(info.ungradedByGrader.empty());
   EXPECT_TRUE(info.ungraded("10").empty());
-  info.setUngradedSubmissions({submission("single", "1"), submission("byStudent", "2"),
-                               submission("single", "2")});
+  info.setUngradedSubmissions(
+      {submission("single", "1"), submission("byStudent", "2"), submission("single", "2")});
   EXPECT_EQ(info.ungraded("10").size(), 2u);
   EXPECT_EQ(info.ungraded("10")[1].userId, "2") << "server order is kept";
   EXPECT_TRUE(info.ungraded("1").empty()) << "a student has no list";

@@ -20,16 +20,17 @@ TEST_P(TokenScopeTest, TheTokenGoesOnlyOverHttpsToItsOwnHost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TokenScopeTest,
-    ::testing::Values(TokenScopeCase{"https://canvas.example.edu/api/v1/x", "canvas.example.edu", true},
-                      TokenScopeCase{"https://CANVAS.example.edu:443/x", "canvas.example.edu", true},
-                      TokenScopeCase{"http://canvas.example.edu/x", "canvas.example.edu", false},
-                      TokenScopeCase{"https://files.example.net/x", "canvas.example.edu", false},
-                      TokenScopeCase{"https://canvas.example.edu.evil.net/x", "canvas.example.edu", false},
-                      TokenScopeCase{"https://canvas.example.edu:8443/x", "canvas.example.edu", false},
-                      TokenScopeCase{"https://127.0.0.1:4000/x", "127.0.0.1:4000", true},
-                      TokenScopeCase{"https://127.0.0.1:4001/x", "127.0.0.1:4000", false},
-                      TokenScopeCase{"https://canvas.example.edu/x", "", false},
-                      TokenScopeCase{"not a uri", "canvas.example.edu", false}));
+    ::testing::Values(
+        TokenScopeCase{"https://canvas.example.edu/api/v1/x", "canvas.example.edu", true},
+        TokenScopeCase{"https://CANVAS.example.edu:443/x", "canvas.example.edu", true},
+        TokenScopeCase{"http://canvas.example.edu/x", "canvas.example.edu", false},
+        TokenScopeCase{"https://files.example.net/x", "canvas.example.edu", false},
+        TokenScopeCase{"https://canvas.example.edu.evil.net/x", "canvas.example.edu", false},
+        TokenScopeCase{"https://canvas.example.edu:8443/x", "canvas.example.edu", false},
+        TokenScopeCase{"https://127.0.0.1:4000/x", "127.0.0.1:4000", true},
+        TokenScopeCase{"https://127.0.0.1:4001/x", "127.0.0.1:4000", false},
+        TokenScopeCase{"https://canvas.example.edu/x", "", false},
+        TokenScopeCase{"not a uri", "canvas.example.edu", false}));
 
 TEST(Encoding, QueryComponentsAndPathSegments) {
   EXPECT_EQ(encodeQueryComponent("application/json"), "application%2Fjson");

@@ -19,13 +19,11 @@ TEST_P(TextFormTest, GivesTheTextOfAValue) {
   EXPECT_EQ(textForm(object, "v"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, TextFormTest,
-                         ::testing::Values(TextFormCase{"12345", "12345"},
-                                           TextFormCase{"\"abc\"", "abc"},
-                                           TextFormCase{"null", "null"},
-                                           TextFormCase{"-7", "-7"},
-                                           TextFormCase{"18446744073709551615",
-                                                        "18446744073709551615"}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, TextFormTest,
+    ::testing::Values(TextFormCase{"12345", "12345"}, TextFormCase{"\"abc\"", "abc"},
+                      TextFormCase{"null", "null"}, TextFormCase{"-7", "-7"},
+                      TextFormCase{"18446744073709551615", "18446744073709551615"}));
 
 TEST(Json, AbsentKeyReadsAsNull) {
   EXPECT_EQ(textForm(parseJson("{}"), "v"), "null");
@@ -102,7 +100,8 @@ TEST(JsonParse, RepeatedNamesKeepTheFirstPlaceAndTheLastValue) {
 }
 
 TEST(JsonParse, KeepsMemberOrderAndEveryKindOfValue) {
-  const char* text = R"({"z":null,"y":true,"x":-3,"w":18446744073709551615,"v":1.5,"u":"é","t":[{},[]]})";
+  const char* text =
+      R"({"z":null,"y":true,"x":-3,"w":18446744073709551615,"v":1.5,"u":"é","t":[{},[]]})";
   EXPECT_EQ(parseJson(text).dump(), text);
 }
 

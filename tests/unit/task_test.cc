@@ -1,10 +1,11 @@
+#include "app/platform/task.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "app/platform/glib_await.h"
 #include "app/platform/platform_services.h"
-#include "app/platform/task.h"
 
 namespace gradeloom {
 namespace {

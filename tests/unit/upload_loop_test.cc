@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
+#include "app/state/canvas_api/canvas_errors.h"
 #include "app/state/config_upload_loop.h"
 #include "tests/support/manual_scheduler.h"
 

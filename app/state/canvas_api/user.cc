@@ -12,7 +12,8 @@ User User::fromJson(const Json& json) {
   user.email = textOrDefault(json, "email", "");
   const Json& groups = member(json, "group_ids");
   if (!groups.is_null()) {
-    for (const Json& id : requireArray(groups, "\"group_ids\"")) user.groupIds.push_back(textForm(id));
+    for (const Json& id : requireArray(groups, "\"group_ids\""))
+      user.groupIds.push_back(textForm(id));
   }
   return user;
 }

@@ -9,7 +9,6 @@
 
 G_BEGIN_DECLS
 
-
 void secure_storage_plugin_register_with_registrar(GlPluginRegistrar* registrar);
 
 /* The schema of the stored secrets (attribute "key"). */

@@ -7,7 +7,6 @@
 
 G_BEGIN_DECLS
 
-
 void url_launcher_plugin_register_with_registrar(GlPluginRegistrar* registrar);
 
 G_END_DECLS

@@ -1,25 +1,29 @@
-// The Canvas REST primitives.
+#include "app/state/canvas_api/canvas_client.h"
+
 #include "app/platform/errors.h"
 #include "app/platform/parallel.h"
+#include "app/state/canvas_api/user.h"
 #include "app/state/link_header.h"
-#include "app/state/server_info.h"
 
 namespace gradeloom {
 
-void ServerInfoNotifier::requireCredentials() const {
-  if (!hostname || !token) throw NoCredentials();
+std::string coursePath(const std::string& courseId, const std::string& rest) {
+  return "/api/v1/courses/" + encodePathSegment(courseId) + rest;
 }
 
-HeaderMap ServerInfoNotifier::headers() const {
-  return {{"Authorization", "Bearer " + token.value_or("")}};
+void CanvasClient::requireCredentials() const {
+  if (!hostname_ || !token_) throw NoCredentials();
 }
 
-HttpRequest ServerInfoNotifier::request(std::string uri) const {
-  return HttpRequest{std::move(uri), headers(), hostname.value_or("")};
+HeaderMap CanvasClient::headers() const {
+  return {{"Authorization", "Bearer " + token_.value_or("")}};
 }
 
-std::string ServerInfoNotifier::buildUri(const std::string& path,
-                                         const QueryParams& queryParams) const {
+HttpRequest CanvasClient::request(std::string uri) const {
+  return HttpRequest{std::move(uri), headers(), hostname_.value_or("")};
+}
+
+std::string CanvasClient::buildUri(const std::string& path, const QueryParams& queryParams) const {
   std::string query;
   for (const auto& [key, values] : queryParams) {
     for (const std::string& value : values) {
@@ -27,21 +31,20 @@ std::string ServerInfoNotifier::buildUri(const std::string& path,
       query += encodeQueryComponent(key) + "=" + encodeQueryComponent(value);
     }
   }
-  return "https://" + hostname.value_or("") + path + (query.empty() ? "" : "?" + query);
+  return "https://" + hostname_.value_or("") + path + (query.empty() ? "" : "?" + query);
 }
 
-HttpResponse& ServerInfoNotifier::noteStatus(HttpResponse& response) {
+HttpResponse& CanvasClient::noteStatus(HttpResponse& response) {
   // Only an answer from the configured host is about the token.
-  if (response.status == 401 && mayCarryToken(response.uri, hostname.value_or("")))
+  if (response.status == 401 && mayCarryToken(response.uri, hostname_.value_or("")))
     tokenRefused_.emit();
   return response;
 }
 
-Task<bool> ServerInfoNotifier::credentialsAccepted(std::string host, std::string apiToken) {
-  const Running running(*this);
+Task<bool> CanvasClient::credentialsAccepted(std::string host, std::string apiToken) {
   HttpRequest self{
       "https://" + host + "/api/v1/users/self", {{"Authorization", "Bearer " + apiToken}}, host};
-  HttpResponse response = co_await client_->get(std::move(self));
+  HttpResponse response = co_await http_.get(std::move(self));
   if (response.status != 200) co_return false;
   try {
     User::fromJson(requireObject(parseJson(response.body), "The user record"));
@@ -51,24 +54,21 @@ Task<bool> ServerInfoNotifier::credentialsAccepted(std::string host, std::string
   co_return true;
 }
 
-Task<HttpResponse> ServerInfoNotifier::get(std::string path) {
-  const Running running(*this);
+Task<HttpResponse> CanvasClient::get(std::string path) {
   requireCredentials();
   co_return co_await getUri(buildUri(path));
 }
 
-Task<HttpResponse> ServerInfoNotifier::getUri(std::string uri, std::size_t maxBodyBytes) {
-  const Running running(*this);
+Task<HttpResponse> CanvasClient::getUri(std::string uri, std::size_t maxBodyBytes) {
   requireCredentials();
   HttpRequest limited = request(std::move(uri));
   limited.maxBodyBytes = maxBodyBytes;
-  HttpResponse response = co_await client_->get(std::move(limited));
+  HttpResponse response = co_await http_.get(std::move(limited));
   co_return noteStatus(response);
 }
 
-Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams queryParams,
-                                                 ListingWatch watch) {
-  const Running running(*this);
+Task<PagedList> CanvasClient::getPaginated(std::string path, QueryParams queryParams,
+                                           ListingWatch watch) {
   requireCredentials();
   HttpRequest page = request(buildUri(path, queryParams));
   page.cancellable = watch.cancellable;
@@ -78,8 +78,7 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
   auto file = [&](HttpResponse& response, int number, std::optional<int> lastPage) {
     noteStatus(response);
     if (response.status != 200) {
-      result.refusedStatus = response.status;
-      result.refusedThrottled = response.throttled();
+      result.refused = ListingRefusal{response.status, response.throttled()};
       return false;
     }
     Json elements = parseJson(response.body);
@@ -96,7 +95,7 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
     return true;
   };
   for (int pages = 1;; ++pages) {
-    HttpResponse response = co_await client_->get(page);
+    HttpResponse response = co_await http_.get(page);
     const std::optional<int> lastPage = lastPageNumber(response.header("link"));
     if (!file(response, pages, lastPage)) co_return result;
     std::string next = nextPageUri(response.header("link"), page.uri);
@@ -127,14 +126,12 @@ Task<PagedList> ServerInfoNotifier::getPaginated(std::string path, QueryParams q
   }
 }
 
-Task<void> ServerInfoNotifier::fetchInto(HttpRequest request, HttpResponse* out) {
-  const Running running(*this);
-  *out = co_await client_->get(std::move(request));
+Task<void> CanvasClient::fetchInto(HttpRequest request, HttpResponse* out) {
+  *out = co_await http_.get(std::move(request));
 }
 
-Task<HttpResponse> ServerInfoNotifier::postMultipart(std::vector<FormField> fields, std::string uri,
-                                                     std::vector<FilePart> files) {
-  const Running running(*this);
+Task<HttpResponse> CanvasClient::postMultipart(std::vector<FormField> fields, std::string uri,
+                                               std::vector<FilePart> files) {
   requireCredentials();
   HttpResponse response = co_await HttpClient::postMultipart(request(std::move(uri)),
                                                              std::move(fields), std::move(files));

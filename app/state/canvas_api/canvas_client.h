@@ -1,0 +1,107 @@
+// Canvas's REST API as this program uses it: requests with the token, listings followed page by
+// page, and the token rule (a 401 from the configured host is told to whoever listens).
+#pragma once
+
+#include <sigc++/sigc++.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/platform/http.h"
+#include "app/platform/json.h"
+#include "app/platform/task.h"
+#include "app/state/canvas_api/canvas_errors.h"
+
+namespace gradeloom {
+
+// Query parameters in order; a key with several values is sent once per value.
+using QueryParams = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// Why the server ended a listing early.
+struct ListingRefusal {
+  int status = 0;
+  // Canvas's throttling rather than missing rights.
+  bool throttled = false;
+};
+
+// What a paginated listing collected: every page's elements in page order. A page answered
+// with a status other than 200 ends the listing; `refused` then says why.
+struct PagedList {
+  Json items = Json::array();
+  std::optional<ListingRefusal> refused;
+  bool complete() const { return !refused; }
+  [[noreturn]] void throwRefused(const std::string& path) const {
+    throw ListingRefused(path, refused->status, refused->throttled);
+  }
+};
+
+// What a caller that waits for a listing may give it: a cancellable that abandons the listing
+// (it then fails with Cancelled), and a slot told after each page how far it has come.
+struct ListingWatch {
+  GCancellable* cancellable = nullptr;
+  // Pages read, the last page's number when the Link header names it, elements so far.
+  std::function<void(int page, std::optional<int> lastPage, std::size_t items)> onPage;
+  // When set, takes each page's elements as the page arrives (they are then not collected
+  // in the result), so that a long listing is never held whole as JSON.
+  std::function<void(Json& elements)> takePage;
+};
+
+// "/api/v1/courses/" + the id as one encoded path segment + `rest`.
+std::string coursePath(const std::string& courseId, const std::string& rest);
+
+class CanvasClient {
+ public:
+  // Where and as whom to ask: the owner's settings, read at every request, so that a change
+  // applies from the next request on.
+  CanvasClient(const std::optional<std::string>& hostname, const std::optional<std::string>& token)
+      : hostname_(hostname), token_(token) {}
+  CanvasClient(const CanvasClient&) = delete;
+  CanvasClient& operator=(const CanvasClient&) = delete;
+
+  // The shared connection pool of every GET.
+  HttpClient& http() { return http_; }
+  HeaderMap headers() const;
+  // "https://" + hostname + path + query.
+  std::string buildUri(const std::string& path, const QueryParams& queryParams = {}) const;
+
+  // Each fails with NoCredentials while the host name or token is absent.
+  Task<HttpResponse> get(std::string path);
+  // `maxBodyBytes`: refuse a longer reply (BodyTooLarge) without reading it whole.
+  Task<HttpResponse> getUri(std::string uri, std::size_t maxBodyBytes = 0);
+  Task<PagedList> getPaginated(std::string path, QueryParams queryParams = {},
+                               ListingWatch watch = {});
+  Task<HttpResponse> postMultipart(std::vector<FormField> fields, std::string uri,
+                                   std::vector<FilePart> files = {});
+
+  // Whether Canvas at `host` accepts `apiToken` (its user record answers), without using or
+  // changing the held settings.
+  Task<bool> credentialsAccepted(std::string host, std::string apiToken);
+
+  // Told whenever Canvas answers a request made with the held token with 401: the token has
+  // expired or was revoked.
+  sigc::connection onTokenRefused(const sigc::slot<void()>& slot) {
+    return tokenRefused_.connect(slot);
+  }
+
+ private:
+  // Numbered pages of one listing fetched side by side; a listing that names more pages than
+  // this is followed one page at a time.
+  static constexpr std::size_t kPagesInFlight = 6;
+  static constexpr int kMaxNumberedPages = 10000;
+
+  void requireCredentials() const;
+  HttpRequest request(std::string uri) const;
+  // Tells of a 401 answer; returns the response.
+  HttpResponse& noteStatus(HttpResponse& response);
+  Task<void> fetchInto(HttpRequest request, HttpResponse* out);
+
+  const std::optional<std::string>& hostname_;
+  const std::optional<std::string>& token_;
+  HttpClient http_;
+  sigc::signal<void()> tokenRefused_;
+};
+
+}  // namespace gradeloom
