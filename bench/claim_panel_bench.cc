@@ -31,13 +31,16 @@ CourseInfo bigCourse() {
     const std::string id = std::to_string(100000 + i);
     c.studentsById.set(
         id, testing::person(id, "Student Number " + std::to_string(i), "StudentEnrollment"));
-    if (i % 2) c.configFile.students.set(id, StudentGrading(id, "s" + std::to_string(i % 6)));
+    if (i % 2)
+      c.configFile.students.set(id,
+                                StudentGrading(UserId(id), UserId("s" + std::to_string(i % 6))));
   }
   for (int g = 0; g < kGroups; ++g) {
     Group group;
-    group.id = std::to_string(7000 + g);
+    group.id = GroupId(std::to_string(7000 + g));
     group.name = "Team " + std::to_string(g);
-    for (int m = 0; m < 10; ++m) group.members.push_back(std::to_string(100000 + g * 10 + m));
+    for (int m = 0; m < 10; ++m)
+      group.members.push_back(UserId(std::to_string(100000 + g * 10 + m)));
     group.membersCount = 10;
     c.groupsById.set(group.id, group);
     if (g % 3) c.configFile.groups.set(group.id, GroupGrading(group.id, "s1"));
@@ -92,8 +95,9 @@ void BM_RebuildAfterAClaim(benchmark::State& state) {
     // One student and one group change hands, as a claim does; then every panel rebuilds.
     std::string student = std::to_string(100000 + (turn * 7919) % kStudents);
     std::string group = std::to_string(7000 + (turn * 31) % kGroups);
-    course.configFile.students.set(student, StudentGrading(student, turn % 2 ? "s0" : "s2"));
-    course.configFile.groups.set(group, GroupGrading(group, turn % 2 ? "s0" : "s2"));
+    course.configFile.students.set(student,
+                                   StudentGrading(UserId(student), turn % 2 ? "s0" : "s2"));
+    course.configFile.groups.set(group, GroupGrading(GroupId(group), turn % 2 ? "s0" : "s2"));
     ++turn;
     panels.show(course);
   }
@@ -117,7 +121,7 @@ void BM_ApplyARefreshedLoad(benchmark::State& state) {
     for (const Group& group : groups) {
       Group& filed = course.groupsById.set(group.id, group);
       filed.members.clear();
-      for (const std::string& member : group.members) filed.members.push_back(member);
+      for (const UserId& member : group.members) filed.members.push_back(member);
     }
     panels.show(course);
     longest = std::max(
@@ -149,7 +153,8 @@ void printRatio() {
     laidOut.push_back(ms(start, settled));
     for (int claim = 0; claim < 5; ++claim) {
       std::string student = std::to_string(100000 + (run * 5 + claim) * 97 % kStudents);
-      course.configFile.students.set(student, StudentGrading(student, claim % 2 ? "s0" : "s3"));
+      course.configFile.students.set(student,
+                                     StudentGrading(UserId(student), claim % 2 ? "s0" : "s3"));
       auto before = Clock::now();
       panels->show(course);
       rebuild.push_back(ms(before, Clock::now()));

@@ -18,7 +18,7 @@ ConfigFile configWith(int entries) {
   for (int i = 0; i < entries; ++i) {
     std::string id = std::to_string(100000 + i);
     config.students.set(
-        id, StudentGrading(id, i % 3 ? std::optional<std::string>("2411") : std::nullopt));
+        id, StudentGrading(UserId(id), i % 3 ? std::optional<UserId>("2411") : std::nullopt));
   }
   return config;
 }
@@ -58,7 +58,7 @@ void BM_ReconcilePending(benchmark::State& state) {
   ConfigFile shown = server;
   for (int i = 0; i < entries; i += 10) {
     std::string id = std::to_string(100000 + i);
-    applyChange(shown, pending.record(shown, id, StudentGrading(id, "2412")));
+    applyChange(shown, pending.record(shown, id, StudentGrading(UserId(id), "2412")));
   }
   for (auto _ : state) {
     PendingChanges copy = pending;

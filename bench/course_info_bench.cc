@@ -55,8 +55,8 @@ void BM_PlanDivision(benchmark::State& state) {
   DivisionRequest request;
   for (int i = 0; i < 30; ++i) request.staffIds.push_back(std::to_string(100000 + i));
   for (int i = 0; i < 5000; i += 5)
-    arrangement.students.set(std::to_string(i),
-                             StudentGrading(std::to_string(i), request.staffIds[i % 7]));
+    arrangement.students.set(std::to_string(i), StudentGrading(UserId(std::to_string(i)),
+                                                               UserId(request.staffIds[i % 7])));
   for (auto _ : state) {
     DivisionPlan plan = planDivision(info, arrangement, request);
     benchmark::DoNotOptimize(plan.items.size());
@@ -73,19 +73,21 @@ void BM_AttributeUngraded(benchmark::State& state) {
   for (int a = 0; a < 60; ++a) {
     std::string id = std::to_string(a);
     Grading g = a % 3 == 0 ? Grading::single : a % 3 == 1 ? Grading::byStudent : Grading::byGroup;
-    info.configFile.assignments.set(id, AssignmentGrading(id, g, std::to_string(100000 + a % 300)));
+    info.configFile.assignments.set(
+        id, AssignmentGrading(AssignmentId(id), g, UserId(std::to_string(100000 + a % 300))));
   }
   for (int s = 0; s < 5000; ++s)
     info.configFile.students.set(
-        std::to_string(s), StudentGrading(std::to_string(s), std::to_string(100000 + s % 300)));
+        std::to_string(s),
+        StudentGrading(UserId(std::to_string(s)), UserId(std::to_string(100000 + s % 300))));
   for (int g = 0; g < 40; ++g)
-    info.configFile.groups.set(std::to_string(g),
-                               GroupGrading(std::to_string(g), std::to_string(100000 + g)));
+    info.configFile.groups.set(std::to_string(g), GroupGrading(GroupId(std::to_string(g)),
+                                                               UserId(std::to_string(100000 + g))));
   std::vector<Submission> submissions(count);
   for (int i = 0; i < count; ++i) {
-    submissions[i].assignmentId = std::to_string(i % 60);
-    submissions[i].userId = std::to_string(i % 5000);
-    submissions[i].groupId = std::to_string(i % 40);
+    submissions[i].assignmentId = AssignmentId(std::to_string(i % 60));
+    submissions[i].userId = UserId(std::to_string(i % 5000));
+    submissions[i].groupId = GroupId(std::to_string(i % 40));
   }
   for (auto _ : state) {
     info.setUngradedSubmissions(submissions);
@@ -118,8 +120,8 @@ void BM_ReadAndFileSubmissions(benchmark::State& state) {
   info.setEnrollments(enrollments(5000, 300));
   for (int a = 0; a < 60; ++a)
     info.configFile.assignments.set(
-        std::to_string(a),
-        AssignmentGrading(std::to_string(a), Grading::single, std::to_string(100000 + a % 300)));
+        std::to_string(a), AssignmentGrading(AssignmentId(std::to_string(a)), Grading::single,
+                                             UserId(std::to_string(100000 + a % 300))));
   for (auto _ : state) {
     Json list = parseJson(text);
     std::vector<Submission> submissions;

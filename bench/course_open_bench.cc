@@ -15,7 +15,7 @@
 namespace gradeloom {
 namespace {
 
-Task<void> open(ServerInfoNotifier* state, std::string courseId, bool* done) {
+Task<void> open(ServerInfoNotifier* state, CourseId courseId, bool* done) {
   try {
     co_await state->populateCourse(courseId);
   } catch (const std::exception& e) {

@@ -26,15 +26,15 @@ CourseInfo bigCourse() {
   std::vector<Submission> submissions;
   for (int a = 0; a < 100; ++a) {
     std::string id = std::to_string(9000 + a);
-    c.assignmentsById.set(id, Assignment{id, "Assignment " + id});
-    c.configFile.assignments.set(
-        id, AssignmentGrading(id, Grading::single, "s" + std::to_string(a * 3)));
+    c.assignmentsById.set(id, Assignment{AssignmentId(id), "Assignment " + id});
+    c.configFile.assignments.set(id, AssignmentGrading(AssignmentId(id), Grading::single,
+                                                       UserId("s" + std::to_string(a * 3))));
   }
   const std::int64_t now = DateTime::now().unixMicroseconds();
   for (int i = 0; i < kSubmissions; ++i) {
     Submission s;
-    s.assignmentId = std::to_string(9000 + i % 100);
-    s.userId = std::to_string(100000 + i);
+    s.assignmentId = AssignmentId(std::to_string(9000 + i % 100));
+    s.userId = UserId(std::to_string(100000 + i));
     s.submittedAt = DateTime::fromUnixMicroseconds(now - (i % 1000) * 3600000000LL);
     submissions.push_back(std::move(s));
   }
@@ -59,8 +59,8 @@ void BM_StaffViewRebuild(benchmark::State& state) {
   for (auto _ : state) {
     // A claim: one student changes hands, the counts change, every row is recomputed.
     CourseInfo& course = *notifier.courseInfo("1");
-    course.configFile.students.set("u1",
-                                   StudentGrading("u1", "s" + std::to_string(turn++ % kStaff)));
+    course.configFile.students.set(
+        "u1", StudentGrading("u1", UserId("s" + std::to_string(turn++ % kStaff))));
     view.rebuild();
     settle();
   }

@@ -4,20 +4,20 @@
 
 namespace gradeloom {
 
-std::optional<std::string> readGraderId(const Json& entry) {
+std::optional<UserId> readGraderId(const Json& entry) {
   const Json& value = member(entry, "graderId");
   if (value.is_null()) return std::nullopt;
-  return textForm(value);
+  return UserId(textForm(value));
 }
 
-Json graderIdJson(const std::optional<std::string>& graderId) {
-  return graderId ? Json(*graderId) : Json(nullptr);
+Json graderIdJson(const std::optional<UserId>& graderId) {
+  return graderId ? Json(graderId->text()) : Json(nullptr);
 }
 
 AssignmentGrading AssignmentGrading::fromJson(const Json& json) {
   requireObject(json, "An assignment entry");
   AssignmentGrading entry;
-  entry.assignmentId = textForm(json, "assignmentId");
+  entry.assignmentId = AssignmentId(textForm(json, "assignmentId"));
   const Json& grading = member(json, "grading");
   if (!grading.is_null()) {
     if (!grading.is_string()) throw FormatError("\"grading\" must be a string");
@@ -33,7 +33,7 @@ AssignmentGrading AssignmentGrading::fromJson(const Json& json) {
 
 Json AssignmentGrading::toJson() const {
   Json out = Json::object();
-  appendMember(out, "assignmentId", assignmentId);
+  appendMember(out, "assignmentId", assignmentId.text());
   appendMember(out, "grading", name(grading));
   appendMember(out, "graderId", graderIdJson(graderId));
   appendOtherMembers(out, otherMembers);

@@ -5,20 +5,24 @@
 #include <string>
 
 #include "app/platform/json.h"
+#include "app/state/canvas_api/ids.h"
 #include "app/state/grading.h"
 
 namespace gradeloom {
 
 struct AssignmentGrading {
-  std::string assignmentId;
+  // The kind of id it is stored under.
+  using Key = AssignmentId;
+
+  AssignmentId assignmentId;
   Grading grading = Grading::undefined;
-  std::optional<std::string> graderId;  // for `single` only
+  std::optional<UserId> graderId;  // for `single` only
   // Members this version does not know, written back unchanged (null: none).
   Json otherMembers;
 
   AssignmentGrading() = default;
-  AssignmentGrading(std::string assignmentId, Grading grading,
-                    std::optional<std::string> graderId = std::nullopt)
+  AssignmentGrading(AssignmentId assignmentId, Grading grading,
+                    std::optional<UserId> graderId = std::nullopt)
       : assignmentId(std::move(assignmentId)), grading(grading), graderId(std::move(graderId)) {}
 
   static AssignmentGrading fromJson(const Json& json);
@@ -33,7 +37,7 @@ struct AssignmentGrading {
 
 // The grader id member of a configuration entry: absent when missing or null, otherwise its
 // text form (a number 42 gives "42").
-std::optional<std::string> readGraderId(const Json& entry);
-Json graderIdJson(const std::optional<std::string>& graderId);
+std::optional<UserId> readGraderId(const Json& entry);
+Json graderIdJson(const std::optional<UserId>& graderId);
 
 }  // namespace gradeloom

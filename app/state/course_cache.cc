@@ -32,9 +32,19 @@ class Writer {
     flag(value.has_value());
     if (value) text(*value);
   }
-  void texts(const std::vector<std::string>& values) {
+  template <typename Kind>
+  void text(const Id<Kind>& value) {
+    text(std::string_view(value.text()));
+  }
+  template <typename Kind>
+  void maybeId(const std::optional<Id<Kind>>& value) {
+    flag(value.has_value());
+    if (value) text(value->text());
+  }
+  template <typename Kind>
+  void ids(const std::vector<Id<Kind>>& values) {
     u32(static_cast<std::uint32_t>(values.size()));
-    for (const std::string& value : values) text(value);
+    for (const Id<Kind>& value : values) text(value.text());
   }
 
  private:
@@ -78,9 +88,19 @@ class Reader {
       throw FormatError("The kept course is cut short");
     return n;
   }
-  std::vector<std::string> texts() {
-    std::vector<std::string> out(count(4));
-    for (std::string& value : out) value = text();
+  template <typename IdType>
+  IdType id() {
+    return IdType(text());
+  }
+  template <typename IdType>
+  std::optional<IdType> maybeId() {
+    if (!flag()) return std::nullopt;
+    return IdType(text());
+  }
+  template <typename IdType>
+  std::vector<IdType> ids() {
+    std::vector<IdType> out(count(4));
+    for (IdType& value : out) value = IdType(text());
     return out;
   }
   bool atEnd() const { return at_ == in_.size(); }
@@ -107,27 +127,29 @@ void writeUser(Writer& w, const std::optional<User>& user) {
   w.text(user->loginId);
   w.text(user->sisUserId);
   w.text(user->email);
-  w.texts(user->groupIds);
+  w.ids(user->groupIds);
 }
 
 std::optional<User> readUser(Reader& r) {
   if (!r.flag()) return std::nullopt;
   User user;
-  user.id = r.text();
+  user.id = r.id<UserId>();
   user.name = r.text();
   user.loginId = r.text();
   user.sisUserId = r.text();
   user.email = r.text();
-  user.groupIds = r.texts();
+  user.groupIds = r.ids<GroupId>();
   return user;
 }
 
 void writeEnrollments(Writer& w, const OrderedMap<std::string, Enrollment>& enrollments) {
   w.u32(static_cast<std::uint32_t>(enrollments.size()));
   for (const auto& [id, e] : enrollments) {
-    for (const std::string* field : {&e.userId, &e.type, &e.role, &e.sisUserId, &e.courseSectionId,
-                                     &e.courseId, &e.enrollmentState})
+    w.text(e.userId);
+    for (const std::string* field : {&e.type, &e.role, &e.sisUserId, &e.courseSectionId})
       w.text(*field);
+    w.text(e.courseId);
+    w.text(e.enrollmentState);
     writeUser(w, e.user);
   }
 }
@@ -135,9 +157,11 @@ void writeEnrollments(Writer& w, const OrderedMap<std::string, Enrollment>& enro
 void readEnrollments(Reader& r, CourseInfo& course) {
   for (std::uint32_t n = r.count(29); n > 0; --n) {
     Enrollment e;
-    for (std::string* field : {&e.userId, &e.type, &e.role, &e.sisUserId, &e.courseSectionId,
-                               &e.courseId, &e.enrollmentState})
+    e.userId = r.id<UserId>();
+    for (std::string* field : {&e.type, &e.role, &e.sisUserId, &e.courseSectionId})
       *field = r.text();
+    e.courseId = r.id<CourseId>();
+    e.enrollmentState = r.text();
     e.user = readUser(r);
     course.fileEnrollment(std::move(e));
   }
@@ -148,10 +172,10 @@ void readRoster(Reader& r, CourseInfo& course) {
   readEnrollments(r, course);  // staff
   for (std::uint32_t n = r.count(20); n > 0; --n) {
     Group group;
-    group.id = r.text();
+    group.id = r.id<GroupId>();
     group.name = r.text();
     group.membersCount = r.i64();
-    group.members = r.texts();
+    group.members = r.ids<UserId>();
     std::string key = group.id;
     course.groupsById.set(key, std::move(group));
   }
@@ -160,7 +184,7 @@ void readRoster(Reader& r, CourseInfo& course) {
     group.name = r.text();
     for (std::uint32_t a = r.count(16); a > 0; --a) {
       Assignment assignment;
-      assignment.id = r.text();
+      assignment.id = r.id<AssignmentId>();
       assignment.name = r.text();
       assignment.pointsPossible = r.f64();
       course.assignmentsById.set(assignment.id, assignment);
@@ -187,7 +211,7 @@ std::string rosterCacheBytes(const CourseInfo& course) {
     w.text(group.id);
     w.text(group.name);
     w.i64(group.membersCount);
-    w.texts(group.members);
+    w.ids(group.members);
   }
   w.u32(static_cast<std::uint32_t>(course.assignmentGroupsByName.size()));
   for (const auto& [name, group] : course.assignmentGroupsByName) {
@@ -230,7 +254,7 @@ std::string courseCacheBytes(const std::string& courseId, DateTime loadedAt,
     w.text(s->id);
     w.text(s->assignmentId);
     w.text(s->userId);
-    w.maybeText(s->groupId);
+    w.maybeId(s->groupId);
     w.i64(s->submittedAt.unixMicroseconds());
     w.maybeText(s->userName);
     w.maybeText(s->assignmentName);
@@ -255,9 +279,9 @@ KeptLoad fillFromCache(CourseInfo& course, const std::string& courseId, const st
   std::vector<Submission> waiting(r.count(23));
   for (Submission& s : waiting) {
     s.id = r.text();
-    s.assignmentId = r.text();
-    s.userId = r.text();
-    s.groupId = r.maybeText();
+    s.assignmentId = r.id<AssignmentId>();
+    s.userId = r.id<UserId>();
+    s.groupId = r.maybeId<GroupId>();
     s.submittedAt = DateTime::fromUnixMicroseconds(r.i64());
     s.userName = r.maybeText();
     s.assignmentName = r.maybeText();

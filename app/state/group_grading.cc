@@ -6,14 +6,14 @@ namespace gradeloom {
 
 GroupGrading GroupGrading::fromJson(const Json& json) {
   requireObject(json, "A group entry");
-  GroupGrading entry(textForm(json, "groupId"), readGraderId(json));
+  GroupGrading entry(GroupId(textForm(json, "groupId")), readGraderId(json));
   entry.otherMembers = gradeloom::otherMembers(json, {"groupId", "graderId"});
   return entry;
 }
 
 Json GroupGrading::toJson() const {
   Json out = Json::object();
-  appendMember(out, "groupId", groupId);
+  appendMember(out, "groupId", groupId.text());
   appendMember(out, "graderId", graderIdJson(graderId));
   appendOtherMembers(out, otherMembers);
   return out;

@@ -5,17 +5,21 @@
 #include <string>
 
 #include "app/platform/json.h"
+#include "app/state/canvas_api/ids.h"
 
 namespace gradeloom {
 
 struct GroupGrading {
-  std::string groupId;
-  std::optional<std::string> graderId;
+  // The kind of id it is stored under.
+  using Key = GroupId;
+
+  GroupId groupId;
+  std::optional<UserId> graderId;
   // Members this version does not know, written back unchanged (null: none).
   Json otherMembers;
 
   GroupGrading() = default;
-  explicit GroupGrading(std::string groupId, std::optional<std::string> graderId = std::nullopt)
+  explicit GroupGrading(GroupId groupId, std::optional<UserId> graderId = std::nullopt)
       : groupId(std::move(groupId)), graderId(std::move(graderId)) {}
 
   static GroupGrading fromJson(const Json& json);

@@ -13,7 +13,7 @@ Preferences Preferences::fromJson(const Json& json) {
     prefs.courses.push_back(Course::fromJson(course));
   for (const Json& id : requireArray(json["favorites"], "\"favorites\"")) {
     if (!id.is_string()) throw FormatError("Every favourite must be a string");
-    prefs.favorites.push_back(id.get<std::string>());
+    prefs.favorites.push_back(CourseId(id.get<std::string>()));
   }
   return prefs;
 }

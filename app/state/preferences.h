@@ -12,7 +12,7 @@ namespace gradeloom {
 // The saved course list and the favourite course ids.
 struct Preferences {
   std::vector<Course> courses;
-  std::vector<std::string> favorites;
+  std::vector<CourseId> favorites;
 
   static Preferences fromJson(const Json& json);
   Json toJson() const;

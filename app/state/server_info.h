@@ -50,7 +50,7 @@ struct CourseLoad {
 struct UnknownCourse : std::runtime_error {
   explicit UnknownCourse(const std::string& courseId)
       : std::runtime_error("Unknown course " + courseId), courseId(courseId) {}
-  std::string courseId;
+  CourseId courseId;
 };
 
 // The course list's order: descending by id as text, UTF-16 code unit by code unit.
@@ -120,28 +120,28 @@ class ServerInfoNotifier {
   // The signed-in user if not known, the enrollments, groups, each group's members, the
   // assignment groups and the configuration, one after another; then notifies. A failed
   // configuration fetch does not fail the load: it is reported in the result.
-  Task<CourseLoad> populateCourse(std::string courseId, LoadWatch watch = {});
+  Task<CourseLoad> populateCourse(CourseId courseId, LoadWatch watch = {});
   Task<HttpResponse> getSelf();
-  Task<void> getUngraded(std::string courseId);
+  Task<void> getUngraded(CourseId courseId);
 
   // Each course's last load, kept on this computer after every load and refresh of its waiting
   // work, so that it opens at once and without a network. Returns when what the course holds
   // was loaded from Canvas: in this run, or else by an earlier run whose copy it now shows (with
   // the pending changes applied); nothing when neither is known, and the course must be loaded
   // before it is shown.
-  Task<std::optional<DateTime>> openKeptCourse(std::string courseId);
+  Task<std::optional<DateTime>> openKeptCourse(CourseId courseId);
   // When the course's contents were last loaded from Canvas, in this run or an earlier one.
-  std::optional<DateTime> loadedAt(const std::string& courseId) const;
+  std::optional<DateTime> loadedAt(const CourseId& courseId) const;
 
   // Saved course list and favourites.
   std::optional<Preferences> prefs;
   OrderedMap<std::string, CourseInfo> courseInfos;
   const std::vector<Course>& courses() const;
-  bool isFavorite(const std::string& courseId) const;
-  void setFavorite(const std::string& courseId);
-  void clearFavorite(const std::string& courseId);
+  bool isFavorite(const CourseId& courseId) const;
+  void setFavorite(const CourseId& courseId);
+  void clearFavorite(const CourseId& courseId);
   Task<void> saveCourseData();
-  CourseInfo* courseInfo(const std::string& courseId) { return courseInfos.find(courseId); }
+  CourseInfo* courseInfo(const CourseId& courseId) { return courseInfos.find(courseId); }
 
   // Grading configuration on the server. Every change is kept as pending until a copy read
   // from the server shows it; the configuration in memory is the last copy read with the
@@ -150,13 +150,12 @@ class ServerInfoNotifier {
   // Uploads of one course run one after another; a failed one is tried again with a growing
   // delay, and at every later download. A read that changes what is shown notifies (after
   // filing the waiting submissions again); one that changes nothing does not.
-  Task<ConfigFile> getConfigFile(std::string courseId);
-  Task<void> setConfigFile(std::string courseId);
-  void setGrading(const std::string& assignmentId, const std::string& courseId,
+  Task<ConfigFile> getConfigFile(CourseId courseId);
+  Task<void> setConfigFile(CourseId courseId);
+  void setGrading(const AssignmentId& assignmentId, const CourseId& courseId,
                   AssignmentGrading entry);
-  void setStudentGrading(const std::string& courseId, StudentGrading entry,
-                         const std::string& studentId);
-  void setGroupGrading(const std::string& courseId, GroupGrading entry, const std::string& groupId);
+  void setStudentGrading(const CourseId& courseId, StudentGrading entry, const UserId& studentId);
+  void setGroupGrading(const CourseId& courseId, GroupGrading entry, const GroupId& groupId);
 
   // Many changes at once (a division of the work): recorded together, sent in one upload, one
   // notification. Returns what an undo needs: each key with the entry it had and the one given.
@@ -165,22 +164,22 @@ class ServerInfoNotifier {
     std::optional<ConfigEntry> before;
     ConfigEntry after;
   };
-  std::vector<BatchChange> applyBatch(const std::string& courseId,
+  std::vector<BatchChange> applyBatch(const CourseId& courseId,
                                       std::vector<std::pair<std::string, ConfigEntry>> changes);
   // Puts back what a batch replaced, for every key that still has the batch's entry (not those
   // a colleague or the user changed since), in one upload. Returns how many were put back.
-  std::size_t undoBatch(const std::string& courseId, const std::vector<BatchChange>& batch);
+  std::size_t undoBatch(const CourseId& courseId, const std::vector<BatchChange>& batch);
 
   // Whether the configuration of this course has changes not yet uploaded, and how its upload
   // is going; changes are notified like any other.
-  SyncStatus syncStatus(const std::string& courseId) const;
+  SyncStatus syncStatus(const CourseId& courseId) const;
   // Uploads the last copy read before the shared file disappeared, with this copy's pending
   // changes applied.
-  void restoreDeletedFile(const std::string& courseId);
+  void restoreDeletedFile(const CourseId& courseId);
   // What was said of each change that yielded since the user last dismissed them, oldest first.
-  const std::vector<std::string>& yieldedMessages(const std::string& courseId) const;
+  const std::vector<std::string>& yieldedMessages(const CourseId& courseId) const;
   // Forgets the changes that yielded to colleagues' (the user has read about them).
-  void dismissYielded(const std::string& courseId);
+  void dismissYielded(const CourseId& courseId);
   // Whether any course has changes that no upload has carried yet.
   bool hasUnsavedChanges() const;
   // Whether an upload of any course's configuration is under way.
@@ -203,31 +202,31 @@ class ServerInfoNotifier {
   Task<void> listInto(std::string path, QueryParams query, ListingWatch watch, PagedList* out);
   // What the steps of one load found (server_info_course_loading.cc).
   struct CourseLoadSteps;
-  Task<void> listGroupsAndMembers(std::string courseId, LoadWatch watch, CourseLoadSteps* steps);
+  Task<void> listGroupsAndMembers(CourseId courseId, LoadWatch watch, CourseLoadSteps* steps);
   // A listing whose pages its watch takes as they arrive.
   Task<void> listRecords(std::string path, QueryParams query, ListingWatch watch);
-  Task<void> fetchConfigForLoad(std::string courseId, CourseLoad* load);
+  Task<void> fetchConfigForLoad(CourseId courseId, CourseLoad* load);
   Task<void> fetchSelfIfUnknown();
   void addCourseInfos(const std::vector<Course>& list);
 
-  CourseSync& syncOf(const std::string& courseId) { return syncs_[courseId]; }
+  CourseSync& syncOf(const CourseId& courseId) { return syncs_[courseId]; }
   // `knownFileId`: the file to read first (one an upload created), without a search.
-  Task<ConfigFile> readServerCopy(std::string courseId,
+  Task<ConfigFile> readServerCopy(CourseId courseId,
                                   std::optional<std::string> knownFileId = std::nullopt);
   // Reads the server's copy and adopts it; `notify`: tell the screens when what is shown
   // changes (a course load tells them once, at its end).
-  Task<ConfigFile> readConfig(std::string courseId, bool notify);
-  void adoptServerCopy(const std::string& courseId, ConfigFile server,
-                       CourseSync::ReadTicket ticket, bool notify = true);
-  void recordChange(const std::string& courseId, std::string key, ConfigEntry entry);
+  Task<ConfigFile> readConfig(CourseId courseId, bool notify);
+  void adoptServerCopy(const CourseId& courseId, ConfigFile server, CourseSync::ReadTicket ticket,
+                       bool notify = true);
+  void recordChange(const CourseId& courseId, std::string key, ConfigEntry entry);
   // A read of the server's copy failed: the status says why until one succeeds.
-  void noteReadFailure(const std::string& courseId, std::exception_ptr error, bool notify);
-  void requestUpload(const std::string& courseId);
-  Task<void> readBack(std::string courseId);
+  void noteReadFailure(const CourseId& courseId, std::exception_ptr error, bool notify);
+  void requestUpload(const CourseId& courseId);
+  Task<void> readBack(CourseId courseId);
   // Keeps the course's unconfirmed changes on this computer (when they differ from what was
   // kept), and at the start takes back what an earlier run kept and sends it.
-  void keepPending(const std::string& courseId);
-  Task<void> writePending(std::string courseId, std::string text);
+  void keepPending(const CourseId& courseId);
+  Task<void> writePending(CourseId courseId, std::string text);
   Task<void> restorePending();
   // This computer's copy of each course's last load (course_cache.h): the roster as the latest
   // load found it (a student who left is not kept), and when that load was.
@@ -236,8 +235,8 @@ class ServerInfoNotifier {
     std::string rosterBytes;
   };
   std::map<std::string, KeptCourse> kept_;
-  void keepCourse(const std::string& courseId);
-  Task<void> writeKeptCourse(std::string courseId, std::string text);
+  void keepCourse(const CourseId& courseId);
+  Task<void> writeKeptCourse(CourseId courseId, std::string text);
   // Removes the pending changes and the kept course of every course from this computer.
   Task<void> forgetKeptFiles();
   // Each course's upload loop, and the transport through which it reaches Canvas (this
@@ -247,7 +246,7 @@ class ServerInfoNotifier {
     std::unique_ptr<ConfigTransport> transport;
     std::unique_ptr<UploadLoop> loop;
   };
-  UploadLoop& loopOf(const std::string& courseId);
+  UploadLoop& loopOf(const CourseId& courseId);
 
   // Held by every operation that talks to the server, from its start to its end.
   class Running {

@@ -11,7 +11,7 @@ namespace gradeloom {
 
 namespace {
 
-CourseInfo& requireCourse(ServerInfoNotifier& state, const std::string& courseId) {
+CourseInfo& requireCourse(ServerInfoNotifier& state, const CourseId& courseId) {
   CourseInfo* info = state.courseInfo(courseId);
   if (!info) throw UnknownCourse(courseId);
   return *info;
@@ -40,11 +40,11 @@ std::optional<std::string> createdFileId(const std::string& body) {
 
 }  // namespace
 
-Task<ConfigFile> ServerInfoNotifier::getConfigFile(std::string courseId) {
+Task<ConfigFile> ServerInfoNotifier::getConfigFile(CourseId courseId) {
   co_return co_await readConfig(std::move(courseId), true);
 }
 
-Task<ConfigFile> ServerInfoNotifier::readConfig(std::string courseId, bool notify) {
+Task<ConfigFile> ServerInfoNotifier::readConfig(CourseId courseId, bool notify) {
   const Running running(*this);
   requireCourse(*this, courseId);
   CourseSync::ReadTicket ticket = syncOf(courseId).startRead();
@@ -64,7 +64,7 @@ Task<ConfigFile> ServerInfoNotifier::readConfig(std::string courseId, bool notif
   co_return requireCourse(*this, courseId).configFile;
 }
 
-Task<ConfigFile> ServerInfoNotifier::readServerCopy(std::string courseId,
+Task<ConfigFile> ServerInfoNotifier::readServerCopy(CourseId courseId,
                                                     std::optional<std::string> knownFileId) {
   const Running running(*this);
   std::string path = coursePath(courseId, "/files");
@@ -166,7 +166,7 @@ class UploadTurn {
 
 }  // namespace
 
-Task<void> ServerInfoNotifier::setConfigFile(std::string courseId) {
+Task<void> ServerInfoNotifier::setConfigFile(CourseId courseId) {
   const Running running(*this);
   if (!courseInfo(courseId)) co_return;
   auto& uploads = uploads_[courseId];

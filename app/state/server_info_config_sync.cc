@@ -14,7 +14,7 @@
 
 namespace gradeloom {
 
-void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile server,
+void ServerInfoNotifier::adoptServerCopy(const CourseId& courseId, ConfigFile server,
                                          CourseSync::ReadTicket ticket, bool notify) {
   CourseSync& sync = syncOf(courseId);
   CourseInfo* info = courseInfo(courseId);
@@ -59,7 +59,7 @@ void ServerInfoNotifier::adoptServerCopy(const std::string& courseId, ConfigFile
   if (mergeChanges && sync.pending.unsentCount() > 0) requestUpload(courseId);
 }
 
-void ServerInfoNotifier::noteReadFailure(const std::string& courseId, std::exception_ptr error,
+void ServerInfoNotifier::noteReadFailure(const CourseId& courseId, std::exception_ptr error,
                                          bool notify) {
   if (!courseInfo(courseId)) return;
   try {
@@ -77,7 +77,7 @@ void ServerInfoNotifier::noteReadFailure(const std::string& courseId, std::excep
   if (notify && sync.status() != before) notifyListeners();
 }
 
-void ServerInfoNotifier::recordChange(const std::string& courseId, std::string key,
+void ServerInfoNotifier::recordChange(const CourseId& courseId, std::string key,
                                       ConfigEntry entry) {
   CourseInfo* info = courseInfo(courseId);
   if (!info) return;
@@ -89,37 +89,37 @@ void ServerInfoNotifier::recordChange(const std::string& courseId, std::string k
   requestUpload(courseId);
 }
 
-void ServerInfoNotifier::setGrading(const std::string& assignmentId, const std::string& courseId,
+void ServerInfoNotifier::setGrading(const AssignmentId& assignmentId, const CourseId& courseId,
                                     AssignmentGrading entry) {
   recordChange(courseId, assignmentId, std::move(entry));
   notifyListeners();
 }
 
-void ServerInfoNotifier::setStudentGrading(const std::string& courseId, StudentGrading entry,
-                                           const std::string& studentId) {
+void ServerInfoNotifier::setStudentGrading(const CourseId& courseId, StudentGrading entry,
+                                           const UserId& studentId) {
   recordChange(courseId, studentId, std::move(entry));
   notifyListeners();
 }
 
-void ServerInfoNotifier::setGroupGrading(const std::string& courseId, GroupGrading entry,
-                                         const std::string& groupId) {
+void ServerInfoNotifier::setGroupGrading(const CourseId& courseId, GroupGrading entry,
+                                         const GroupId& groupId) {
   recordChange(courseId, groupId, std::move(entry));
   notifyListeners();
 }
 
 class ServerInfoNotifier::CourseTransport : public ConfigTransport {
  public:
-  CourseTransport(ServerInfoNotifier& state, std::string courseId)
+  CourseTransport(ServerInfoNotifier& state, CourseId courseId)
       : state_(state), courseId_(std::move(courseId)) {}
   Task<void> upload() override { co_await state_.setConfigFile(courseId_); }
   Task<void> readBack() override { co_await state_.readBack(courseId_); }
 
  private:
   ServerInfoNotifier& state_;
-  const std::string courseId_;
+  const CourseId courseId_;
 };
 
-UploadLoop& ServerInfoNotifier::loopOf(const std::string& courseId) {
+UploadLoop& ServerInfoNotifier::loopOf(const CourseId& courseId) {
   CourseLoop& course = loops_[courseId];
   if (!course.loop) {
     course.transport = std::make_unique<CourseTransport>(*this, courseId);
@@ -132,7 +132,7 @@ UploadLoop& ServerInfoNotifier::loopOf(const std::string& courseId) {
 }
 
 std::vector<ServerInfoNotifier::BatchChange> ServerInfoNotifier::applyBatch(
-    const std::string& courseId, std::vector<std::pair<std::string, ConfigEntry>> changes) {
+    const CourseId& courseId, std::vector<std::pair<std::string, ConfigEntry>> changes) {
   std::vector<BatchChange> applied;
   CourseInfo* info = courseInfo(courseId);
   if (!info) return applied;
@@ -149,7 +149,7 @@ std::vector<ServerInfoNotifier::BatchChange> ServerInfoNotifier::applyBatch(
   return applied;
 }
 
-std::size_t ServerInfoNotifier::undoBatch(const std::string& courseId,
+std::size_t ServerInfoNotifier::undoBatch(const CourseId& courseId,
                                           const std::vector<BatchChange>& batch) {
   CourseInfo* info = courseInfo(courseId);
   if (!info) return 0;
@@ -157,17 +157,18 @@ std::size_t ServerInfoNotifier::undoBatch(const std::string& courseId,
   for (const BatchChange& change : batch) {
     if (!sameSetting(entryAt(info->configFile, change.after, change.key), change.after)) continue;
     // A key that had no entry gets one without a grader: nobody holds it, as before.
-    ConfigEntry previous = change.before
-                               ? *change.before
-                               : std::visit(
-                                     [&](const auto& after) -> ConfigEntry {
-                                       using Entry = std::decay_t<decltype(after)>;
-                                       if constexpr (std::is_same_v<Entry, AssignmentGrading>)
-                                         return AssignmentGrading(change.key, Grading::undefined);
-                                       else
-                                         return Entry(change.key);
-                                     },
-                                     change.after);
+    ConfigEntry previous =
+        change.before
+            ? *change.before
+            : std::visit(
+                  [&](const auto& after) -> ConfigEntry {
+                    using Entry = std::decay_t<decltype(after)>;
+                    if constexpr (std::is_same_v<Entry, AssignmentGrading>)
+                      return AssignmentGrading(AssignmentId(change.key), Grading::undefined);
+                    else
+                      return Entry(typename Entry::Key(change.key));
+                  },
+                  change.after);
     // The entry as it was, without the stamp of the change that set it.
     std::visit(
         [](auto& typed) {
@@ -181,9 +182,9 @@ std::size_t ServerInfoNotifier::undoBatch(const std::string& courseId,
   return count;
 }
 
-void ServerInfoNotifier::requestUpload(const std::string& courseId) { loopOf(courseId).request(); }
+void ServerInfoNotifier::requestUpload(const CourseId& courseId) { loopOf(courseId).request(); }
 
-Task<void> ServerInfoNotifier::readBack(std::string courseId) {
+Task<void> ServerInfoNotifier::readBack(CourseId courseId) {
   const Running running(*this);
   // Seeing the upload on the server confirms its changes now rather than at the next refresh,
   // so that a colleague's later change of the same entry is recognised as theirs.
@@ -198,12 +199,12 @@ Task<void> ServerInfoNotifier::readBack(std::string courseId) {
   if (server) adoptServerCopy(courseId, std::move(*server), ticket);
 }
 
-SyncStatus ServerInfoNotifier::syncStatus(const std::string& courseId) const {
+SyncStatus ServerInfoNotifier::syncStatus(const CourseId& courseId) const {
   auto found = syncs_.find(courseId);
   return found == syncs_.end() ? SyncStatus{} : found->second.status();
 }
 
-void ServerInfoNotifier::restoreDeletedFile(const std::string& courseId) {
+void ServerInfoNotifier::restoreDeletedFile(const CourseId& courseId) {
   CourseInfo* info = courseInfo(courseId);
   auto found = syncs_.find(courseId);
   if (!info || found == syncs_.end() || !found->second.deletedCopy) return;
@@ -233,13 +234,13 @@ void ServerInfoNotifier::restoreDeletedFile(const std::string& courseId) {
 }
 
 const std::vector<std::string>& ServerInfoNotifier::yieldedMessages(
-    const std::string& courseId) const {
+    const CourseId& courseId) const {
   static const std::vector<std::string> none;
   auto found = syncs_.find(courseId);
   return found == syncs_.end() ? none : found->second.yieldedMessages;
 }
 
-void ServerInfoNotifier::keepPending(const std::string& courseId) {
+void ServerInfoNotifier::keepPending(const CourseId& courseId) {
   CourseSync& sync = syncOf(courseId);
   std::string text = compactJson(pendingChangesToJson(sync.pending));
   if (text == sync.pendingKept) return;
@@ -247,15 +248,15 @@ void ServerInfoNotifier::keepPending(const std::string& courseId) {
   spawn(writePending(courseId, std::move(text)));
 }
 
-Task<void> ServerInfoNotifier::writePending(std::string courseId, std::string text) {
+Task<void> ServerInfoNotifier::writePending(CourseId courseId, std::string text) {
   const Running running(*this);
   std::string path = (co_await _localPath()) + "/" + pendingFileName(courseId);
   try {
     co_await writeFileAtomically(path, std::move(text));
   } catch (const StorageError& e) {
     // The changes are still in memory and sent while the program runs.
-    std::fprintf(stderr, "Cannot keep the pending changes of course %s: %s\n", courseId.c_str(),
-                 e.what());
+    std::fprintf(stderr, "Cannot keep the pending changes of course %s: %s\n",
+                 courseId.text().c_str(), e.what());
   }
 }
 
@@ -263,9 +264,9 @@ Task<void> ServerInfoNotifier::restorePending() {
   const Running running(*this);
   Lifetime::Token alive = lifetime_.token();
   const std::string folder = co_await _localPath();
-  std::vector<std::string> ids;
-  for (const auto& [id, info] : courseInfos) ids.push_back(id);
-  for (const std::string& courseId : ids) {
+  std::vector<CourseId> ids;
+  for (const auto& [id, info] : courseInfos) ids.push_back(CourseId(id));
+  for (const CourseId& courseId : ids) {
     const std::string path = folder + "/" + pendingFileName(courseId);
     std::vector<ConfigChange> kept;
     std::optional<std::string> text;
@@ -291,7 +292,7 @@ Task<void> ServerInfoNotifier::restorePending() {
   }
 }
 
-void ServerInfoNotifier::dismissYielded(const std::string& courseId) {
+void ServerInfoNotifier::dismissYielded(const CourseId& courseId) {
   auto found = syncs_.find(courseId);
   if (found == syncs_.end() || found->second.yieldedMessages.empty()) return;
   found->second.yieldedMessages.clear();

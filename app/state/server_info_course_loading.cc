@@ -120,7 +120,7 @@ Task<void> ServerInfoNotifier::listInto(std::string path, QueryParams query, Lis
   *out = co_await canvas_->getPaginated(std::move(path), std::move(query), std::move(watch));
 }
 
-Task<void> ServerInfoNotifier::listGroupsAndMembers(std::string courseId, LoadWatch watch,
+Task<void> ServerInfoNotifier::listGroupsAndMembers(CourseId courseId, LoadWatch watch,
                                                     CourseLoadSteps* steps) {
   const Running running(*this);
   QueryParams groupQuery{{"per_page", {"50"}}};
@@ -151,7 +151,7 @@ Task<void> ServerInfoNotifier::listGroupsAndMembers(std::string courseId, LoadWa
   steps->membersFailed = co_await inParallel(std::move(jobs), kMembershipsInFlight);
 }
 
-Task<void> ServerInfoNotifier::fetchConfigForLoad(std::string courseId, CourseLoad* load) {
+Task<void> ServerInfoNotifier::fetchConfigForLoad(CourseId courseId, CourseLoad* load) {
   const Running running(*this);
   // Without the grading arrangement the course can still be shown: the page's periodic fetch
   // tries it again, and no claim is uploaded before a copy has been read.
@@ -175,7 +175,7 @@ Task<void> ServerInfoNotifier::listRecords(std::string path, QueryParams query,
   co_await canvas_->getPaginated(std::move(path), std::move(query), std::move(watch));
 }
 
-Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWatch watch) {
+Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch watch) {
   const Running running(*this);
   // Held for the whole load: the caller may drop its reference once it has cancelled.
   GObjectPtr<GCancellable> cancellable(
@@ -242,7 +242,8 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(std::string courseId, LoadWa
     // A reload files the members afresh.
     group->members.clear();
     for (const Json& membership : steps.members[i].items)
-      group->members.push_back(textForm(requireObject(membership, "A membership"), "user_id"));
+      group->members.push_back(
+          UserId(textForm(requireObject(membership, "A membership"), "user_id")));
     if (Group* kept = found.groupsById.find(groupId)) kept->members = group->members;
   }
   steps.assignmentGroups.rethrowFailure();
@@ -271,7 +272,7 @@ Task<HttpResponse> ServerInfoNotifier::getSelf() {
   co_return response;
 }
 
-Task<void> ServerInfoNotifier::getUngraded(std::string courseId) {
+Task<void> ServerInfoNotifier::getUngraded(CourseId courseId) {
   const Running running(*this);
   std::string path = coursePath(courseId, "/students/submissions");
   QueryParams query{{"student_ids", {"all"}},

@@ -15,19 +15,19 @@ namespace gradeloom {
 
 namespace {
 
-Task<std::string> keptCoursePath(std::string courseId) {
+Task<std::string> keptCoursePath(CourseId courseId) {
   co_return (co_await paths().cacheDirectory()) + "/" + courseCacheFileName(courseId);
 }
 
 }  // namespace
 
-std::optional<DateTime> ServerInfoNotifier::loadedAt(const std::string& courseId) const {
+std::optional<DateTime> ServerInfoNotifier::loadedAt(const CourseId& courseId) const {
   auto found = kept_.find(courseId);
   if (found == kept_.end()) return std::nullopt;
   return found->second.loadedAt;
 }
 
-Task<std::optional<DateTime>> ServerInfoNotifier::openKeptCourse(std::string courseId) {
+Task<std::optional<DateTime>> ServerInfoNotifier::openKeptCourse(CourseId courseId) {
   if (auto known = loadedAt(courseId)) co_return known;
   Lifetime::Token alive = lifetime_.token();
   std::optional<std::string> text;
@@ -53,7 +53,7 @@ Task<std::optional<DateTime>> ServerInfoNotifier::openKeptCourse(std::string cou
   } catch (const std::exception& e) {
     // Written by another version, or damaged: it is only a copy, and the course loads anyway.
     std::fprintf(stderr, "The kept copy of course %s is not used (%s); it is removed.\n",
-                 courseId.c_str(), e.what());
+                 courseId.text().c_str(), e.what());
     g_unlink(path.c_str());
     co_return std::nullopt;
   }
@@ -73,7 +73,7 @@ Task<std::optional<DateTime>> ServerInfoNotifier::openKeptCourse(std::string cou
   co_return kept.loadedAt;
 }
 
-void ServerInfoNotifier::keepCourse(const std::string& courseId) {
+void ServerInfoNotifier::keepCourse(const CourseId& courseId) {
   CourseInfo* info = courseInfo(courseId);
   auto found = kept_.find(courseId);
   if (!info || found == kept_.end()) return;
@@ -82,12 +82,12 @@ void ServerInfoNotifier::keepCourse(const std::string& courseId) {
                                                    found->second.rosterBytes, *info)));
 }
 
-Task<void> ServerInfoNotifier::writeKeptCourse(std::string courseId, std::string text) {
+Task<void> ServerInfoNotifier::writeKeptCourse(CourseId courseId, std::string text) {
   try {
     co_await writeFileAtomically(co_await keptCoursePath(courseId), std::move(text));
   } catch (const StorageError& e) {
     // The course still loads from Canvas the next time.
-    std::fprintf(stderr, "Cannot keep course %s on this computer: %s\n", courseId.c_str(),
+    std::fprintf(stderr, "Cannot keep course %s on this computer: %s\n", courseId.text().c_str(),
                  e.what());
   }
 }

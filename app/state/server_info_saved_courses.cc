@@ -56,19 +56,19 @@ const std::vector<Course>& ServerInfoNotifier::courses() const {
   return prefs ? prefs->courses : none;
 }
 
-bool ServerInfoNotifier::isFavorite(const std::string& courseId) const {
+bool ServerInfoNotifier::isFavorite(const CourseId& courseId) const {
   return prefs && std::find(prefs->favorites.begin(), prefs->favorites.end(), courseId) !=
                       prefs->favorites.end();
 }
 
-void ServerInfoNotifier::setFavorite(const std::string& courseId) {
+void ServerInfoNotifier::setFavorite(const CourseId& courseId) {
   if (isFavorite(courseId)) return;
   if (prefs) prefs->favorites.push_back(courseId);
   spawn(saveCourseData());
   notifyListeners();
 }
 
-void ServerInfoNotifier::clearFavorite(const std::string& courseId) {
+void ServerInfoNotifier::clearFavorite(const CourseId& courseId) {
   if (prefs) {
     auto found = std::find(prefs->favorites.begin(), prefs->favorites.end(), courseId);
     if (found != prefs->favorites.end()) prefs->favorites.erase(found);

@@ -6,14 +6,14 @@ namespace gradeloom {
 
 StudentGrading StudentGrading::fromJson(const Json& json) {
   requireObject(json, "A student entry");
-  StudentGrading entry(textForm(json, "studentId"), readGraderId(json));
+  StudentGrading entry(UserId(textForm(json, "studentId")), readGraderId(json));
   entry.otherMembers = gradeloom::otherMembers(json, {"studentId", "graderId"});
   return entry;
 }
 
 Json StudentGrading::toJson() const {
   Json out = Json::object();
-  appendMember(out, "studentId", studentId);
+  appendMember(out, "studentId", studentId.text());
   appendMember(out, "graderId", graderIdJson(graderId));
   appendOtherMembers(out, otherMembers);
   return out;

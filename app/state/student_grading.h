@@ -5,17 +5,21 @@
 #include <string>
 
 #include "app/platform/json.h"
+#include "app/state/canvas_api/ids.h"
 
 namespace gradeloom {
 
 struct StudentGrading {
-  std::string studentId;
-  std::optional<std::string> graderId;
+  // The kind of id it is stored under.
+  using Key = UserId;
+
+  UserId studentId;
+  std::optional<UserId> graderId;
   // Members this version does not know, written back unchanged (null: none).
   Json otherMembers;
 
   StudentGrading() = default;
-  explicit StudentGrading(std::string studentId, std::optional<std::string> graderId = std::nullopt)
+  explicit StudentGrading(UserId studentId, std::optional<UserId> graderId = std::nullopt)
       : studentId(std::move(studentId)), graderId(std::move(graderId)) {}
 
   static StudentGrading fromJson(const Json& json);

@@ -7,7 +7,7 @@
 
 namespace gradeloom {
 
-AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, std::string courseId)
+AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, CourseId courseId)
     : Page(assignment.name, [&context, this] { context.navigator.remove(*this); }),
       context_(context),
       assignment_(std::move(assignment)),
@@ -48,7 +48,7 @@ AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, std::
   grader_.append("undefined");
   if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
     for (const auto& [userId, enrollment] : course->staffById) {
-      graderIds_.push_back(userId);
+      graderIds_.push_back(UserId(userId));
       const bool named = enrollment.user && !enrollment.user->name.empty();
       grader_.append(named ? enrollment.user->name : "undefined");
     }
@@ -116,7 +116,7 @@ void AssignmentPage::onGraderChosen() {
   if (updating_) return;
   const int index = grader_.get_active_row_number();
   if (index < 0) return;
-  chosenGrader_ = index == 0 ? std::nullopt : std::optional<std::string>(graderIds_[index - 1]);
+  chosenGrader_ = index == 0 ? std::nullopt : std::optional<UserId>(graderIds_[index - 1]);
   context_.state().setGrading(assignment_.id, courseId_,
                               AssignmentGrading(assignment_.id, Grading::single, chosenGrader_));
 }

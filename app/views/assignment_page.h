@@ -19,7 +19,7 @@ namespace gradeloom {
 
 class AssignmentPage : public Page {
  public:
-  AssignmentPage(AppContext& context, Assignment assignment, std::string courseId);
+  AssignmentPage(AppContext& context, Assignment assignment, CourseId courseId);
 
   Grading shownGrading() const { return shown_; }
   // Presses the radio button of a row, as a pointer or the keyboard would.
@@ -37,11 +37,11 @@ class AssignmentPage : public Page {
 
   AppContext& context_;
   const Assignment assignment_;
-  const std::string courseId_;
+  const CourseId courseId_;
   Grading shown_ = Grading::undefined;
-  std::optional<std::string> chosenGrader_;
+  std::optional<UserId> chosenGrader_;
   // The staff user ids behind the Grader control's entries after "undefined".
-  std::vector<std::string> graderIds_;
+  std::vector<UserId> graderIds_;
   bool updating_ = false;
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Label heading_{"Assignment grading"};

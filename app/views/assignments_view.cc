@@ -6,7 +6,7 @@
 
 namespace gradeloom {
 
-AssignmentsView::AssignmentsView(AppContext& context, std::string courseId)
+AssignmentsView::AssignmentsView(AppContext& context, CourseId courseId)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), context_(context), courseId_(std::move(courseId)) {
   set_name("assignments-view");
   set_border_width(8);

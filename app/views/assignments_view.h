@@ -14,7 +14,7 @@ namespace gradeloom {
 
 class AssignmentsView : public Gtk::Box {
  public:
-  AssignmentsView(AppContext& context, std::string courseId);
+  AssignmentsView(AppContext& context, CourseId courseId);
 
   std::string headingText() const { return heading_.get_text(); }
   KeyedTree& tree() { return tree_; }
@@ -24,7 +24,7 @@ class AssignmentsView : public Gtk::Box {
   void openAssignment(const std::string& assignmentId);
 
   AppContext& context_;
-  const std::string courseId_;
+  const CourseId courseId_;
   Gtk::Label heading_;
   KeyedTree tree_{"Assignment Groups"};
   Lifetime lifetime_;

@@ -5,7 +5,7 @@
 
 namespace gradeloom {
 
-ClaimPanel::ClaimPanel(AppContext& context, std::string courseId, const std::string& treeName)
+ClaimPanel::ClaimPanel(AppContext& context, CourseId courseId, const std::string& treeName)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
       context_(context),
       courseId_(std::move(courseId)),
@@ -84,7 +84,7 @@ void ClaimPanel::rebuild() {
   tree_.show(std::move(shown));
 }
 
-void ClaimPanel::setGrader(const std::string& subject, std::optional<std::string> graderId) {
+void ClaimPanel::setGrader(const std::string& subject, std::optional<UserId> graderId) {
   // The row's name as shown (a group's row is keyed by its name, not its id).
   std::string name = subject;
   for (const std::string& key : tree_.topKeys())

@@ -21,7 +21,7 @@ namespace gradeloom {
 
 class ClaimPanel : public Gtk::Box {
  public:
-  const std::string& courseId() const { return courseId_; }
+  const CourseId& courseId() const { return courseId_; }
   StudentGroupFilter filter() const { return filter_; }
   // Chooses a segment of the filter control, as a press on it does.
   void chooseFilter(StudentGroupFilter filter);
@@ -34,7 +34,7 @@ class ClaimPanel : public Gtk::Box {
   KeyedTree& tree() { return tree_; }
 
  protected:
-  ClaimPanel(AppContext& context, std::string courseId, const std::string& treeName);
+  ClaimPanel(AppContext& context, CourseId courseId, const std::string& treeName);
   // Reads everything afresh; called at creation and at every notification.
   void rebuild();
 
@@ -43,7 +43,7 @@ class ClaimPanel : public Gtk::Box {
                                      const std::optional<std::string>& me) const = 0;
   // The entry that stores the claim (a grader) or its release (none) for the row's subject.
   virtual ConfigEntry entryFor(const std::string& subject,
-                               std::optional<std::string> graderId) const = 0;
+                               std::optional<UserId> graderId) const = 0;
   virtual DivisionRequest::What divides() const = 0;
 
   AppContext& context_;
@@ -51,9 +51,9 @@ class ClaimPanel : public Gtk::Box {
  private:
   void claim(const std::string& subject);
   // Stores the claim or release, with Undo in the bottom message.
-  void setGrader(const std::string& subject, std::optional<std::string> graderId);
+  void setGrader(const std::string& subject, std::optional<UserId> graderId);
 
-  const std::string courseId_;
+  const CourseId courseId_;
   StudentGroupFilter filter_ = StudentGroupFilter::all;
   Gtk::Label heading_;
   Gtk::Box filterBox_{Gtk::ORIENTATION_HORIZONTAL};

@@ -6,7 +6,7 @@
 
 namespace gradeloom {
 
-Task<bool> CourseLoader::load(std::string courseId, std::string courseName) {
+Task<bool> CourseLoader::load(CourseId courseId, std::string courseName) {
   const Lifetime::Token alive = lifetime_.token();
   loading_ = adopt(g_cancellable_new());
   ProgressDialog& dialog = context_.progress;

@@ -22,7 +22,7 @@ class CourseLoader {
   bool loading() const { return loading_ != nullptr; }
   // True when the course was loaded and whoever owns this loader still exists; false after a
   // failure (already reported), Cancel, or when the owner went away meanwhile.
-  Task<bool> load(std::string courseId, std::string courseName);
+  Task<bool> load(CourseId courseId, std::string courseName);
   void abandon();
 
  private:

@@ -38,7 +38,7 @@ class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
   }
 
   Gtk::Button& star() { return star_; }
-  const std::string courseId;
+  const CourseId courseId;
 
  private:
   Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 8};
@@ -87,7 +87,7 @@ CoursesView::~CoursesView() = default;
 
 void CoursesView::rebuild() {
   ServerInfoNotifier& state = context_.state();
-  static const std::vector<std::string> kNone;
+  static const std::vector<CourseId> kNone;
   std::vector<CourseRow> rows =
       courseRows(state.courses(), state.prefs ? state.prefs->favorites : kNone, favoritesOnly_);
 
@@ -113,19 +113,19 @@ void CoursesView::rebuild() {
   shown_ = std::move(rows);
 }
 
-void CoursesView::pressStar(const std::string& courseId) {
+void CoursesView::pressStar(const CourseId& courseId) {
   for (auto& row : rows_)
     if (row->courseId == courseId) row->star().clicked();
 }
 
-void CoursesView::pressCourse(const std::string& courseId) {
+void CoursesView::pressCourse(const CourseId& courseId) {
   // One opening at a time; the cover blocks the list during a load.
   if (loader_.loading() || opening_) return;
   for (const CourseRow& row : shown_)
     if (row.id == courseId) spawn(_loadCourse(row));
 }
 
-void CoursesView::toggleFavorite(const std::string& courseId) {
+void CoursesView::toggleFavorite(const CourseId& courseId) {
   ServerInfoNotifier& state = context_.state();
   if (state.isFavorite(courseId))
     state.clearFavorite(courseId);

@@ -27,15 +27,15 @@ class CoursesView : public Gtk::Box {
   // What the list shows, for tests: the course rows in order.
   const std::vector<CourseRow>& shownRows() const { return shown_; }
   // Presses a row's star, or the row itself, as a pointer or the keyboard would.
-  void pressStar(const std::string& courseId);
-  void pressCourse(const std::string& courseId);
+  void pressStar(const CourseId& courseId);
+  void pressCourse(const CourseId& courseId);
   Gtk::Button& reloadButton() { return reload_; }
   Gtk::Button& favoritesButton() { return favoritesSwitch_; }
 
  private:
   class CourseRowWidget;
   void rebuild();
-  void toggleFavorite(const std::string& courseId);
+  void toggleFavorite(const CourseId& courseId);
   void flipFavoritesOnly();
   Task<void> _loadCourse(CourseRow course);
   Task<void> reloadCourses();

@@ -15,7 +15,7 @@ std::string what(DivisionRequest::What what, std::size_t count) {
 
 }  // namespace
 
-DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, std::string courseId,
+DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, CourseId courseId,
                            DivisionRequest::What what)
     : context_(context), courseId_(std::move(courseId)), what_(what) {
   const bool students = what_ == DivisionRequest::What::students;
@@ -31,7 +31,7 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, std::string
   staffLabel->set_xalign(0.0f);
   box.pack_start(*staffLabel, Gtk::PACK_SHRINK);
   ServerInfoNotifier& state = context_.state();
-  const std::string me = state.currentUser ? state.currentUser->id : "";
+  const std::string me = state.currentUser ? state.currentUser->id.text() : "";
   if (const CourseInfo* course = state.courseInfo(courseId_)) {
     for (const auto& [id, enrollment] : course->staffById) {
       const std::string name = enrollment.user ? enrollment.user->name : "user " + id;
@@ -136,9 +136,9 @@ void DivideDialog::apply() {
   changes.reserve(plan_.items.size());
   for (const DivisionPlan::Item& item : plan_.items) {
     if (students)
-      changes.emplace_back(item.id, StudentGrading(item.id, item.staffId));
+      changes.emplace_back(item.id, StudentGrading(UserId(item.id), UserId(item.staffId)));
     else
-      changes.emplace_back(item.id, GroupGrading(item.id, item.staffId));
+      changes.emplace_back(item.id, GroupGrading(GroupId(item.id), UserId(item.staffId)));
   }
   std::vector<ServerInfoNotifier::BatchChange> batch =
       context_.state().applyBatch(courseId_, std::move(changes));

@@ -16,7 +16,7 @@ namespace gradeloom {
 
 class DivideDialog : public Gtk::Dialog {
  public:
-  DivideDialog(Gtk::Window* parent, AppContext& context, std::string courseId,
+  DivideDialog(Gtk::Window* parent, AppContext& context, CourseId courseId,
                DivisionRequest::What what);
 
   // What the dialog would do now.
@@ -33,7 +33,7 @@ class DivideDialog : public Gtk::Dialog {
   void apply();
 
   AppContext& context_;
-  const std::string courseId_;
+  const CourseId courseId_;
   const DivisionRequest::What what_;
   DivisionPlan plan_;
   std::map<std::string, Gtk::CheckButton*> checks_;

@@ -4,7 +4,7 @@
 
 namespace gradeloom {
 
-GroupsView::GroupsView(AppContext& context, std::string courseId)
+GroupsView::GroupsView(AppContext& context, CourseId courseId)
     : ClaimPanel(context, std::move(courseId), "Student Groups") {
   set_name("groups-view");
   rebuild();
@@ -17,9 +17,8 @@ std::vector<KeyedRow> GroupsView::rows(const CourseInfo* course, StudentGroupFil
   return groupRows(course, filter, me);
 }
 
-ConfigEntry GroupsView::entryFor(const std::string& subject,
-                                 std::optional<std::string> graderId) const {
-  return GroupGrading(subject, std::move(graderId));
+ConfigEntry GroupsView::entryFor(const std::string& subject, std::optional<UserId> graderId) const {
+  return GroupGrading(GroupId(subject), std::move(graderId));
 }
 
 }  // namespace gradeloom

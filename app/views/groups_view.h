@@ -8,15 +8,14 @@ namespace gradeloom {
 
 class GroupsView : public ClaimPanel {
  public:
-  GroupsView(AppContext& context, std::string courseId);
+  GroupsView(AppContext& context, CourseId courseId);
 
  private:
   std::string heading(const CourseInfo* course) const override;
   std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,
                              const std::optional<std::string>& me) const override;
   DivisionRequest::What divides() const override { return DivisionRequest::What::groups; }
-  ConfigEntry entryFor(const std::string& subject,
-                       std::optional<std::string> graderId) const override;
+  ConfigEntry entryFor(const std::string& subject, std::optional<UserId> graderId) const override;
 };
 
 }  // namespace gradeloom

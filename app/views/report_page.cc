@@ -10,7 +10,7 @@
 
 namespace gradeloom {
 
-ReportPage::ReportPage(AppContext& context, std::string courseId)
+ReportPage::ReportPage(AppContext& context, CourseId courseId)
     : Page("Grader Report", [&context, this] { context.navigator.remove(*this); }),
       context_(context),
       courseId_(std::move(courseId)),

@@ -18,7 +18,7 @@ class ReportPage : public Page {
  public:
   static constexpr const char* kFileName = "foo.pdf";
 
-  ReportPage(AppContext& context, std::string courseId);
+  ReportPage(AppContext& context, CourseId courseId);
 
   const ReportModel& report() const { return report_; }
   Gtk::Button& saveButton() { return save_; }
@@ -35,7 +35,7 @@ class ReportPage : public Page {
   Task<void> reloadCourse();
 
   AppContext& context_;
-  const std::string courseId_;
+  const CourseId courseId_;
   ReportModel report_;
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Label heading_;

@@ -31,7 +31,7 @@ class SingleCoursePage : public Page {
   static constexpr unsigned kUngradedPeriodMs = 300 * 1000;
 
   enum class Opened { loaded, fromKeptCopy };
-  SingleCoursePage(AppContext& context, std::string courseId, std::string name,
+  SingleCoursePage(AppContext& context, CourseId courseId, std::string name,
                    Opened opened = Opened::loaded);
   ~SingleCoursePage() override;
   // Stops the periodic fetches at once.
@@ -41,7 +41,7 @@ class SingleCoursePage : public Page {
   // The students panel's search field, or the groups panel's when the keyboard is in that.
   bool find() override;
 
-  const std::string& courseId() const { return courseId_; }
+  const CourseId& courseId() const { return courseId_; }
   std::string syncText() const { return syncLine_.get_text(); }
   std::string freshnessText() const { return freshnessLine_.get_text(); }
   AssignmentsView& assignments() { return *assignments_; }
@@ -57,7 +57,7 @@ class SingleCoursePage : public Page {
   Task<void> refreshCourse();
 
   AppContext& context_;
-  const std::string courseId_;
+  const CourseId courseId_;
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box syncRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Label freshnessLine_;

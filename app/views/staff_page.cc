@@ -37,7 +37,7 @@ Gtk::Widget* section(const std::string& title, const std::vector<std::string>& i
 
 }  // namespace
 
-StaffPage::StaffPage(AppContext& context, User staff, std::string courseId)
+StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
     : Page(staff.name, [&context, this] { context.navigator.remove(*this); }),
       context_(context),
       staff_(std::move(staff)),

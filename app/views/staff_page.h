@@ -17,7 +17,7 @@ namespace gradeloom {
 
 class StaffPage : public Page {
  public:
-  StaffPage(AppContext& context, User staff, std::string courseId);
+  StaffPage(AppContext& context, User staff, CourseId courseId);
 
   static constexpr const char* kOrderKey = "queue_order";
 
@@ -37,7 +37,7 @@ class StaffPage : public Page {
 
   AppContext& context_;
   const User staff_;
-  const std::string courseId_;
+  const CourseId courseId_;
   std::vector<QueueRow> queue_;
   Gtk::Box order_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Label orderLabel_{"Sort:"};

@@ -6,7 +6,7 @@
 
 namespace gradeloom {
 
-StaffView::StaffView(AppContext& context, std::string courseId)
+StaffView::StaffView(AppContext& context, CourseId courseId)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), context_(context), courseId_(std::move(courseId)) {
   set_name("staff-view");
   set_border_width(8);
@@ -63,7 +63,7 @@ void StaffView::openStaff(const std::string& userId) {
   if (!staff) return;
   User user = staff->user.value_or(User{});
   if (!staff->user) {
-    user.id = userId;
+    user.id = UserId(userId);
     user.name = "user " + userId;
   }
   context_.navigator.push(std::make_unique<StaffPage>(context_, user, courseId_));

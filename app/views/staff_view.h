@@ -17,7 +17,7 @@ namespace gradeloom {
 
 class StaffView : public Gtk::Box {
  public:
-  StaffView(AppContext& context, std::string courseId);
+  StaffView(AppContext& context, CourseId courseId);
   ~StaffView() override;
 
   std::string headingText() const { return heading_.get_text(); }
@@ -29,7 +29,7 @@ class StaffView : public Gtk::Box {
 
  private:
   AppContext& context_;
-  const std::string courseId_;
+  const CourseId courseId_;
   EvenlySpacedRow header_;
   Gtk::Label heading_;
   Gtk::Button report_{"Generate Report"};

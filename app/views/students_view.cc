@@ -4,7 +4,7 @@
 
 namespace gradeloom {
 
-StudentsView::StudentsView(AppContext& context, std::string courseId)
+StudentsView::StudentsView(AppContext& context, CourseId courseId)
     : ClaimPanel(context, std::move(courseId), "Students") {
   set_name("students-view");
   rebuild();
@@ -20,8 +20,8 @@ std::vector<KeyedRow> StudentsView::rows(const CourseInfo* course, StudentGroupF
 }
 
 ConfigEntry StudentsView::entryFor(const std::string& subject,
-                                   std::optional<std::string> graderId) const {
-  return StudentGrading(subject, std::move(graderId));
+                                   std::optional<UserId> graderId) const {
+  return StudentGrading(UserId(subject), std::move(graderId));
 }
 
 }  // namespace gradeloom

@@ -6,7 +6,7 @@
 
 namespace gradeloom {
 
-void offerUndo(AppContext& context, std::string courseId, std::string message,
+void offerUndo(AppContext& context, CourseId courseId, std::string message,
                std::vector<ServerInfoNotifier::BatchChange> changes) {
   auto batch = std::make_shared<std::vector<ServerInfoNotifier::BatchChange>>(std::move(changes));
   context.toast.show(

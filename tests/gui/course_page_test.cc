@@ -272,7 +272,7 @@ TEST_F(CoursePageTest, AClaimOrAReleaseIsUndoneFromItsMessage) {
   groups().press({groupKey}, Part::claim);
   EXPECT_EQ(root().toast().text(), "Claimed " + groups().rowAt({groupKey})->nameForActions());
   // Taken by someone else since: Undo leaves it.
-  state().setGroupGrading("118", GroupGrading(group, "2412"), group);
+  state().setGroupGrading("118", GroupGrading(GroupId(group), "2412"), GroupId(group));
   root().toast().actionButton().clicked();
   EXPECT_EQ(root().toast().text(), "Not undone: it was changed since.");
   ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));

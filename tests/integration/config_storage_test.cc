@@ -253,8 +253,7 @@ TEST_F(ConfigStorageTest, SettersChangeMemoryAtOnceAndUpload) {
   state().setGroupGrading("118", GroupGrading("7702", "2412"), "7702");
   state().setGrading("9001", "118", AssignmentGrading("9001", Grading::byStudent));
   EXPECT_EQ(notifications(), before + 3) << "each change notifies before its upload";
-  EXPECT_EQ(course().configFile.students.find("3101")->graderId,
-            std::optional<std::string>("2411"));
+  EXPECT_EQ(course().configFile.students.find("3101")->graderId, std::optional<UserId>("2411"));
   EXPECT_EQ(state().syncStatus("118").text(), "Saving…");
   EXPECT_EQ(state().syncStatus("118").unsavedChanges, 3u);
   ASSERT_TRUE(waitUntilQuiet());

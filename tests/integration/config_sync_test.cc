@@ -23,8 +23,8 @@ using testing::ObservedState;
 using testing::runUntil;
 
 constexpr const char* kCourse = "118";
-const std::optional<std::string> kMe = "2411";
-const std::optional<std::string> kColleague = "2412";
+const std::optional<UserId> kMe = "2411";
+const std::optional<UserId> kColleague = "2412";
 
 // A colleague's file: assignment 9001 and student 3101 claimed.
 constexpr const char* kColleagues =
@@ -48,7 +48,7 @@ class ConfigSyncTest : public testing::ConnectedFixture {
     std::string text = sim().fileContents(kCourse, ConfigFile::kFileName);
     return text.empty() ? ConfigFile{} : ConfigFile::fromText(text);
   }
-  std::optional<std::string> serverGrader(const std::string& student) {
+  std::optional<UserId> serverGrader(const std::string& student) {
     ConfigFile server = onServer();
     const StudentGrading* entry = server.students.find(student);
     return entry ? entry->graderId : std::nullopt;
@@ -108,7 +108,8 @@ TEST_F(ConfigSyncTest, AFailedUploadIsKeptAndRetried) {
 TEST_F(ConfigSyncTest, QuickChangesOnACourseWithoutAFileAllArrive) {
   for (int i = 1; i <= 5; ++i) {
     std::string id = std::to_string(9000 + i);
-    state().setGrading(id, kCourse, AssignmentGrading(id, Grading::byStudent));
+    state().setGrading(AssignmentId(id), kCourse,
+                       AssignmentGrading(AssignmentId(id), Grading::byStudent));
   }
   await(state().getConfigFile(kCourse));
   EXPECT_EQ(memory().assignments.size(), 5u);
@@ -530,7 +531,7 @@ class TwoCopiesTest : public ConfigSyncTest {
     sim().clearRequests();
     auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
     Copy copies[2];
-    const std::string graders[2] = {"2411", "2412"};
+    const UserId graders[2] = {"2411", "2412"};
     for (Copy& copy : copies) {
       copy.observed.waitUntilLoaded();
       copy.state().setScheduler(copy.clock);
@@ -544,9 +545,10 @@ class TwoCopiesTest : public ConfigSyncTest {
     // "kind:id" -> each copy's last change of it.
     std::map<std::string, std::optional<Intention>[2]> intended;
     int made = 0;  // orders the intentions
-    auto claimStudent = [&](unsigned c, const std::string& id, std::optional<std::string> grader) {
-      copies[c].state().setStudentGrading(kCourse, StudentGrading(id, grader), id);
-      intended["s:" + id][c] = Intention{++made, compactJson(StudentGrading(id, grader).toJson())};
+    auto claimStudent = [&](unsigned c, const std::string& id, std::optional<UserId> grader) {
+      copies[c].state().setStudentGrading(kCourse, StudentGrading(UserId(id), grader), UserId(id));
+      intended["s:" + id][c] =
+          Intention{++made, compactJson(StudentGrading(UserId(id), grader).toJson())};
     };
     auto settingOf = [](auto entry) {
       entry.otherMembers = nullptr;
@@ -558,10 +560,10 @@ class TwoCopiesTest : public ConfigSyncTest {
       std::string held;
       if (key[0] == 's')
         held = settingOf(server.students.find(id) ? *server.students.find(id)
-                                                  : StudentGrading(id, std::nullopt));
+                                                  : StudentGrading(UserId(id), std::nullopt));
       if (key[0] == 'g')
         held = settingOf(server.groups.find(id) ? *server.groups.find(id)
-                                                : GroupGrading(id, std::nullopt));
+                                                : GroupGrading(GroupId(id), std::nullopt));
       if (key[0] == 'a' && server.assignments.find(id))
         held = settingOf(*server.assignments.find(id));
       return held;
@@ -570,7 +572,7 @@ class TwoCopiesTest : public ConfigSyncTest {
     for (int op = 0; op < 100; ++op) {
       unsigned c = below(2);
       ServerInfoNotifier& state = copies[c].state();
-      std::optional<std::string> grader;
+      std::optional<UserId> grader;
       if (below(2)) grader = graders[c];
       unsigned kind = below(10);
       if (kind < 6) {
@@ -582,13 +584,15 @@ class TwoCopiesTest : public ConfigSyncTest {
         claimStudent(1 - c, id, graders[1 - c]);
       } else if (kind < 8) {
         std::string id = std::to_string(7000 + 3 * c + below(3));
-        state.setGroupGrading(kCourse, GroupGrading(id, grader), id);
-        intended["g:" + id][c] = Intention{++made, compactJson(GroupGrading(id, grader).toJson())};
+        state.setGroupGrading(kCourse, GroupGrading(GroupId(id), grader), GroupId(id));
+        intended["g:" + id][c] =
+            Intention{++made, compactJson(GroupGrading(GroupId(id), grader).toJson())};
       } else {
         std::string id = std::to_string(9000 + 2 * c + below(2));
         Grading grading = kAllGradings[below(5)];
-        AssignmentGrading entry(id, grading, grading == Grading::single ? grader : std::nullopt);
-        state.setGrading(id, kCourse, entry);
+        AssignmentGrading entry(AssignmentId(id), grading,
+                                grading == Grading::single ? grader : std::nullopt);
+        state.setGrading(AssignmentId(id), kCourse, entry);
         intended["a:" + id][c] = Intention{++made, compactJson(entry.toJson())};
       }
       if (below(10) < 3) {

@@ -164,8 +164,7 @@ TEST_F(PopulateCourseTest, MakesTheRequestsAndFillsTheCourse) {
   CourseInfo& info = *state().courseInfo("118");
   EXPECT_EQ(info.students().size(), 8u);
   EXPECT_EQ(info.staffById.keys(), (std::vector<std::string>{"2411", "1001", "2412"}));
-  EXPECT_EQ(info.group("7702")->members,
-            (std::vector<std::string>{"3101", "3102", "3103", "3104"}));
+  EXPECT_EQ(info.group("7702")->members, (std::vector<UserId>{"3101", "3102", "3103", "3104"}));
   EXPECT_TRUE(info.group("7720")->members.empty());
   EXPECT_EQ(info.assignmentsById.size(), 3u);
   EXPECT_TRUE(info.configFile.assignments.empty());
@@ -368,7 +367,7 @@ TEST_F(GetUngradedTest, WalksBookmarkPages) {
   for (int a = 0; a < 5; ++a)
     info.configFile.assignments.set(
         std::to_string(20000 + a),
-        AssignmentGrading(std::to_string(20000 + a), Grading::single, "2411"));
+        AssignmentGrading(AssignmentId(std::to_string(20000 + a)), Grading::single, "2411"));
   await(state().getUngraded("118"));
   EXPECT_EQ(info.ungraded("2411").size(), 400u);
   auto pages = sim().requestsTo("/api/v1/courses/118/students/submissions");

@@ -26,7 +26,7 @@ class DemoDataTest : public testing::ConnectedFixture {
   Json dataSet() override { return canvas_sim::demoDataSet(kSeed, kNow); }
   DateTime now() const { return DateTime::fromUnixMicroseconds(kNow * 1'000'000LL); }
 
-  const CourseInfo& load(const std::string& courseId) {
+  const CourseInfo& load(const CourseId& courseId) {
     CourseLoad load = await(state().populateCourse(courseId));
     EXPECT_FALSE(load.configProblem) << *load.configProblem;
     await(state().getUngraded(courseId));

@@ -67,7 +67,7 @@ TEST_F(SavedCoursesTest, FavouritesAreSavedAndNotifiedByTheirRules) {
 TEST_F(SavedCoursesTest, OverlappingSavesEndWithOneCompleteRecord) {
   ObservedState observed;
   observed.waitUntilLoaded();
-  for (int i = 0; i < 20; ++i) observed.state.setFavorite(std::to_string(i));
+  for (int i = 0; i < 20; ++i) observed.state.setFavorite(CourseId(std::to_string(i)));
   std::string expected = R"({"courses":[],"favorites":["0","1","2","3","4","5","6","7","8","9",)"
                          R"("10","11","12","13","14","15","16","17","18","19"]})";
   ASSERT_TRUE(fileSays(expected));

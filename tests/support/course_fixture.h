@@ -42,7 +42,7 @@ class CourseFixture : public GuiFixture {
   SingleCoursePage* page() { return dynamic_cast<SingleCoursePage*>(root().navigator().top()); }
   ProgressDialog& dialog() { return root().progress(); }
 
-  SingleCoursePage& openCourse(const std::string& id = "118") {
+  SingleCoursePage& openCourse(const CourseId& id = "118") {
     courses().pressCourse(id);
     if (!runUntil([this] { return page() != nullptr; })) throw std::runtime_error("no course page");
     return *page();

@@ -11,11 +11,11 @@ namespace gradeloom::testing {
 // an empty name, without a user record.
 inline Enrollment person(const std::string& id, const std::string& name, const std::string& type) {
   Enrollment e;
-  e.userId = id;
+  e.userId = UserId(id);
   e.type = type;
   if (!name.empty()) {
     e.user = User{};
-    e.user->id = id;
+    e.user->id = UserId(id);
     e.user->name = name;
     e.user->loginId = name + "@u";
     e.user->sisUserId = "SIS" + id;

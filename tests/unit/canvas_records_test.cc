@@ -44,7 +44,7 @@ TEST(EnrollmentRecord, MissingAndNullMembersReadAsNull) {
 TEST(UserRecord, ReadsDefaultsAndGroupIds) {
   User u = User::fromJson(parseJson(R"({"id":3,"name":"Ann","group_ids":[7,9]})"));
   EXPECT_EQ(u.email, "");
-  EXPECT_EQ(u.groupIds, (std::vector<std::string>{"7", "9"}));
+  EXPECT_EQ(u.groupIds, (std::vector<GroupId>{"7", "9"}));
   EXPECT_EQ(u.loginId, "null");
 }
 
@@ -69,7 +69,7 @@ TEST(SubmissionRecord, ReadsOptionalMembers) {
   EXPECT_EQ(s.assignmentId, "9");
   EXPECT_EQ(s.userId, "3");
   EXPECT_EQ(s.submittedAt, *DateTime::parseIso8601("2024-03-01T17:05:00Z"));
-  EXPECT_EQ(s.groupId, std::optional<std::string>("77"));
+  EXPECT_EQ(s.groupId, std::optional<GroupId>("77"));
   EXPECT_FALSE(s.assignmentName.has_value());
   EXPECT_FALSE(s.userName.has_value());
 

@@ -35,10 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 using testing::person;
 
-Group group(const std::string& id, const std::string& name, std::vector<std::string> members,
+Group group(const std::string& id, const std::string& name, std::vector<UserId> members,
             std::int64_t count = -1) {
   Group g;
-  g.id = id;
+  g.id = GroupId(id);
   g.name = name;
   g.membersCount = count < 0 ? static_cast<std::int64_t>(members.size()) : count;
   g.members = std::move(members);
@@ -68,7 +68,7 @@ CourseInfo course() {
   return c;
 }
 
-const std::optional<std::string> kMe = "s1";
+const std::optional<UserId> kMe = "s1";
 
 std::vector<std::string> keys(const std::vector<KeyedRow>& rows) {
   std::vector<std::string> out;

@@ -38,7 +38,7 @@ TEST(ConfigFile, ReadsLeniently) {
   EXPECT_EQ(config.assignments.find("2")->grading, Grading::undefined);
   EXPECT_EQ(config.assignments.find("2")->assignmentId, "null") << "a missing id reads as null";
   EXPECT_EQ(config.assignments.find("3")->grading, Grading::byStudent);
-  EXPECT_EQ(config.students.find("17")->graderId, std::optional<std::string>("17"));
+  EXPECT_EQ(config.students.find("17")->graderId, std::optional<UserId>("17"));
   EXPECT_EQ(compactJson(config.students.find("17")->toJson()),
             R"({"studentId":"17","graderId":"17","extra":1})");
   EXPECT_EQ(config.groups.find("5")->groupId, "5");
@@ -95,8 +95,8 @@ TEST(ConfigFile, ALargeFileRoundTrips) {
   ConfigFile config;
   for (int i = 0; i < 100000; ++i) {
     std::string id = std::to_string(100000 + i);
-    config.students.set(id,
-                        StudentGrading(id, i % 3 ? std::optional<std::string>("9") : std::nullopt));
+    config.students.set(
+        id, StudentGrading(UserId(id), i % 3 ? std::optional<UserId>("9") : std::nullopt));
   }
   std::string text = compactJson(config.toJson());
   EXPECT_EQ(ConfigFile::fromText(text), config);

@@ -10,10 +10,10 @@ namespace gradeloom {
 namespace {
 
 constexpr std::int64_t kNow = 1'000'000'000;
-const std::optional<std::string> kMe = "2411";
-const std::optional<std::string> kColleague = "2412";
-const std::optional<std::string> kThird = "2413";
-const std::optional<std::string> kNobody;
+const std::optional<UserId> kMe = "2411";
+const std::optional<UserId> kColleague = "2412";
+const std::optional<UserId> kThird = "2413";
+const std::optional<UserId> kNobody;
 
 StudentGrading stamped(StudentGrading entry, const std::string& stamp) {
   if (!stamp.empty()) entry.otherMembers = Json{{"stamp", stamp}};
@@ -22,13 +22,13 @@ StudentGrading stamped(StudentGrading entry, const std::string& stamp) {
 
 // The server's copy with student 7 held by `grader` (absent: no entry at all).
 // `stamp`: the change that set it, as copies that merge write it (empty: none).
-ConfigFile serverWith(std::optional<std::optional<std::string>> grader, std::string stamp = "") {
+ConfigFile serverWith(std::optional<std::optional<UserId>> grader, std::string stamp = "") {
   ConfigFile config;
   if (grader) config.students.set("7", stamped(StudentGrading("7", *grader), stamp));
   return config;
 }
 
-ConfigChange claim(std::optional<std::string> before, bool sent, std::optional<std::int64_t> guard,
+ConfigChange claim(std::optional<UserId> before, bool sent, std::optional<std::int64_t> guard,
                    std::string stampBefore = "") {
   ConfigChange change;
   change.key = "7";
@@ -218,7 +218,7 @@ TEST(YieldedMessage, NamesTheColleagueAndTheItem) {
     YieldedChange change;
     const char* said;
   };
-  const std::optional<std::string> bea = "20";
+  const std::optional<UserId> bea = "20";
   for (const Case& c : std::vector<Case>{
            {{"7", StudentGrading("7", kMe), StudentGrading("7", bea)},
             "Bea Grader claimed Ivy Invited first; your claim was not saved."},

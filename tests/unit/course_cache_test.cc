@@ -15,8 +15,8 @@ namespace {
 
 using testing::person;
 
-Submission waiting(std::string id, std::string assignment, std::string user,
-                   std::optional<std::string> group, std::int64_t submittedUs) {
+Submission waiting(std::string id, AssignmentId assignment, UserId user,
+                   std::optional<GroupId> group, std::int64_t submittedUs) {
   Submission s;
   s.id = std::move(id);
   s.assignmentId = std::move(assignment);

@@ -14,10 +14,10 @@ Json enrollment(int userId, const char* type) {
 }
 
 Submission submission(const std::string& assignment, const std::string& user,
-                      std::optional<std::string> group = std::nullopt) {
+                      std::optional<GroupId> group = std::nullopt) {
   Submission s;
-  s.assignmentId = assignment;
-  s.userId = user;
+  s.assignmentId = AssignmentId(assignment);
+  s.userId = UserId(user);
   s.groupId = std::move(group);
   s.id = assignment + "/" + user;
   return s;

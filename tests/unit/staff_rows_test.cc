@@ -20,8 +20,8 @@ using testing::person;
 
 Submission waiting(const std::string& assignment, const std::string& student, DateTime at) {
   Submission s;
-  s.assignmentId = assignment;
-  s.userId = student;
+  s.assignmentId = AssignmentId(assignment);
+  s.userId = UserId(student);
   s.submittedAt = at;
   s.id = assignment + "-" + student;
   return s;

@@ -17,7 +17,8 @@ CourseInfo courseWith(const std::vector<std::string>& holders, ConfigFile& arran
     const std::string id = "s" + std::to_string(i + 1);
     course.studentsById.set(id,
                             person(id, "Student " + std::to_string(i + 1), "StudentEnrollment"));
-    if (!holders[i].empty()) arrangement.students.set(id, StudentGrading(id, holders[i]));
+    if (!holders[i].empty())
+      arrangement.students.set(id, StudentGrading(UserId(id), UserId(holders[i])));
   }
   return course;
 }
@@ -102,7 +103,7 @@ TEST(WorkDivision, GroupsWeighAsManyAsTheirMembers) {
   const std::int64_t sizes[] = {5, 1, 1, 1, 4, 2};
   for (std::size_t i = 0; i < 6; ++i) {
     Group group;
-    group.id = "g" + std::to_string(i + 1);
+    group.id = GroupId("g" + std::to_string(i + 1));
     group.name = "Team " + std::to_string(i + 1);
     group.membersCount = sizes[i];
     course.groupsById.set(group.id, group);

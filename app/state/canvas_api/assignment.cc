@@ -7,7 +7,7 @@ namespace gradeloom {
 Assignment Assignment::fromJson(const Json& json) {
   requireObject(json, "An assignment");
   Assignment a;
-  a.id = textForm(json, "id");
+  a.id = AssignmentId(textForm(json, "id"));
   a.name = requiredText(json, "name");
   const Json& points = member(json, "points_possible");
   if (points.is_number()) {

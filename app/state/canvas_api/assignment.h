@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "app/platform/json.h"
+#include "app/state/canvas_api/ids.h"
 
 namespace gradeloom {
 
 struct Assignment {
-  std::string id;
+  AssignmentId id;
   std::string name;
   double pointsPossible = 0.0;
 

@@ -7,7 +7,7 @@ namespace gradeloom {
 Course Course::fromJson(const Json& json) {
   requireObject(json, "A course");
   Course course;
-  course.id = textForm(json, "id");
+  course.id = CourseId(textForm(json, "id"));
   course.name = textOrDefault(json, "name", "<unknown>");
   const Json& enrollments = member(json, "enrollments");
   if (!enrollments.is_null()) {

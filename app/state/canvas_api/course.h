@@ -6,11 +6,12 @@
 
 #include "app/platform/json.h"
 #include "app/state/canvas_api/enrollment.h"
+#include "app/state/canvas_api/ids.h"
 
 namespace gradeloom {
 
 struct Course {
-  std::string id;
+  CourseId id;
   std::string name;
   // The signed-in user's own enrollments in the course (never saved).
   std::vector<Enrollment> enrollments;

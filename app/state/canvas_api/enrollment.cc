@@ -5,11 +5,11 @@ namespace gradeloom {
 Enrollment Enrollment::fromJson(const Json& json) {
   requireObject(json, "An enrollment");
   Enrollment e;
-  e.userId = textForm(json, "user_id");
+  e.userId = UserId(textForm(json, "user_id"));
   e.sisUserId = textForm(json, "sis_user_id");
   e.type = textForm(json, "type");
   e.courseSectionId = textForm(json, "course_section_id");
-  e.courseId = textForm(json, "course_id");
+  e.courseId = CourseId(textForm(json, "course_id"));
   e.role = textForm(json, "role");
   const Json& user = member(json, "user");
   if (!user.is_null()) e.user = User::fromJson(user);

@@ -10,11 +10,11 @@
 namespace gradeloom {
 
 struct Enrollment {
-  std::string userId;
+  UserId userId;
   std::string sisUserId;
   std::string type;  // "StudentEnrollment", "TeacherEnrollment", "TaEnrollment", ...
   std::string courseSectionId;
-  std::string courseId;
+  CourseId courseId;
   std::string role;
   std::optional<User> user;
   std::string enrollmentState;

@@ -8,7 +8,7 @@ Group Group::fromJson(const Json& json) {
   requireObject(json, "A group");
   Group group;
   group.name = requiredText(json, "name");
-  group.id = textForm(json, "id");
+  group.id = GroupId(textForm(json, "id"));
   const Json& count = member(json, "members_count");
   if (!count.is_number_integer()) throw FormatError("\"members_count\" must be an integer");
   group.membersCount = count.get<std::int64_t>();

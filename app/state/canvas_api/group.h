@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "app/platform/json.h"
+#include "app/state/canvas_api/ids.h"
 
 namespace gradeloom {
 
 struct Group {
   std::string name;
-  std::string id;
+  GroupId id;
   std::int64_t membersCount = 0;
   // User ids of the members, appended while the course loads.
-  std::vector<std::string> members;
+  std::vector<UserId> members;
 
   static Group fromJson(const Json& json);
   bool operator==(const Group&) const = default;

@@ -9,12 +9,12 @@ bool has(const Json& json, const char* key) { return json.contains(key); }
 Submission Submission::fromJson(const Json& json) {
   requireObject(json, "A submission");
   Submission s;
-  s.assignmentId = textForm(json, "assignment_id");
+  s.assignmentId = AssignmentId(textForm(json, "assignment_id"));
   if (has(json, "assignment")) s.assignmentName = Assignment::fromJson(json["assignment"]).name;
   optionalText(json, "body");
   optionalText(json, "html_url");
   s.id = textForm(json, "id");
-  s.userId = textForm(json, "user_id");
+  s.userId = UserId(textForm(json, "user_id"));
   textForm(json, "grade");
   if (has(json, "grader_id")) textForm(json, "grader_id");
   requiredText(json, "workflow_state");
@@ -23,7 +23,7 @@ Submission Submission::fromJson(const Json& json) {
   // Canvas sends {"id":null} for a student in no group: that is no group, not a group "null".
   if (!group.is_null()) {
     const Json& groupId = member(requireObject(group, "\"group\""), "id");
-    if (!groupId.is_null()) s.groupId = textForm(groupId);
+    if (!groupId.is_null()) s.groupId = GroupId(textForm(groupId));
   }
   if (has(json, "user")) s.userName = User::fromJson(json["user"]).name;
   return s;

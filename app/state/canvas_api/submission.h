@@ -8,6 +8,7 @@
 #include "app/platform/date_time.h"
 #include "app/platform/json.h"
 #include "app/state/canvas_api/assignment.h"
+#include "app/state/canvas_api/ids.h"
 #include "app/state/canvas_api/user.h"
 
 namespace gradeloom {
@@ -17,9 +18,9 @@ namespace gradeloom {
 // tens of thousands of submissions.
 struct Submission {
   std::string id;
-  std::string assignmentId;
-  std::string userId;
-  std::optional<std::string> groupId;
+  AssignmentId assignmentId;
+  UserId userId;
+  std::optional<GroupId> groupId;
   DateTime submittedAt;
   // The names of the user and assignment records the server embedded, when it did; otherwise
   // the course's own records name them.

@@ -8,12 +8,12 @@ User User::fromJson(const Json& json) {
   user.name = requiredText(json, "name");
   user.loginId = textForm(json, "login_id");
   user.sisUserId = textForm(json, "sis_user_id");
-  user.id = textForm(json, "id");
+  user.id = UserId(textForm(json, "id"));
   user.email = textOrDefault(json, "email", "");
   const Json& groups = member(json, "group_ids");
   if (!groups.is_null()) {
     for (const Json& id : requireArray(groups, "\"group_ids\""))
-      user.groupIds.push_back(textForm(id));
+      user.groupIds.push_back(GroupId(textForm(id)));
   }
   return user;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/platform/json.h"
+#include "app/state/canvas_api/ids.h"
 
 namespace gradeloom {
 
@@ -12,9 +13,9 @@ struct User {
   std::string name;
   std::string loginId;
   std::string sisUserId;
-  std::string id;
+  UserId id;
   std::string email;
-  std::vector<std::string> groupIds;
+  std::vector<GroupId> groupIds;
 
   // Fails with FormatError when "name" is not a string or "group_ids" is not an array.
   static User fromJson(const Json& json);

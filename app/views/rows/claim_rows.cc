@@ -81,7 +81,7 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
   rows.reserve(course->studentsById.size());
   for (const auto& [userId, enrollment] : course->studentsById) {
     const StudentGrading* claim = course->configFile.students.find(userId);
-    const std::string* graderId = claim && claim->graderId ? &*claim->graderId : nullptr;
+    const std::string* graderId = claim && claim->graderId ? &claim->graderId->text() : nullptr;
     if (!passes(filter, graderId, currentUserId)) continue;
 
     const std::string& name = enrollment.user ? enrollment.user->name : enrollment.userId;
@@ -124,7 +124,7 @@ std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter fil
     // id. Both sorts of key are taken before the filter, so a key never moves between groups.
     const bool firstOfName = namesSeen.insert(group.name).second;
     const GroupGrading* claim = course->configFile.groups.find(groupId);
-    const std::string* graderId = claim && claim->graderId ? &*claim->graderId : nullptr;
+    const std::string* graderId = claim && claim->graderId ? &claim->graderId->text() : nullptr;
     if (!passes(filter, graderId, currentUserId)) continue;
 
     const std::string& grader = graderId ? graders.of(*graderId) : kNobody;

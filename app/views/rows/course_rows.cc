@@ -9,8 +9,8 @@ std::string CourseRow::starName() const {
 }
 
 std::vector<CourseRow> courseRows(const std::vector<Course>& courses,
-                                  const std::vector<std::string>& favorites, bool favoritesOnly) {
-  std::unordered_set<std::string> favorite(favorites.begin(), favorites.end());
+                                  const std::vector<CourseId>& favorites, bool favoritesOnly) {
+  std::unordered_set<CourseId> favorite(favorites.begin(), favorites.end());
   std::vector<CourseRow> rows;
   rows.reserve(courses.size());
   for (const Course& course : courses) {

@@ -9,7 +9,7 @@
 namespace gradeloom {
 
 struct CourseRow {
-  std::string id;
+  CourseId id;
   std::string name;
   bool favorite = false;
   // The star's tooltip and what a screen reader says for it.
@@ -19,6 +19,6 @@ struct CourseRow {
 
 // The stored courses in their order; with `favoritesOnly`, only the favourites.
 std::vector<CourseRow> courseRows(const std::vector<Course>& courses,
-                                  const std::vector<std::string>& favorites, bool favoritesOnly);
+                                  const std::vector<CourseId>& favorites, bool favoritesOnly);
 
 }  // namespace gradeloom

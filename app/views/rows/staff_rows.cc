@@ -14,7 +14,7 @@ template <typename Map>
 std::size_t claimsOf(const Map& map, const std::string& staffId) {
   std::size_t count = 0;
   for (const auto& [key, entry] : map)
-    if (entry.graderId && *entry.graderId == staffId) ++count;
+    if (entry.graderId && entry.graderId->text() == staffId) ++count;
   return count;
 }
 
@@ -132,7 +132,7 @@ ClaimedItems claimedItems(const CourseInfo& course, const ConfigFile& config,
                           const std::string& staffId) {
   ClaimedItems items;
   auto mine = [&staffId](const auto& entry) {
-    return entry.graderId && *entry.graderId == staffId;
+    return entry.graderId && entry.graderId->text() == staffId;
   };
   for (const auto& [id, entry] : config.assignments) {
     if (!mine(entry)) continue;

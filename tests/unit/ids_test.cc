@@ -1,0 +1,83 @@
+// Canvas ids of different kinds cannot stand for each other in a call to the state object, and
+// read, print, hash and store as their text.
+#include "app/state/canvas_api/ids.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <unordered_set>
+
+#include "app/state/server_info.h"
+
+namespace gradeloom {
+namespace {
+
+// Whether each call compiles with these argument types, in the order the operation names them.
+template <typename Assignment, typename Course>
+concept SetsGrading = requires(ServerInfoNotifier& state, Assignment a, Course c) {
+  state.setGrading(a, c, AssignmentGrading{});
+};
+template <typename Course, typename Student>
+concept SetsStudentGrading = requires(ServerInfoNotifier& state, Course c, Student s) {
+  state.setStudentGrading(c, StudentGrading{}, s);
+};
+template <typename Course, typename Group>
+concept SetsGroupGrading = requires(ServerInfoNotifier& state, Course c, Group g) {
+  state.setGroupGrading(c, GroupGrading{}, g);
+};
+template <typename Course>
+concept NamesACourse = requires(ServerInfoNotifier& state, Course c) {
+  state.courseInfo(c);
+  state.populateCourse(c);
+  state.getUngraded(c);
+  state.getConfigFile(c);
+  state.syncStatus(c);
+  state.setFavorite(c);
+};
+
+static_assert(SetsGrading<AssignmentId, CourseId>);
+static_assert(!SetsGrading<CourseId, AssignmentId>, "assignment and course swapped");
+static_assert(!SetsGrading<UserId, CourseId>, "a user id for an assignment id");
+static_assert(!SetsGrading<std::string, CourseId>, "text of no stated kind");
+
+static_assert(SetsStudentGrading<CourseId, UserId>);
+static_assert(!SetsStudentGrading<UserId, CourseId>, "course and student swapped");
+static_assert(!SetsStudentGrading<CourseId, GroupId>, "a group id for a student id");
+static_assert(!SetsStudentGrading<CourseId, std::string>, "text of no stated kind");
+
+static_assert(SetsGroupGrading<CourseId, GroupId>);
+static_assert(!SetsGroupGrading<GroupId, CourseId>, "course and group swapped");
+static_assert(!SetsGroupGrading<CourseId, UserId>, "a user id for a group id");
+
+static_assert(NamesACourse<CourseId>);
+static_assert(!NamesACourse<UserId>);
+static_assert(!NamesACourse<AssignmentId>);
+static_assert(!NamesACourse<std::string>);
+
+// Zero cost: an id is its text.
+static_assert(sizeof(UserId) == sizeof(std::string));
+
+TEST(Ids, ReadPrintHashAndStoreAsTheirText) {
+  const UserId id(std::string("2411"));
+  EXPECT_EQ(id.text(), "2411");
+  EXPECT_EQ(id, UserId("2411"));
+  EXPECT_NE(id, UserId("2412"));
+  EXPECT_LT(UserId("100"), UserId("99")) << "ordered as text, as Canvas's ids are kept";
+
+  std::ostringstream printed;
+  printed << id;
+  EXPECT_EQ(printed.str(), "2411");
+  EXPECT_EQ("user " + id, "user 2411");
+
+  std::unordered_set<UserId> seen{id, UserId("2411"), UserId("7")};
+  EXPECT_EQ(seen.size(), 2u);
+
+  Json stored = GroupId("77");
+  EXPECT_EQ(stored, Json("77"));
+  EXPECT_EQ(stored.get<GroupId>(), GroupId("77"));
+  EXPECT_EQ(Json(77).get<GroupId>(), GroupId("77")) << "Canvas's integers read as their digits";
+}
+
+}  // namespace
+}  // namespace gradeloom
