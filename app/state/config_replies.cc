@@ -40,7 +40,7 @@ ConfigFileSearch findConfigFile(const Json& records) {
   if (!newest) return {};
   const Json& id = member(*newest, "id");
   const Json& folder = member(*newest, "folder_id");
-  return {true, id.is_null() ? std::nullopt : std::optional<std::string>(textForm(id)),
+  return {true, id.is_null() ? std::nullopt : std::optional<FileId>(textForm(id)),
           folder.is_number_integer() ? std::optional<std::string>(textForm(folder)) : std::nullopt};
 }
 

@@ -11,6 +11,7 @@
 #include "app/platform/date_time.h"
 #include "app/platform/http.h"
 #include "app/platform/json.h"
+#include "app/state/canvas_api/ids.h"
 
 namespace gradeloom {
 
@@ -21,7 +22,7 @@ namespace gradeloom {
 // matching one's id an integer or null.
 struct ConfigFileSearch {
   bool found = false;
-  std::optional<std::string> id;
+  std::optional<FileId> id;
   std::optional<std::string> folderId;
 };
 ConfigFileSearch findConfigFile(const Json& records);

@@ -66,7 +66,7 @@ class CourseSync {
   // The last copy read from the server (nothing until a read succeeds).
   std::optional<ConfigFile> serverCopy;
   // The id and folder of the file last downloaded.
-  std::optional<std::string> serverCopyFileId;
+  std::optional<FileId> serverCopyFileId;
   std::optional<std::string> serverCopyFolderId;
   // Whether the last complete listing had no file of the name; the last copy read before a
   // read found the file gone (a colleague deleted it), kept until the user restores it, and
@@ -75,7 +75,7 @@ class CourseSync {
   std::optional<ConfigFile> deletedCopy;
   std::size_t fileDeletions = 0;
   // The file the last upload created (read back by its id), and the changes it carried.
-  std::optional<std::string> uploadedFileId;
+  std::optional<FileId> uploadedFileId;
   std::vector<std::uint64_t> lastCarried;
   // Uploads in a row that the read-back did not show.
   unsigned unshownUploads = 0;

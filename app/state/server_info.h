@@ -212,7 +212,7 @@ class ServerInfoNotifier {
   CourseSync& syncOf(const CourseId& courseId) { return syncs_[courseId]; }
   // `knownFileId`: the file to read first (one an upload created), without a search.
   Task<ConfigFile> readServerCopy(CourseId courseId,
-                                  std::optional<std::string> knownFileId = std::nullopt);
+                                  std::optional<FileId> knownFileId = std::nullopt);
   // Reads the server's copy and adopts it; `notify`: tell the screens when what is shown
   // changes (a course load tells them once, at its end).
   Task<ConfigFile> readConfig(CourseId courseId, bool notify);

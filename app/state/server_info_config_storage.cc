@@ -27,11 +27,11 @@ void requireSuccess(const HttpResponse& response) {
 constexpr int kReadAttempts = 3;
 
 // The id of the file an upload created, from a reply that is its record; nothing otherwise.
-std::optional<std::string> createdFileId(const std::string& body) {
+std::optional<FileId> createdFileId(const std::string& body) {
   try {
     Json record = parseJson(body);
     const Json& id = record.is_object() ? member(record, "id") : record;
-    if (id.is_number_integer()) return textForm(id);
+    if (id.is_number_integer()) return FileId(textForm(id));
   } catch (const std::exception&) {
     // Not a record: the read-back searches instead.
   }
@@ -51,7 +51,7 @@ Task<ConfigFile> ServerInfoNotifier::readConfig(CourseId courseId, bool notify) 
   std::optional<ConfigFile> server;
   std::exception_ptr failure;
   try {
-    std::optional<std::string> search;
+    std::optional<FileId> search;
     server = co_await readServerCopy(courseId, std::move(search));
   } catch (...) {
     failure = std::current_exception();
@@ -65,7 +65,7 @@ Task<ConfigFile> ServerInfoNotifier::readConfig(CourseId courseId, bool notify) 
 }
 
 Task<ConfigFile> ServerInfoNotifier::readServerCopy(CourseId courseId,
-                                                    std::optional<std::string> knownFileId) {
+                                                    std::optional<FileId> knownFileId) {
   const Running running(*this);
   std::string path = coursePath(courseId, "/files");
   for (int attempt = 1;; ++attempt) {
@@ -192,7 +192,7 @@ Task<void> ServerInfoNotifier::setConfigFile(CourseId courseId) {
   CourseSync& sync = syncOf(courseId);
   if (mergeChanges) {
     CourseSync::ReadTicket read = sync.startRead();
-    std::optional<std::string> search;
+    std::optional<FileId> search;
     ConfigFile server = co_await readServerCopy(courseId, std::move(search));
     adoptServerCopy(courseId, std::move(server), read);
   }

@@ -191,7 +191,7 @@ Task<void> ServerInfoNotifier::readBack(CourseId courseId) {
   CourseSync::ReadTicket ticket = syncOf(courseId).startRead();
   std::optional<ConfigFile> server;
   try {
-    std::optional<std::string> created = syncOf(courseId).uploadedFileId;
+    std::optional<FileId> created = syncOf(courseId).uploadedFileId;
     server = co_await readServerCopy(courseId, std::move(created));
   } catch (...) {
     // The next refresh reads again.
