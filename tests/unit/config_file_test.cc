@@ -123,7 +123,7 @@ TEST(ConfigFileSearchTest, TakesTheNewestMatchAndItsFolder) {
   struct Case {
     const char* what;
     const char* records;
-    std::optional<std::string> id;
+    std::optional<FileId> id;
     std::optional<std::string> folder;
   };
   for (
