@@ -55,14 +55,16 @@ std::string localText(const DateTime& time, const char* format) {
 
 std::string elapsedWords(const DateTime& since, const DateTime& now) {
   constexpr std::int64_t kMinuteUs = 60LL * 1000000;
+  constexpr std::int64_t kHourUs = 60 * kMinuteUs;
+  constexpr std::int64_t kDayUs = 24 * kHourUs;
   const std::int64_t elapsed = now.unixMicroseconds() - since.unixMicroseconds();
   auto words = [](std::int64_t count, const char* unit) {
     return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
   };
   if (elapsed < kMinuteUs) return "less than a minute";
-  if (elapsed < 60 * kMinuteUs) return words(elapsed / kMinuteUs, "minute");
-  if (elapsed < 24 * 60 * kMinuteUs) return words(elapsed / (60 * kMinuteUs), "hour");
-  return words(elapsed / (24 * 60 * kMinuteUs), "day");
+  if (elapsed < kHourUs) return words(elapsed / kMinuteUs, "minute");
+  if (elapsed < kDayUs) return words(elapsed / kHourUs, "hour");
+  return words(elapsed / kDayUs, "day");
 }
 
 }  // namespace gradeloom

@@ -92,13 +92,13 @@ std::string decodeBody(SoupMessageHeaders* headers, std::string_view raw) {
   if (charset == "utf-8" || charset == "utf8") {
     if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr))
       return std::string(raw);
-    return takeString(g_utf8_make_valid(raw.data(), raw.size()));
+    return takeString(g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size())));
   }
   gsize written = 0;
   GErrorSlot error;
-  GCharPtr converted(
-      g_convert(raw.data(), raw.size(), "UTF-8", charset.c_str(), nullptr, &written, error.out()));
-  if (!converted) return takeString(g_utf8_make_valid(raw.data(), raw.size()));
+  GCharPtr converted(g_convert(raw.data(), static_cast<gssize>(raw.size()), "UTF-8",
+                               charset.c_str(), nullptr, &written, error.out()));
+  if (!converted) return takeString(g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size())));
   return std::string(converted.get(), written);
 }
 
@@ -148,8 +148,8 @@ Task<std::string> readLimited(SoupMessage* message, GInputStream* stream, std::s
   std::string raw;
   for (;;) {
     auto result = co_await AsyncCall([&](GAsyncReadyCallback callback, gpointer data) {
-      g_input_stream_read_bytes_async(stream, 64 * 1024, G_PRIORITY_DEFAULT, cancellable, callback,
-                                      data);
+      g_input_stream_read_bytes_async(stream, gsize{64} * 1024, G_PRIORITY_DEFAULT, cancellable,
+                                      callback, data);
     });
     GErrorSlot error;
     GBytesPtr chunk(g_input_stream_read_bytes_finish(stream, result.get(), error.out()));

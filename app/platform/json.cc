@@ -91,7 +91,7 @@ class DocumentBuilder {
     return true;
   }
 
-  static Json closeObject(std::vector<std::pair<std::string, Json>> members) {
+  static Json closeObject(std::vector<std::pair<std::string, Json>>&& members) {
     Json object = Json::object();
     auto& base = static_cast<ObjectBase&>(object.get_ref<Json::object_t&>());
     base.reserve(members.size());

@@ -13,7 +13,7 @@ void Detached::promise_type::unhandled_exception() noexcept {
   reportUnhandled(std::current_exception());
 }
 
-void reportUnhandled(std::exception_ptr error) noexcept {
+void reportUnhandled(const std::exception_ptr& error) noexcept {
   // An abandoned operation is no failure: whoever cancelled it no longer waits for it.
   try {
     std::rethrow_exception(error);
@@ -37,7 +37,7 @@ Detached runDetached(Task<void> task) {
 
 void spawn(Task<void> task) { detail::runDetached(std::move(task)); }
 
-std::string describeError(std::exception_ptr error) {
+std::string describeError(const std::exception_ptr& error) {
   try {
     if (error) std::rethrow_exception(error);
     return "unknown error";

@@ -18,7 +18,7 @@ template <typename T>
 class Task;
 
 // A description of an exception for diagnostics.
-std::string describeError(std::exception_ptr error);
+std::string describeError(const std::exception_ptr& error);
 
 namespace detail {
 
@@ -133,7 +133,7 @@ struct Detached {
   };
 };
 
-void reportUnhandled(std::exception_ptr error) noexcept;
+void reportUnhandled(const std::exception_ptr& error) noexcept;
 Detached runDetached(Task<void> task);
 }  // namespace detail
 

@@ -1,6 +1,7 @@
 #include "app/state/config_sync.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/platform/errors.h"
 #include "app/platform/json.h"
@@ -78,7 +79,7 @@ std::string refusal(int status) {
 SyncFailure describeSyncFailure(std::exception_ptr error) {
   constexpr const char* kThrottled = "Canvas is limiting requests for now (rate limit)";
   try {
-    std::rethrow_exception(error);
+    std::rethrow_exception(std::move(error));
   } catch (const NoCredentials&) {
     return {"no Canvas host name or access token is set", false};
   } catch (const RequestRefused& e) {

@@ -52,7 +52,7 @@ namespace {
 
 // Reports a listing's pages to a load's progress slot, as "What, page 3 of 7" when the server
 // names the last page and "What, 150 so far" when it does not (bookmark pages).
-ListingWatch listingWatch(const LoadWatch& load, std::string what) {
+ListingWatch listingWatch(const LoadWatch& load, const std::string& what) {
   ListingWatch watch;
   watch.cancellable = load.cancellable;
   if (load.progress)
@@ -100,6 +100,7 @@ namespace {
 // Runs the steps side by side; each keeps its own failure.
 Task<void> runSideBySide(std::vector<LoadStep*> steps) {
   std::vector<Job> jobs;
+  jobs.reserve(steps.size());
   for (LoadStep* step : steps) jobs.push_back(step->job);
   std::vector<std::exception_ptr> failed = co_await inParallel(std::move(jobs), steps.size());
   for (std::size_t i = 0; i < steps.size(); ++i) steps[i]->failed = failed[i];

@@ -22,7 +22,7 @@ struct SingleCoursePage::State {
   }
 };
 
-SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, std::string name,
+SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const std::string& name,
                                    Opened opened)
     : Page(name + " (" + courseId + ")", [&context, this] { context.navigator.remove(*this); }),
       context_(context),

@@ -31,7 +31,7 @@ class SingleCoursePage : public Page {
   static constexpr unsigned kUngradedPeriodMs = 300 * 1000;
 
   enum class Opened { loaded, fromKeptCopy };
-  SingleCoursePage(AppContext& context, CourseId courseId, std::string name,
+  SingleCoursePage(AppContext& context, CourseId courseId, const std::string& name,
                    Opened opened = Opened::loaded);
   ~SingleCoursePage() override;
   // Stops the periodic fetches at once.

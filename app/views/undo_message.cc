@@ -6,11 +6,11 @@
 
 namespace gradeloom {
 
-void offerUndo(AppContext& context, CourseId courseId, std::string message,
+void offerUndo(AppContext& context, CourseId courseId, const std::string& message,
                std::vector<ServerInfoNotifier::BatchChange> changes) {
   auto batch = std::make_shared<std::vector<ServerInfoNotifier::BatchChange>>(std::move(changes));
   context.toast.show(
-      std::move(message), kUndoSeconds, "Undo", [&context, courseId = std::move(courseId), batch] {
+      message, kUndoSeconds, "Undo", [&context, courseId = std::move(courseId), batch] {
         const std::size_t undone = context.state().undoBatch(courseId, *batch);
         if (undone == batch->size()) return;
         context.toast.show(batch->size() == 1

@@ -14,7 +14,7 @@ inline constexpr unsigned kUndoSeconds = 30;
 
 // Shows `message` with "Undo"; the action needs only the state object (the message may outlive
 // the screen that made the change), and says what could not be put back.
-void offerUndo(AppContext& context, CourseId courseId, std::string message,
+void offerUndo(AppContext& context, CourseId courseId, const std::string& message,
                std::vector<ServerInfoNotifier::BatchChange> changes);
 
 }  // namespace gradeloom

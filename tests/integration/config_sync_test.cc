@@ -545,7 +545,8 @@ class TwoCopiesTest : public ConfigSyncTest {
     // "kind:id" -> each copy's last change of it.
     std::map<std::string, std::optional<Intention>[2]> intended;
     int made = 0;  // orders the intentions
-    auto claimStudent = [&](unsigned c, const std::string& id, std::optional<UserId> grader) {
+    auto claimStudent = [&](unsigned c, const std::string& id,
+                            const std::optional<UserId>& grader) {
       copies[c].state().setStudentGrading(kCourse, StudentGrading(UserId(id), grader), UserId(id));
       intended["s:" + id][c] =
           Intention{++made, compactJson(StudentGrading(UserId(id), grader).toJson())};

@@ -124,8 +124,8 @@ TEST_F(ConnectionSettingsTest, DeletingTheStateDuringItsSettingsReadIsHarmless) 
 
 // A damaged settings file is no empty one: it is kept aside, and the next save starts afresh.
 TEST_F(ConnectionSettingsTest, AnUnreadableSettingsFileIsKeptAside) {
-  for (std::string damaged : {std::string("{\"gradeloom.Canvas_Server\":"), std::string("[1]"),
-                              "{\"a\":" + std::string(100000, '[')}) {
+  for (const std::string& damaged : {std::string("{\"gradeloom.Canvas_Server\":"),
+                                     std::string("[1]"), "{\"a\":" + std::string(100000, '[')}) {
     SCOPED_TRACE(damaged.substr(0, 20));
     writeSupportFile("settings.json", damaged);
     platform().keyValueStore = std::make_unique<JsonFileStore>();

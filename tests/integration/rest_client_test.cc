@@ -254,7 +254,8 @@ TEST_F(RestClientTest, AtMostFiveRedirectsAreFollowed) {
 }
 
 TEST_F(RestClientTest, BodiesAreDecodedWithTheirCharset) {
-  auto serve = [this](const std::string& path, std::string contentType, std::string body) {
+  auto serve = [this](const std::string& path, const std::string& contentType,
+                      const std::string& body) {
     sim().route("GET", path, [contentType, body](const RecordedRequest&) {
       Reply reply;
       reply.contentType = contentType;

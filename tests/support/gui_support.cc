@@ -4,6 +4,7 @@
 
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace gradeloom::testing {
 
@@ -12,6 +13,7 @@ namespace {
 void runXdotool(std::vector<std::string> command) {
   command.insert(command.begin(), "xdotool");
   std::vector<char*> argv;
+  argv.reserve(command.size());
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
   gint status = 0;
@@ -78,7 +80,7 @@ bool paintedOnScreen(Gtk::Window& window, std::chrono::milliseconds limit) {
     std::set<guint32> colours;
     for (int y = 0; y < pixels->get_height(); y += 2)
       for (int x = 0; x < pixels->get_width(); x += 2) {
-        const guint8* p = data + y * stride + x * channels;
+        const guint8* p = data + static_cast<std::ptrdiff_t>(y) * stride + x * channels;
         ++total;
         if (p[0] < 8 && p[1] < 8 && p[2] < 8) ++black;
         if (colours.size() < 3) colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
@@ -112,7 +114,7 @@ void GuiFixture::TearDown() {
 void GuiFixture::storeSettings(std::optional<std::string> host, std::optional<std::string> token) {
   ObservedState previous;
   previous.waitUntilLoaded();
-  await(previous.state.setPrefs(host, token));
+  await(previous.state.setPrefs(std::move(host), std::move(token)));
 }
 
 }  // namespace gradeloom::testing

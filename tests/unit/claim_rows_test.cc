@@ -72,6 +72,7 @@ const std::optional<UserId> kMe = "s1";
 
 std::vector<std::string> keys(const std::vector<KeyedRow>& rows) {
   std::vector<std::string> out;
+  out.reserve(rows.size());
   for (const KeyedRow& row : rows) out.push_back(row.key);
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/platform/errors.h"
 #include "app/state/canvas_api/canvas_errors.h"
 #include "app/state/config_sync.h"
@@ -22,19 +24,19 @@ StudentGrading stamped(StudentGrading entry, const std::string& stamp) {
 
 // The server's copy with student 7 held by `grader` (absent: no entry at all).
 // `stamp`: the change that set it, as copies that merge write it (empty: none).
-ConfigFile serverWith(std::optional<std::optional<UserId>> grader, std::string stamp = "") {
+ConfigFile serverWith(std::optional<std::optional<UserId>> grader, const std::string& stamp = "") {
   ConfigFile config;
   if (grader) config.students.set("7", stamped(StudentGrading("7", *grader), stamp));
   return config;
 }
 
 ConfigChange claim(std::optional<UserId> before, bool sent, std::optional<std::int64_t> guard,
-                   std::string stampBefore = "") {
+                   const std::string& stampBefore = "") {
   ConfigChange change;
   change.key = "7";
   change.entry = StudentGrading("7", kMe);
   change.stamp = "ours";
-  change.earlier = {ConfigEntry(stamped(StudentGrading("7", before), stampBefore))};
+  change.earlier = {ConfigEntry(stamped(StudentGrading("7", std::move(before)), stampBefore))};
   change.sent = sent;
   change.guardedUntilUs = guard;
   return change;

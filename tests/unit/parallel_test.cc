@@ -26,6 +26,7 @@ Task<void> job(Counts* counts, int index, bool fails) {
 
 Task<void> runAll(Counts* counts, std::vector<std::exception_ptr>* errors, bool* done) {
   std::vector<Job> jobs;
+  jobs.reserve(8);
   for (int i = 0; i < 8; ++i)
     jobs.push_back([counts, i] { return job(counts, i, i == 3 || i == 5); });
   *errors = co_await inParallel(std::move(jobs), 3);

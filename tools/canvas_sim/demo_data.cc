@@ -124,7 +124,7 @@ class CourseBuilder {
       long long aid = id();
       ids.push_back(aid);
       Json record = assignment(aid, stem + " " + std::to_string(a + 1), points, groupId);
-      record["due_at"] = isoTime(dueAt + a * 7 * kDay);
+      record["due_at"] = isoTime(dueAt + kDay * 7 * a);
       assignments.push_back(record);
     }
     Json group = Json{{"id", groupId},
@@ -142,8 +142,10 @@ class CourseBuilder {
   void addSubmissions(const std::vector<long long>& ids, int count, long long now,
                       long long youngest, long long oldest, bool groupWork) {
     for (int i = 0; i < count; ++i) {
-      long long student = studentIds_[static_cast<std::size_t>(pick(studentIds_.size()))];
-      long long assignmentId = ids[static_cast<std::size_t>(pick(ids.size()))];
+      long long student =
+          studentIds_[static_cast<std::size_t>(pick(static_cast<long long>(studentIds_.size())))];
+      long long assignmentId =
+          ids[static_cast<std::size_t>(pick(static_cast<long long>(ids.size())))];
       long long age = youngest + pick(oldest - youngest + 1);
       Json groupId = nullptr;
       std::string groupName;
@@ -219,7 +221,7 @@ Json demoDataSet(unsigned seed, long long now) {
   for (const char* table : {"enrollments", "groups", "memberships", "assignment_groups",
                             "submissions", "files", "file_contents"})
     d[table] = Json::object();
-  const long long termStart = now - 10 * 7 * kDay;
+  const long long termStart = now - kDay * 7 * 10;
 
   // The large course: six staff, about 600 students, 60 groups, 8 assignment groups of 5.
   {
@@ -243,11 +245,11 @@ Json demoDataSet(unsigned seed, long long now) {
     auto extra = c.addAssignmentGroup("Extra credit", "Challenge", 5, 5, termStart + 6 * kDay);
     // Ages: homework from minutes to three weeks (its graders go red), labs four to seven
     // days (amber), the rest recent (green).
-    c.addSubmissions(homework, 150, now, 10 * 60 * kSecond, 21 * kDay, false);
+    c.addSubmissions(homework, 150, now, kSecond * 60 * 10, 21 * kDay, false);
     c.addSubmissions(labs, 70, now, 4 * kDay + kHour, 7 * kDay, true);
-    c.addSubmissions(projects, 40, now, 20 * 60 * kSecond, 3 * kDay, true);
+    c.addSubmissions(projects, 40, now, kSecond * 60 * 20, 3 * kDay, true);
     c.addSubmissions(essays, 40, now, 2 * kHour, 3 * kDay, false);
-    c.addSubmissions(exams, 30, now, 5 * 60 * kSecond, 2 * kDay, false);
+    c.addSubmissions(exams, 30, now, kSecond * 60 * 5, 2 * kDay, false);
     c.addSubmissions(quizzes, 20, now, kHour, 10 * kDay, false);
     c.addSubmissions(participation, 15, now, kHour, 6 * kDay, false);
     c.addSubmissions(extra, 15, now, kHour, 12 * kDay, false);
@@ -266,7 +268,7 @@ Json demoDataSet(unsigned seed, long long now) {
     auto homework = c.addAssignmentGroup("Homework", "Problem set", 4, 10, termStart);
     auto projects = c.addAssignmentGroup("Projects", "Project", 3, 40, termStart + 2 * kDay);
     c.addAssignmentGroup("Exams", "Midterm", 2, 100, termStart + 4 * kDay);
-    c.addSubmissions(homework, 30, now, 30 * 60 * kSecond, 10 * kDay, false);
+    c.addSubmissions(homework, 30, now, kSecond * 60 * 30, 10 * kDay, false);
     c.addSubmissions(projects, 12, now, kHour, 5 * kDay, true);
   }
 

@@ -288,7 +288,9 @@ struct Simulator::Impl {
       return;
     }
     if (owner.latencyMs_ > 0 || owner.jitterMs_ > 0) {
-      unsigned jitter = owner.jitterMs_ ? g_rand_int_range(random, 0, owner.jitterMs_ + 1) : 0;
+      unsigned jitter = owner.jitterMs_
+                            ? g_rand_int_range(random, 0, static_cast<gint32>(owner.jitterMs_ + 1))
+                            : 0;
       answerLater(msg, request, Fault{}, owner.latencyMs_ + jitter);
       return;
     }
