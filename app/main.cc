@@ -5,25 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_plugin_host.h"
 #include "app/gradeloom.h"
 #include "app/platform/json_file_store.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/plugin_channel.h"
 #include "app/platform/xdg_paths.h"
 #include "engine/engine_host.h"
+#include "engine/plugin_names.h"
 
 namespace gradeloom {
 
 namespace {
 
 void registerPlatformServices(GlPluginRegistry* registry) {
+  auto plugins = std::make_shared<EnginePluginHost>(registry);
   registerPlatformService("XdgPaths", [] { platform().paths = std::make_unique<XdgPaths>(); });
   registerPlatformService("JsonFileStore",
                           [] { platform().keyValueStore = std::make_unique<JsonFileStore>(); });
-  registerPlatformService("PluginUrlLauncher", [registry] {
-    platform().urlLauncher = std::make_unique<PluginUrlLauncher>(registry);
+  registerPlatformService("PluginUrlLauncher", [plugins] {
+    platform().urlLauncher = std::make_unique<PluginUrlLauncher>(plugins, URL_LAUNCHER_PLUGIN_NAME);
   });
-  platform().secureStore = std::make_unique<PluginSecureStore>(registry);
+  platform().secureStore = std::make_unique<PluginSecureStore>(plugins, SECURE_STORAGE_PLUGIN_NAME);
 }
 
 // The root goes into the engine's container; the arguments are not used.

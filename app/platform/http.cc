@@ -210,12 +210,7 @@ bool HttpResponse::throttled() const {
   return status == 429 || (status == 403 && body.find("Rate Limit Exceeded") != std::string::npos);
 }
 
-void HttpClient::SessionDeleter::operator()(SoupSession* s) const noexcept {
-  // Requests still in flight hold their own reference to the session.
-  if (s) g_object_unref(s);
-}
-
-HttpClient::HttpClient() : session_(newSession().release()) {}
+HttpClient::HttpClient() : session_(newSession()) {}
 HttpClient::~HttpClient() = default;
 
 bool mayCarryToken(const std::string& uri, const std::string& authority) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/platform/gobject_ptr.h"
 #include "app/platform/task.h"
 
 typedef struct _SoupSession SoupSession;
@@ -88,10 +89,8 @@ class HttpClient {
                                           std::vector<FilePart> files);
 
  private:
-  struct SessionDeleter {
-    void operator()(SoupSession* s) const noexcept;
-  };
-  std::unique_ptr<SoupSession, SessionDeleter> session_;
+  // Requests still in flight hold their own reference to the session.
+  GObjectPtr<SoupSession> session_;
 };
 
 // Whether the Authorization header may go to `uri`: https, and the same host and port as

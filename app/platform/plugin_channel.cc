@@ -1,7 +1,6 @@
 #include "app/platform/plugin_channel.h"
 
 #include "app/platform/errors.h"
-#include "engine/plugin_names.h"
 
 namespace gradeloom {
 
@@ -9,15 +8,13 @@ namespace {
 
 class MethodCall {
  public:
-  MethodCall(GlPluginRegistry* registry, const std::string& plugin, const std::string& method,
-             GVariant* args)
-      : registry_(registry), plugin_(plugin), method_(method), args_(args) {}
+  MethodCall(PluginHost& host, const std::string& plugin, const std::string& method, GVariant* args)
+      : host_(host), plugin_(plugin), method_(method), args_(args) {}
 
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> waiting) {
     waiting_ = waiting;
-    gl_plugin_registry_invoke_method(registry_, plugin_.c_str(), method_.c_str(), args_,
-                                     &MethodCall::onResult, this);
+    host_.invoke(plugin_, method_, args_, &MethodCall::onResult, this);
   }
   GVariantPtr await_resume() {
     if (failed_) throw StorageError(plugin_ + "." + method_ + ": " + error_);
@@ -36,7 +33,7 @@ class MethodCall {
     self->waiting_.resume();
   }
 
-  GlPluginRegistry* registry_;
+  PluginHost& host_;
   std::string plugin_;
   std::string method_;
   GVariant* args_;
@@ -49,11 +46,11 @@ class MethodCall {
 }  // namespace
 
 Task<GVariantPtr> PluginChannel::invoke(std::string method, GVariant* args) {
-  co_return co_await MethodCall(registry_, pluginName_, method, args);
+  co_return co_await MethodCall(*host_, pluginName_, method, args);
 }
 
-PluginSecureStore::PluginSecureStore(GlPluginRegistry* registry)
-    : channel_(registry, SECURE_STORAGE_PLUGIN_NAME) {}
+PluginSecureStore::PluginSecureStore(std::shared_ptr<PluginHost> host, std::string pluginName)
+    : channel_(std::move(host), std::move(pluginName)) {}
 
 Task<std::optional<std::string>> PluginSecureStore::read(std::string key) {
   GVariantPtr result = co_await channel_.invoke("read", g_variant_new("(s)", key.c_str()));
@@ -73,8 +70,8 @@ Task<void> PluginSecureStore::remove(std::string key) {
   co_await channel_.invoke("delete", g_variant_new("(s)", key.c_str()));
 }
 
-PluginUrlLauncher::PluginUrlLauncher(GlPluginRegistry* registry)
-    : channel_(registry, URL_LAUNCHER_PLUGIN_NAME) {}
+PluginUrlLauncher::PluginUrlLauncher(std::shared_ptr<PluginHost> host, std::string pluginName)
+    : channel_(std::move(host), std::move(pluginName)) {}
 
 Task<bool> PluginUrlLauncher::launch(std::string url) {
   GVariantPtr result = co_await channel_.invoke("launch", g_variant_new("(s)", url.c_str()));

@@ -8,7 +8,7 @@
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/views/course_loader.h"
-#include "app/views/rows/staff_rows.h"
+#include "app/views/rows/report_model.h"
 #include "app/widgets/evenly_spaced_row.h"
 #include "app/widgets/page.h"
 

@@ -20,11 +20,6 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-struct CairoDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-
 // One paragraph at the current height, moving the height on; a new page first when it does not
 // fit in what is left of this one.
 class PageWriter {
@@ -64,9 +59,9 @@ class PageWriter {
 std::string reportPdf(const ReportModel& report) {
   std::string bytes;
   {
-    std::unique_ptr<cairo_surface_t, CairoDeleter> surface(
+    CPtr<cairo_surface_t, cairo_surface_destroy> surface(
         cairo_pdf_surface_create_for_stream(appendBytes, &bytes, kPageWidth, kPageHeight));
-    std::unique_ptr<cairo_t, CairoDeleter> cairo(cairo_create(surface.get()));
+    CPtr<cairo_t, cairo_destroy> cairo(cairo_create(surface.get()));
     cairo_set_source_rgb(cairo.get(), 0, 0, 0);
     PageWriter writer(cairo.get());
     writer.write(report.heading, "Sans 16", 12);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/views/rows/staff_rows.h"
+#include "app/views/rows/report_model.h"
 
 namespace gradeloom {
 

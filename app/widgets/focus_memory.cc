@@ -1,5 +1,7 @@
 #include "app/widgets/focus_memory.h"
 
+#include "app/platform/gobject_ptr.h"
+
 namespace gradeloom {
 
 void FocusMemory::remember(Gtk::Widget& inside) {
@@ -10,13 +12,13 @@ void FocusMemory::remember(Gtk::Widget& inside) {
 }
 
 void FocusMemory::restore(Gtk::Widget& inside) {
-  GtkWidget* widget = GTK_WIDGET(g_weak_ref_get(&ref_));
+  GObjectPtr<GtkWidget> held(GTK_WIDGET(g_weak_ref_get(&ref_)));
   g_weak_ref_set(&ref_, nullptr);
+  GtkWidget* widget = held.get();
   if (!widget) return;
   if ((widget == inside.gobj() || gtk_widget_is_ancestor(widget, inside.gobj())) &&
       gtk_widget_get_mapped(widget) && gtk_widget_is_sensitive(widget))
     gtk_widget_grab_focus(widget);
-  g_object_unref(widget);
 }
 
 }  // namespace gradeloom

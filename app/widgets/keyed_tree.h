@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/widgets/keyed_rows.h"
+#include "app/views/rows/keyed_rows.h"
 
 namespace gradeloom {
 

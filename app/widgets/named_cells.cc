@@ -2,6 +2,8 @@
 
 #include <gtk/gtk-a11y.h>
 
+#include "app/platform/gobject_ptr.h"
+
 namespace gradeloom {
 
 namespace {
@@ -13,15 +15,15 @@ template <typename ParentClass>
 void nameCell(GtkCellAccessible* cell, ParentClass* parentClass, gboolean emitSignal) {
   auto* parent = GTK_CELL_ACCESSIBLE_CLASS(parentClass);
   if (parent->update_cache) parent->update_cache(cell, emitSignal);
-  GtkCellRenderer* renderer = nullptr;
-  g_object_get(cell, "renderer", &renderer, nullptr);
+  GtkCellRenderer* rendererRef = nullptr;
+  g_object_get(cell, "renderer", &rendererRef, nullptr);
+  GObjectPtr<GtkCellRenderer> renderer(rendererRef);
   if (!renderer) return;
-  gchar* name = nullptr;
-  g_object_get(renderer, kNameProperty, &name, nullptr);
+  gchar* nameCopy = nullptr;
+  g_object_get(renderer.get(), kNameProperty, &nameCopy, nullptr);
+  GCharPtr name(nameCopy);
   // An empty name leaves the cell named by what it shows.
-  if (name && *name) atk_object_set_name(ATK_OBJECT(cell), name);
-  g_free(name);
-  g_object_unref(renderer);
+  if (name && *name) atk_object_set_name(ATK_OBJECT(cell), name.get());
 }
 
 void installNameProperty(GObjectClass* klass) {

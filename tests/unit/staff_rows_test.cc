@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/uri.h"
+#include "app/views/rows/report_model.h"
 #include "tests/support/course_records.h"
 
 namespace gradeloom {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/engine_plugin_host.h"
 #include "app/platform/json_file_store.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/plugin_channel.h"
@@ -27,8 +28,9 @@ StandalonePlatform::StandalonePlatform() : registry_(gl_plugin_registry_new()) {
   registerPlugin(registry_, URL_LAUNCHER_PLUGIN_NAME, url_launcher_plugin_register_with_registrar);
   platform().paths = std::make_unique<XdgPaths>();
   platform().keyValueStore = std::make_unique<JsonFileStore>();
-  platform().secureStore = std::make_unique<PluginSecureStore>(registry_);
-  platform().urlLauncher = std::make_unique<PluginUrlLauncher>(registry_);
+  auto plugins = std::make_shared<EnginePluginHost>(registry_);
+  platform().secureStore = std::make_unique<PluginSecureStore>(plugins, SECURE_STORAGE_PLUGIN_NAME);
+  platform().urlLauncher = std::make_unique<PluginUrlLauncher>(plugins, URL_LAUNCHER_PLUGIN_NAME);
 }
 
 StandalonePlatform::~StandalonePlatform() {

@@ -149,13 +149,4 @@ ClaimedItems claimedItems(const CourseInfo& course, const ConfigFile& config,
   return items;
 }
 
-ReportModel reportModel(const CourseInfo* course) {
-  ReportModel report;
-  report.heading = "Report for Course " + (course ? course->name : std::string());
-  if (!course) return report;
-  for (const auto& [userId, enrollment] : course->staffById)
-    report.lines.push_back(userName(&enrollment));
-  return report;
-}
-
 }  // namespace gradeloom

@@ -1,4 +1,4 @@
-// What the staff panel, the staff page and the report show, computed without GTK.
+// What the staff panel and the staff page show, computed without GTK.
 #pragma once
 
 #include <optional>
@@ -77,13 +77,5 @@ struct ClaimedItems {
 };
 ClaimedItems claimedItems(const CourseInfo& course, const ConfigFile& config,
                           const std::string& staffId);
-
-// The course report: its heading and one line per staff member (empty without a name).
-struct ReportModel {
-  std::string heading;
-  std::vector<std::string> lines;
-  bool operator==(const ReportModel&) const = default;
-};
-ReportModel reportModel(const CourseInfo* course);
 
 }  // namespace gradeloom
