@@ -164,8 +164,8 @@ class ServerInfoNotifier {
     std::optional<ConfigEntry> before;
     ConfigEntry after;
   };
-  std::vector<BatchChange> applyBatch(const CourseId& courseId,
-                                      std::vector<std::pair<std::string, ConfigEntry>> changes);
+  std::vector<BatchChange> applyBatch(
+      const CourseId& courseId, const std::vector<std::pair<std::string, ConfigEntry>>& changes);
   // Puts back what a batch replaced, for every key that still has the batch's entry (not those
   // a colleague or the user changed since), in one upload. Returns how many were put back.
   std::size_t undoBatch(const CourseId& courseId, const std::vector<BatchChange>& batch);
@@ -220,7 +220,7 @@ class ServerInfoNotifier {
                        bool notify = true);
   void recordChange(const CourseId& courseId, std::string key, ConfigEntry entry);
   // A read of the server's copy failed: the status says why until one succeeds.
-  void noteReadFailure(const CourseId& courseId, std::exception_ptr error, bool notify);
+  void noteReadFailure(const CourseId& courseId, const std::exception_ptr& error, bool notify);
   void requestUpload(const CourseId& courseId);
   Task<void> readBack(CourseId courseId);
   // Keeps the course's unconfirmed changes on this computer (when they differ from what was

@@ -59,7 +59,7 @@ void ServerInfoNotifier::adoptServerCopy(const CourseId& courseId, ConfigFile se
   if (mergeChanges && sync.pending.unsentCount() > 0) requestUpload(courseId);
 }
 
-void ServerInfoNotifier::noteReadFailure(const CourseId& courseId, std::exception_ptr error,
+void ServerInfoNotifier::noteReadFailure(const CourseId& courseId, const std::exception_ptr& error,
                                          bool notify) {
   if (!courseInfo(courseId)) return;
   try {
@@ -132,15 +132,15 @@ UploadLoop& ServerInfoNotifier::loopOf(const CourseId& courseId) {
 }
 
 std::vector<ServerInfoNotifier::BatchChange> ServerInfoNotifier::applyBatch(
-    const CourseId& courseId, std::vector<std::pair<std::string, ConfigEntry>> changes) {
+    const CourseId& courseId, const std::vector<std::pair<std::string, ConfigEntry>>& changes) {
   std::vector<BatchChange> applied;
   CourseInfo* info = courseInfo(courseId);
   if (!info) return applied;
   CourseSync& sync = syncOf(courseId);
   applied.reserve(changes.size());
-  for (auto& [key, entry] : changes) {
+  for (const auto& [key, entry] : changes) {
     applied.push_back({key, entryAt(info->configFile, entry, key), entry});
-    applyChange(info->configFile, sync.pending.record(info->configFile, key, std::move(entry)));
+    applyChange(info->configFile, sync.pending.record(info->configFile, key, entry));
   }
   info->fileUngradedAgain();
   keepPending(courseId);
@@ -214,7 +214,8 @@ void ServerInfoNotifier::restoreDeletedFile(const CourseId& courseId) {
   // Every entry of the last copy read becomes a change of ours, except where a change of ours
   // is pending already: that one is newer.
   auto restore = [&](const auto& map) {
-    for (const auto& [key, entry] : map) {
+    for (const auto& [mapKey, entry] : map) {
+      const std::string& key = mapKey;
       const ConfigEntry restored(entry);
       const bool pending = std::any_of(sync.pending.changes().begin(), sync.pending.changes().end(),
                                        [&](const ConfigChange& c) {
