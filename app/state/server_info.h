@@ -203,6 +203,8 @@ class ServerInfoNotifier {
   // What the steps of one load found (server_info_course_loading.cc).
   struct CourseLoadSteps;
   Task<void> listGroupsAndMembers(CourseId courseId, LoadWatch watch, CourseLoadSteps* steps);
+  // Files what the steps found into the course and into `found` (the roster kept).
+  void fileLoad(const CourseId& courseId, CourseLoadSteps& steps, CourseInfo& found);
   // A listing whose pages its watch takes as they arrive.
   Task<void> listRecords(std::string path, QueryParams query, ListingWatch watch);
   Task<void> fetchConfigForLoad(CourseId courseId, CourseLoad* load);

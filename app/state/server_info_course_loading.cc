@@ -176,46 +176,10 @@ Task<void> ServerInfoNotifier::listRecords(std::string path, QueryParams query,
   co_await canvas_->getPaginated(std::move(path), std::move(query), std::move(watch));
 }
 
-Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch watch) {
-  const Running running(*this);
-  // Held for the whole load: the caller may drop its reference once it has cancelled.
-  GObjectPtr<GCancellable> cancellable(
-      watch.cancellable ? G_CANCELLABLE(g_object_ref(watch.cancellable)) : nullptr);
-  say(watch, "Students and staff");
-
-  // The listings do not depend on each other: they are fetched side by side, then filed one
-  // after another in the order of a sequential load, so that what a refused listing or an
-  // unreadable element leaves behind is the same. A refused listing yields what was collected:
-  // a TA may lack the right to see some parts. Each listing's pages become records as they
-  // arrive.
-  CourseLoadSteps steps;
-  steps.self.job = [this] { return fetchSelfIfUnknown(); };
-  steps.enrollments.job = [this, courseId, watch, read = &steps.enrollmentsRead] {
-    // 100 a page, the most Canvas gives.
-    QueryParams query{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"100"}}};
-    return listRecords(coursePath(courseId, "/enrollments"), std::move(query),
-                       readingInto(listingWatch(watch, "Students and staff"), read));
-  };
-  steps.groups.job = [this, courseId, watch, all = &steps] {
-    return listGroupsAndMembers(courseId, watch, all);
-  };
-  steps.assignmentGroups.job = [this, courseId, watch, read = &steps.assignmentGroupsRead] {
-    QueryParams query{{"include", {"assignments"}}};
-    return listRecords(coursePath(courseId, "/assignment_groups"), std::move(query),
-                       readingInto(listingWatch(watch, "Assignments"), read));
-  };
-  steps.config.job = [this, courseId, out = &steps.result] {
-    return fetchConfigForLoad(courseId, out);
-  };
-  // Built before the co_await: GCC 12 miscompiles braced lists inside it.
-  std::vector<LoadStep*> all{&steps.self, &steps.enrollments, &steps.groups,
-                             &steps.assignmentGroups, &steps.config};
-  co_await runSideBySide(std::move(all));
-
-  // Filed in order up to the first step that failed (or was cancelled), which then ends the
-  // load as it would have ended a sequential one. Beside the course's maps, which keep every
-  // entry ever filed, the roster as this load found it: what this computer keeps of the course.
-  CourseInfo found("");
+// Filed in order up to the first step that failed (or was cancelled), which then ends the load
+// as it would have ended a sequential one.
+void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& steps,
+                                  CourseInfo& found) {
   steps.self.rethrowFailure();
   steps.enrollments.rethrowFailure();
   if (CourseInfo* info = courseInfo(courseId)) {
@@ -255,6 +219,48 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
     }
     steps.assignmentGroupsRead.rethrowUnreadable();
   }
+}
+
+Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch watch) {
+  const Running running(*this);
+  // Held for the whole load: the caller may drop its reference once it has cancelled.
+  GObjectPtr<GCancellable> cancellable(
+      watch.cancellable ? G_CANCELLABLE(g_object_ref(watch.cancellable)) : nullptr);
+  say(watch, "Students and staff");
+
+  // The listings do not depend on each other: they are fetched side by side, then filed one
+  // after another in the order of a sequential load, so that what a refused listing or an
+  // unreadable element leaves behind is the same. A refused listing yields what was collected:
+  // a TA may lack the right to see some parts. Each listing's pages become records as they
+  // arrive.
+  CourseLoadSteps steps;
+  steps.self.job = [this] { return fetchSelfIfUnknown(); };
+  steps.enrollments.job = [this, courseId, watch, read = &steps.enrollmentsRead] {
+    // 100 a page, the most Canvas gives.
+    QueryParams query{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"100"}}};
+    return listRecords(coursePath(courseId, "/enrollments"), std::move(query),
+                       readingInto(listingWatch(watch, "Students and staff"), read));
+  };
+  steps.groups.job = [this, courseId, watch, all = &steps] {
+    return listGroupsAndMembers(courseId, watch, all);
+  };
+  steps.assignmentGroups.job = [this, courseId, watch, read = &steps.assignmentGroupsRead] {
+    QueryParams query{{"include", {"assignments"}}};
+    return listRecords(coursePath(courseId, "/assignment_groups"), std::move(query),
+                       readingInto(listingWatch(watch, "Assignments"), read));
+  };
+  steps.config.job = [this, courseId, out = &steps.result] {
+    return fetchConfigForLoad(courseId, out);
+  };
+  // Built before the co_await: GCC 12 miscompiles braced lists inside it.
+  std::vector<LoadStep*> all{&steps.self, &steps.enrollments, &steps.groups,
+                             &steps.assignmentGroups, &steps.config};
+  co_await runSideBySide(std::move(all));
+
+  // Beside the course's maps, which keep every entry ever filed, the roster as this load found
+  // it: what this computer keeps of the course.
+  CourseInfo found("");
+  fileLoad(courseId, steps, found);
   steps.config.rethrowFailure();
   stopIfCancelled(watch);
   if (courseInfo(courseId)) {
