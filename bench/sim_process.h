@@ -23,6 +23,7 @@ class SimulatorProcess {
     arguments.push_back("--info");
     arguments.push_back(info);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     GError* error = nullptr;

@@ -112,7 +112,8 @@ void dashboard(cairo_t* cr) {
                          {0.6, 0.4, 0.7},   {0.9, 0.6, 0.1},    {0.3, 0.3, 0.6}};
   for (int i = 0; i < 6; ++i) {
     double x = 120 + (i % 3) * 215;
-    double y = 105 + static_cast<double>(i / 3) * 175;  // three to a row
+    const int row = i / 3;  // three to a row
+    double y = 105 + row * 175;
     box(cr, x, y, 195, 155, kWhite);
     box(cr, x, y, 195, 85, colours[i]);
     box(cr, x + 14, y + 102, 140, 12, kLine, 3);

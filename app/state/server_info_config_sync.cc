@@ -178,7 +178,7 @@ std::size_t ServerInfoNotifier::undoBatch(const CourseId& courseId,
     back.emplace_back(change.key, std::move(previous));
   }
   const std::size_t count = back.size();
-  if (count > 0) applyBatch(courseId, std::move(back));
+  if (count > 0) applyBatch(courseId, back);
   return count;
 }
 

@@ -93,8 +93,7 @@ void ClaimPanel::setGrader(const std::string& subject, std::optional<UserId> gra
   const std::string message = (graderId ? "Claimed " : "Released ") + name;
   std::vector<std::pair<std::string, ConfigEntry>> change;
   change.emplace_back(subject, entryFor(subject, std::move(graderId)));
-  offerUndo(context_, courseId_, message,
-            context_.state().applyBatch(courseId_, std::move(change)));
+  offerUndo(context_, courseId_, message, context_.state().applyBatch(courseId_, change));
 }
 
 void ClaimPanel::claim(const std::string& subject) {

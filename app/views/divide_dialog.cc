@@ -141,7 +141,7 @@ void DivideDialog::apply() {
       changes.emplace_back(item.id, GroupGrading(GroupId(item.id), UserId(item.staffId)));
   }
   std::vector<ServerInfoNotifier::BatchChange> batch =
-      context_.state().applyBatch(courseId_, std::move(changes));
+      context_.state().applyBatch(courseId_, changes);
   const std::string message = "Divided " + what(what_, batch.size()) + " among " +
                               std::to_string(plan_.shares.size()) + " staff";
   hide();

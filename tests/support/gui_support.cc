@@ -80,7 +80,8 @@ bool paintedOnScreen(Gtk::Window& window, std::chrono::milliseconds limit) {
     std::set<guint32> colours;
     for (int y = 0; y < pixels->get_height(); y += 2)
       for (int x = 0; x < pixels->get_width(); x += 2) {
-        const guint8* p = data + static_cast<std::ptrdiff_t>(y) * stride + x * channels;
+        const guint8* p = data + static_cast<std::ptrdiff_t>(y) * stride +
+                          static_cast<std::ptrdiff_t>(x) * channels;
         ++total;
         if (p[0] < 8 && p[1] < 8 && p[2] < 8) ++black;
         if (colours.size() < 3) colours.insert(p[0] << 16 | p[1] << 8 | p[2]);

@@ -182,6 +182,7 @@ TEST(StaffPage, TheQueueSortsOldestFirstAndKeepsTiesInListingOrder) {
   std::vector<QueueRow> rows = queueRows(c, "s1");
   sortOldestFirst(rows);
   std::vector<std::string> order;
+  order.reserve(rows.size());
   for (const QueueRow& row : rows) order.push_back(row.studentId);
   EXPECT_EQ(order, (std::vector<std::string>{"u2", "u1", "u404"}));
 }
