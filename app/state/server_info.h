@@ -199,14 +199,13 @@ class ServerInfoNotifier {
   // Nine membership listings beside the enrollments (one page after another) keep within the
   // ten connections a host; a 500-group course then loads in about as long as its enrollments.
   static constexpr std::size_t kMembershipsInFlight = 9;
+  // `out`: where the listing goes; none when the watch takes its pages as they arrive.
   Task<void> listInto(std::string path, QueryParams query, ListingWatch watch, PagedList* out);
   // What the steps of one load found (server_info_course_loading.cc).
   struct CourseLoadSteps;
   Task<void> listGroupsAndMembers(CourseId courseId, LoadWatch watch, CourseLoadSteps* steps);
   // Files what the steps found into the course and into `found` (the roster kept).
   void fileLoad(const CourseId& courseId, CourseLoadSteps& steps, CourseInfo& found);
-  // A listing whose pages its watch takes as they arrive.
-  Task<void> listRecords(std::string path, QueryParams query, ListingWatch watch);
   Task<void> fetchConfigForLoad(CourseId courseId, CourseLoad* load);
   Task<void> fetchSelfIfUnknown();
   void addCourseInfos(const std::vector<Course>& list);

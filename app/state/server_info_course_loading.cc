@@ -118,7 +118,9 @@ ListingWatch readingInto(ListingWatch watch, RecordsRead<T>* records) {
 Task<void> ServerInfoNotifier::listInto(std::string path, QueryParams query, ListingWatch watch,
                                         PagedList* out) {
   const Running running(*this);
-  *out = co_await canvas_->getPaginated(std::move(path), std::move(query), std::move(watch));
+  PagedList list =
+      co_await canvas_->getPaginated(std::move(path), std::move(query), std::move(watch));
+  if (out) *out = std::move(list);
 }
 
 Task<void> ServerInfoNotifier::listGroupsAndMembers(CourseId courseId, LoadWatch watch,
@@ -168,12 +170,6 @@ Task<void> ServerInfoNotifier::fetchConfigForLoad(CourseId courseId, CourseLoad*
 Task<void> ServerInfoNotifier::fetchSelfIfUnknown() {
   const Running running(*this);
   if (!currentUser) co_await getSelf();
-}
-
-Task<void> ServerInfoNotifier::listRecords(std::string path, QueryParams query,
-                                           ListingWatch watch) {
-  const Running running(*this);
-  co_await canvas_->getPaginated(std::move(path), std::move(query), std::move(watch));
 }
 
 // Filed in order up to the first step that failed (or was cancelled), which then ends the load
@@ -238,16 +234,16 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
   steps.enrollments.job = [this, courseId, watch, read = &steps.enrollmentsRead] {
     // 100 a page, the most Canvas gives.
     QueryParams query{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"100"}}};
-    return listRecords(coursePath(courseId, "/enrollments"), std::move(query),
-                       readingInto(listingWatch(watch, "Students and staff"), read));
+    return listInto(coursePath(courseId, "/enrollments"), std::move(query),
+                    readingInto(listingWatch(watch, "Students and staff"), read), nullptr);
   };
   steps.groups.job = [this, courseId, watch, all = &steps] {
     return listGroupsAndMembers(courseId, watch, all);
   };
   steps.assignmentGroups.job = [this, courseId, watch, read = &steps.assignmentGroupsRead] {
     QueryParams query{{"include", {"assignments"}}};
-    return listRecords(coursePath(courseId, "/assignment_groups"), std::move(query),
-                       readingInto(listingWatch(watch, "Assignments"), read));
+    return listInto(coursePath(courseId, "/assignment_groups"), std::move(query),
+                    readingInto(listingWatch(watch, "Assignments"), read), nullptr);
   };
   steps.config.job = [this, courseId, out = &steps.result] {
     return fetchConfigForLoad(courseId, out);
