@@ -37,4 +37,6 @@ sigc::connection MainLoopScheduler::every(unsigned milliseconds, const sigc::slo
   return start(milliseconds, action, true);
 }
 
+std::int64_t MainLoopScheduler::nowUs() const { return g_get_monotonic_time(); }
+
 }  // namespace gradeloom

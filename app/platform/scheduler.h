@@ -3,6 +3,8 @@
 
 #include <sigc++/sigc++.h>
 
+#include <cstdint>
+
 namespace gradeloom {
 
 class Scheduler {
@@ -12,6 +14,8 @@ class Scheduler {
   virtual sigc::connection once(unsigned milliseconds, const sigc::slot<void()>& action) = 0;
   // Runs `action` every `milliseconds` until disconnected.
   virtual sigc::connection every(unsigned milliseconds, const sigc::slot<void()>& action) = 0;
+  // The time its timers run by, in microseconds from an arbitrary start.
+  virtual std::int64_t nowUs() const = 0;
 };
 
 // The GLib main loop's timeouts.
@@ -19,6 +23,7 @@ class MainLoopScheduler : public Scheduler {
  public:
   sigc::connection once(unsigned milliseconds, const sigc::slot<void()>& action) override;
   sigc::connection every(unsigned milliseconds, const sigc::slot<void()>& action) override;
+  std::int64_t nowUs() const override;
 };
 
 }  // namespace gradeloom

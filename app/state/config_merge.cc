@@ -119,7 +119,9 @@ ChangeFate fateOf(const ConfigChange& change, const ConfigFile& server, std::int
   for (const auto& before : change.earlier) earlier = earlier || sameAsBefore(held, before);
   if (!earlier) {
     const bool pendingClaim = !change.guardedUntilUs && takesSomething(change.entry);
-    if (pendingClaim && heldByNobody(held))
+    // After our upload, a colleague's own release (it carries their stamp) is their decision.
+    const bool releasedAfterUs = change.sent && held && hasStamp(*held);
+    if (pendingClaim && heldByNobody(held) && !releasedAfterUs)
       return change.sent ? ChangeFate::overwritten : ChangeFate::unsent;
     return ChangeFate::superseded;
   }
@@ -155,11 +157,14 @@ ConfigFile PendingChanges::reconcile(ConfigFile server, std::int64_t nowUs) {
   kept.reserve(changes_.size());
   for (ConfigChange& change : changes_) {
     switch (fateOf(change, server, nowUs)) {
-      case ChangeFate::superseded:
-        // Once a read has shown it, it was saved; a colleague changed it afterwards.
-        if (!change.guardedUntilUs)
-          yielded_.push_back({change.key, change.entry, entryAt(server, change.entry, change.key)});
+      case ChangeFate::superseded: {
+        // Uploaded (or shown by a read): it was saved, and a colleague changed it afterwards.
+        const auto how = change.sent || change.guardedUntilUs ? YieldedChange::How::replaced
+                                                              : YieldedChange::How::cameFirst;
+        yielded_.push_back(
+            {change.key, change.entry, entryAt(server, change.entry, change.key), how});
         continue;
+      }
       case ChangeFate::settled:
         continue;
       case ChangeFate::confirmed:
@@ -167,6 +172,10 @@ ConfigFile PendingChanges::reconcile(ConfigFile server, std::int64_t nowUs) {
         if (!change.guardedUntilUs) change.guardedUntilUs = nowUs + kGuardUs;
         break;
       case ChangeFate::overwritten:
+        // A stale write undid what a read had shown saved: the user hears that it was mended.
+        if (change.guardedUntilUs)
+          yielded_.push_back({change.key, change.entry, entryAt(server, change.entry, change.key),
+                              YieldedChange::How::repaired});
         change.sent = false;
         break;
       case ChangeFate::unsent:
@@ -179,14 +188,15 @@ ConfigFile PendingChanges::reconcile(ConfigFile server, std::int64_t nowUs) {
   return server;
 }
 
-void PendingChanges::restore(std::vector<ConfigChange> changes) {
+void PendingChanges::restore(std::vector<ConfigChange> changes, std::int64_t nowUs) {
   for (ConfigChange& change : changes) {
     const bool recorded = std::any_of(changes_.begin(), changes_.end(), [&](const ConfigChange& c) {
       return sameKey(c, change.key, change.entry);
     });
     if (recorded) continue;  // a change made in this run is newer
-    change.sent = false;
-    change.guardedUntilUs.reset();
+    // The watch over a confirmed change starts again: the run that kept it may have quit at
+    // once.
+    if (change.guardedUntilUs) change.guardedUntilUs = nowUs + kGuardUs;
     change.serial = nextSerial_++;
     changes_.push_back(std::move(change));
   }

@@ -17,8 +17,13 @@
 //   - anything else, such as the same setting as before under a new stamp: a colleague changed
 //     the entry after us, and theirs stands (superseded). A change that yields before a read
 //     ever showed it was never saved: it is reported, so that the user is told.
+// A change that an upload carried, even one no read has shown yet, is not sent again over a
+// colleague's own later entry (one with a stamp) that leaves the key to nobody: the colleague
+// saw ours and released it.
 // A confirmed change stays guarded for a while, because a copy that read the file before it
-// landed can still send that older entry back; after the guard ends it is forgotten.
+// landed can still send that older entry back; after the guard ends it is forgotten. Every
+// change of ours that the server stops holding is told: yielded first, replaced later, or
+// repaired (sent again).
 #pragma once
 
 #include <cstdint>
@@ -48,8 +53,8 @@ struct ConfigChange {
   std::vector<std::optional<ConfigEntry>> earlier;
   // Set once an upload that carried it has completed; cleared when it must be sent again.
   bool sent = false;
-  // Set when a read first showed it: until then (monotonic microseconds) the change is sent
-  // again should an older entry come back.
+  // Set when a read first showed it: until then (the scheduler's microseconds) the change is
+  // sent again should an older entry come back.
   std::optional<std::int64_t> guardedUntilUs;
   // Tells the uploads which changes they carried.
   std::uint64_t serial = 0;
@@ -61,12 +66,21 @@ inline constexpr std::int64_t kGuardUs = 120'000'000;
 
 enum class ChangeFate { confirmed, unsent, overwritten, superseded, settled };
 
-// A change of ours that yielded to a colleague's before it was ever saved.
+// A change of ours that the server no longer holds as we set it, and what became of it.
 struct YieldedChange {
+  enum class How {
+    // A colleague's change came before ours landed: ours was never saved.
+    cameFirst,
+    // A colleague changed the entry after ours had landed: theirs stands.
+    replaced,
+    // A copy that had not seen ours wrote an older entry back: ours is sent again.
+    repaired,
+  };
   std::string key;
   ConfigEntry ours;
   // What the server holds instead (nothing: no entry).
   std::optional<ConfigEntry> theirs;
+  How how = How::cameFirst;
 };
 
 // The same kind of entry with the same setting, whatever other members (a stamp) either
@@ -111,9 +125,9 @@ class PendingChanges {
   // The changes that yielded since the last call, in the order they were ruled.
   std::vector<YieldedChange> takeYielded() { return std::exchange(yielded_, {}); }
 
-  // Takes back changes kept from an earlier run (none of them sent, none confirmed), after the
-  // ones recorded since.
-  void restore(std::vector<ConfigChange> changes);
+  // Takes back changes kept from an earlier run, after the ones recorded since; a confirmed
+  // one is guarded again from `nowUs`.
+  void restore(std::vector<ConfigChange> changes, std::int64_t nowUs);
 
   // The serials of the changes that still have to be sent.
   std::vector<std::uint64_t> unsentSerials() const;

@@ -51,9 +51,11 @@ ConfigFileRecord readConfigFileRecord(const std::string& body) {
     throw FileNotFound(ConfigFile::kFileName);
   DateTime updatedAt = requiredDateTime(record, "updated_at");
   const Json& size = member(record, "size");
+  const Json& folder = member(record, "folder_id");
   return {requireUri(requiredText(record, "url"), "The file's \"url\""), updatedAt,
           size.is_number_integer() ? std::optional<std::int64_t>(size.get<std::int64_t>())
-                                   : std::nullopt};
+                                   : std::nullopt,
+          folder.is_number_integer() ? std::optional<std::string>(textForm(folder)) : std::nullopt};
 }
 
 UploadTicket readUploadTicket(const std::string& body) {

@@ -33,6 +33,8 @@ struct ConfigFileRecord {
   DateTime updatedAt;
   // The size the record states, when it states one.
   std::optional<std::int64_t> size;
+  // The folder the file is in, when the record says.
+  std::optional<std::string> folderId;
 };
 ConfigFileRecord readConfigFileRecord(const std::string& body);
 

@@ -11,22 +11,21 @@
 namespace gradeloom {
 
 std::string SyncStatus::text() const {
-  std::string yieldedText;
-  if (yielded > 0)
-    yieldedText = std::to_string(yielded) + (yielded == 1 ? " change" : " changes") +
-                  " not saved: a colleague's came first";
+  auto count = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " change" : " changes"); };
+  std::string told;
+  if (yielded > 0) told = count(yielded) + " not saved: a colleague's came first";
+  if (replaced > 0)
+    told += (told.empty() ? "" : " · ") + count(replaced) + " replaced by a colleague's later one";
+  const std::string after = told.empty() ? "" : " · " + told;
   switch (state) {
     case State::saved:
-      return yielded > 0 ? yieldedText : "All changes saved";
+      return told.empty() ? "All changes saved" : told;
     case State::saving:
-      return yielded > 0 ? "Saving… · " + yieldedText : "Saving…";
+      return "Saving…" + after;
     case State::notSaved:
-    case State::notLoaded: {
-      std::string text =
-          (state == State::notSaved ? "Not saved: " : "Arrangement not loaded yet: ") + reason +
-          "; trying again";
-      return yielded > 0 ? text + " · " + yieldedText : text;
-    }
+    case State::notLoaded:
+      return (state == State::notSaved ? "Not saved: " : "Arrangement not loaded yet: ") + reason +
+             "; trying again" + after;
   }
   return {};
 }
@@ -58,6 +57,18 @@ std::string yieldedMessage(const CourseInfo* course, const YieldedChange& change
       !assignment && takesSomething(change.ours) ? "your claim" : "your change";
   std::optional<std::string> grader;
   if (change.theirs) grader = std::visit([](const auto& e) { return e.graderId; }, *change.theirs);
+  const std::string of = (assignment ? " of how " + item + " is graded" : " of " + item);
+  switch (change.how) {
+    case YieldedChange::How::repaired:
+      return "A colleague's copy replaced " + yours + of + "; it was sent again.";
+    case YieldedChange::How::replaced:
+      if (grader && !assignment)
+        return userName(course, *grader) + " claimed " + item + " after you; " + yours +
+               " was replaced.";
+      return "A colleague changed " + item + " after you; " + yours + " was replaced.";
+    case YieldedChange::How::cameFirst:
+      break;
+  }
   if (grader)
     return userName(course, *grader) + " claimed " + item + " first; " + yours + " was not saved.";
   if (assignment)
@@ -74,29 +85,47 @@ std::string refusal(int status) {
   return "Canvas refused the request (status " + std::to_string(status) + ")";
 }
 
+// The server's refusal of a request or a listing.
+template <typename Refusal>
+SyncFailure refusedBy(const Refusal& e) {
+  SyncFailure failure;
+  if (e.throttled) {
+    failure.reason = "Canvas is limiting requests for now (rate limit)";
+    failure.throttled = true;
+  } else {
+    failure.reason = refusal(e.status);
+    failure.refused = e.status == 401 || e.status == 403;
+  }
+  // At most ten minutes, whatever the server asks.
+  if (e.retryAfterSeconds) failure.retryAfterMs = std::min(*e.retryAfterSeconds, 600u) * 1000;
+  return failure;
+}
+
 }  // namespace
 
 SyncFailure describeSyncFailure(std::exception_ptr error) {
-  constexpr const char* kThrottled = "Canvas is limiting requests for now (rate limit)";
+  SyncFailure failure;
   try {
     std::rethrow_exception(std::move(error));
+  } catch (const FileNotFoundYet& e) {
+    failure.reason = e.what();
+    failure.transient = true;
   } catch (const NoCredentials&) {
-    return {"no Canvas host name or access token is set", false};
+    failure.reason = "no Canvas host name or access token is set";
   } catch (const RequestRefused& e) {
-    if (e.throttled) return {kThrottled, true};
-    return {refusal(e.status), false, e.status == 401 || e.status == 403};
+    failure = refusedBy(e);
   } catch (const ListingRefused& e) {
-    if (e.throttled) return {kThrottled, true};
-    return {refusal(e.status), false, e.status == 401 || e.status == 403};
+    failure = refusedBy(e);
   } catch (const HttpError&) {
-    return {"Canvas could not be reached", false};
+    failure.reason = "Canvas could not be reached";
   } catch (const FormatError& e) {
-    return {"Canvas's reply could not be read (" + excerpt(e.what(), 120) + ")", false};
+    failure.reason = "Canvas's reply could not be read (" + excerpt(e.what(), 120) + ")";
   } catch (const std::exception& e) {
-    return {excerpt(e.what(), 120), false};
+    failure.reason = excerpt(e.what(), 120);
   } catch (...) {
-    return {describeError(std::current_exception()), false};
+    failure.reason = describeError(std::current_exception());
   }
+  return failure;
 }
 
 unsigned retryDelayMs(unsigned failures, bool throttled) {
@@ -110,8 +139,12 @@ unsigned retryDelayMs(unsigned failures, bool throttled) {
 SyncStatus CourseSync::status() const {
   SyncStatus status;
   status.unsavedChanges = pending.unsentCount();
-  status.yielded = yieldedMessages.size();
-  if (!yieldedMessages.empty()) status.latestYielded = yieldedMessages.back();
+  for (const SyncNotice& notice : notices) {
+    status.yielded += notice.how == YieldedChange::How::cameFirst;
+    status.replaced += notice.how == YieldedChange::How::replaced;
+  }
+  status.notices = notices.size();
+  if (!notices.empty()) status.latestNotice = notices.back().text;
   status.fileDeletions = fileDeletions;
   status.restorable = deletedCopy.has_value();
   if (!everRead && readFailure) {
@@ -122,7 +155,7 @@ SyncStatus CourseSync::status() const {
     return status;
   }
   if (status.unsavedChanges == 0 && !uploadRunning) return status;
-  if (lastFailure && status.unsavedChanges > 0) {
+  if (lastFailure && !lastFailure->transient && status.unsavedChanges > 0) {
     status.state = SyncStatus::State::notSaved;
     status.reason = lastFailure->reason;
   } else {

@@ -25,19 +25,22 @@ struct SyncStatus {
   std::string reason;
   // Changes made here that no upload has carried to the server yet.
   std::size_t unsavedChanges = 0;
-  // Changes made here that yielded to a colleague's before they were saved, until the user
-  // dismisses them, and what was said about the latest one.
+  // Until the user dismisses them: changes made here that yielded to a colleague's before they
+  // were saved, saved ones that a colleague changed later, every notice told (those, and saved
+  // changes a stale copy undid and that were sent again), and the latest notice's words.
   std::size_t yielded = 0;
-  std::string latestYielded;
+  std::size_t replaced = 0;
+  std::size_t notices = 0;
+  std::string latestNotice;
   // How many times the shared file this copy had read was found gone from the course's Files,
   // and whether its last copy can still be restored.
   std::size_t fileDeletions = 0;
   bool restorable = false;
 
   // "All changes saved", "Saving…", "Not saved: <reason>; trying again" or "Arrangement not
-  // loaded yet: <reason>; trying again"; while changes have
-  // yielded, how many ("1 change not saved: a colleague's came first") instead of "All changes
-  // saved", or after the others.
+  // loaded yet: <reason>; trying again"; while changes have yielded or were replaced, how many
+  // ("1 change not saved: a colleague's came first", "1 change replaced by a colleague's later
+  // one") instead of "All changes saved", or after the others.
   std::string text() const;
   bool operator==(const SyncStatus&) const = default;
 };
@@ -49,12 +52,25 @@ struct SyncFailure {
   // Canvas refused on purpose (missing rights, a refused token): trying again every few
   // seconds changes nothing, so the next refresh tries again.
   bool refused = false;
+  // Nothing failed yet: the shared file is being looked for again (the status stays
+  // "Saving…").
+  bool transient = false;
+  // The wait the server asked for ("Retry-After"), which replaces the growing delay.
+  std::optional<unsigned> retryAfterMs;
 };
 SyncFailure describeSyncFailure(std::exception_ptr error);
 
 // What the user is told of a change that yielded: "Bea Grader claimed Ivy Invited first; your
-// claim was not saved." Names come from the course when it knows them.
+// claim was not saved.", "Bea Grader's change replaced your claim of Ivy Invited.", "A
+// colleague's copy replaced your claim of Ivy Invited; it was sent again." Names come from the
+// course when it knows them.
 std::string yieldedMessage(const CourseInfo* course, const YieldedChange& change);
+
+// A notice of a change the server stopped holding as this copy set it.
+struct SyncNotice {
+  YieldedChange::How how;
+  std::string text;
+};
 
 // The wait before the next try after `failures` failed uploads in a row (1 for the first):
 // 2 s doubling up to 30 s; when the server throttles, 30 s doubling up to 2 minutes.
@@ -74,6 +90,11 @@ class CourseSync {
   bool serverFileMissing = false;
   std::optional<ConfigFile> deletedCopy;
   std::size_t fileDeletions = 0;
+  // Whether the file last read has gone missing: a listing and a read by id missed it once
+  // (waiting: the recheck timer runs), and the recheck is due (a miss now means deleted).
+  enum class MissCheck { none, waiting, due };
+  MissCheck missCheck = MissCheck::none;
+  sigc::connection recheckTimer;
   // The file the last upload created (read back by its id), and the changes it carried.
   std::optional<FileId> uploadedFileId;
   std::vector<std::uint64_t> lastCarried;
@@ -91,8 +112,13 @@ class CourseSync {
   std::optional<std::string> readFailure;
   // The text last written to this computer's copy of the pending changes.
   std::string pendingKept;
-  // What was said of each change that yielded, until the user dismisses it.
-  std::vector<std::string> yieldedMessages;
+  // What was said of each change that yielded, was replaced or was mended, until the user
+  // dismisses it.
+  std::vector<SyncNotice> notices;
+  // While changes are pending or watched: the background read of the shared file, and when a
+  // read last started (the scheduler's microseconds).
+  sigc::connection watchTimer;
+  std::optional<std::int64_t> lastReadStartUs;
 
   // Orders the copies read from the server: a read that started before the latest adopted
   // one, or before an upload completed, is older than what is known and is not adopted.
@@ -111,7 +137,12 @@ class CourseSync {
   SyncStatus status() const;
 
   CourseSync() = default;
-  ~CourseSync() { retryTimer.disconnect(); }
+  ~CourseSync() { stopTimers(); }
+  void stopTimers() {
+    retryTimer.disconnect();
+    recheckTimer.disconnect();
+    watchTimer.disconnect();
+  }
   CourseSync(const CourseSync&) = delete;
   CourseSync& operator=(const CourseSync&) = delete;
 };

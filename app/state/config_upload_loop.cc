@@ -27,6 +27,11 @@ void UploadLoop::request() {
   spawn(run());
 }
 
+void UploadLoop::requestAfterRead() {
+  if (sync_.retryTimer.connected()) return;
+  request();
+}
+
 Task<void> UploadLoop::run() {
   const std::shared_ptr<void> held = host_.hold ? host_.hold() : nullptr;
   CourseSync& sync = sync_;
@@ -63,7 +68,8 @@ Task<void> UploadLoop::run() {
     sync.uploadWanted = false;
     sync.lastFailure = describeSyncFailure(failure);
     ++sync.failuresInARow;
-    const unsigned delay = retryDelayMs(sync.failuresInARow, sync.lastFailure->throttled);
+    const unsigned delay = sync.lastFailure->retryAfterMs.value_or(
+        retryDelayMs(sync.failuresInARow, sync.lastFailure->throttled));
     if (host_.retired && host_.retired()) break;  // nobody is left to see it saved
     if (sync.lastFailure->refused) break;         // the next refresh tries again
     sync.retryTimer = host_.scheduler().once(delay, [this] { request(); });

@@ -43,6 +43,9 @@ class UploadLoop {
 
   // Starts a run, or asks the run under way for another pass.
   void request();
+  // The same after a read of the server's copy, except while a retry waits: the wait after a
+  // failure (the server's throttling above all) holds across refreshes.
+  void requestAfterRead();
 
  private:
   Task<void> run();

@@ -30,7 +30,6 @@ Json entryJson(const ConfigEntry& entry) {
 Json pendingChangesToJson(const PendingChanges& pending) {
   Json changes = Json::array();
   for (const ConfigChange& change : pending.changes()) {
-    if (change.guardedUntilUs) continue;  // a read showed it: it is on the server
     Json earlier = Json::array();
     for (const auto& before : change.earlier)
       earlier.push_back(before ? entryJson(*before) : Json());
@@ -40,6 +39,11 @@ Json pendingChangesToJson(const PendingChanges& pending) {
     item["entry"] = entryJson(change.entry);
     item["stamp"] = change.stamp;
     item["earlier"] = std::move(earlier);
+    // Watched after it was confirmed, or carried by an upload that no read has shown yet.
+    if (change.guardedUntilUs)
+      item["state"] = "confirmed";
+    else if (change.sent)
+      item["state"] = "sent";
     changes.push_back(std::move(item));
   }
   Json file = Json::object();
@@ -65,6 +69,12 @@ std::vector<ConfigChange> pendingChangesFromJson(const Json& json) {
       change.earlier.push_back(before.is_null() ? std::nullopt
                                                 : std::optional(entryFromJson(kind, before)));
     if (change.earlier.empty()) throw FormatError("A pending change without what it replaced");
+    const Json& state = member(item, "state");
+    if (!state.is_null() && state != "sent" && state != "confirmed")
+      throw FormatError("A pending change of an unknown state");
+    change.sent = !state.is_null();
+    // The watch's end is set again when the change is taken back.
+    if (state == "confirmed") change.guardedUntilUs = 0;
     changes.push_back(std::move(change));
   }
   return changes;

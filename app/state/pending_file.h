@@ -1,6 +1,7 @@
 // A course's pending changes as kept on this computer between runs, so that a change that no
-// upload has carried yet survives quitting, a crash or a power cut and is sent at the next start.
-// Only changes that no read of the server has shown are kept: the others are on the server.
+// upload has carried yet survives quitting, a crash or a power cut and is sent at the next start,
+// and a change the server has shown stays watched (a stale write of a colleague's copy is
+// mended) after a restart too.
 #pragma once
 
 #include <string>
@@ -13,7 +14,8 @@ namespace gradeloom {
 
 inline constexpr int kPendingFileVersion = 1;
 
-// {"version":1,"changes":[{"key":..,"kind":"students","entry":{..},"stamp":..,"earlier":[..]}]}
+// {"version":1,"changes":[{"key":..,"kind":"students","entry":{..},"stamp":..,"earlier":[..],
+// "state":"sent"|"confirmed"}]}: no "state" for a change no upload has carried.
 Json pendingChangesToJson(const PendingChanges& pending);
 // The changes of such a text; fails with FormatError (another version, a malformed change).
 std::vector<ConfigChange> pendingChangesFromJson(const Json& json);

@@ -36,7 +36,7 @@ void ServerInfoNotifier::retire(std::unique_ptr<ServerInfoNotifier> state) {
   if (!state || !state->busy()) return;
   state->retired_ = true;
   // The timers of whoever gave us theirs may end before our requests do.
-  for (auto& [course, sync] : state->syncs_) sync.retryTimer.disconnect();
+  for (auto& [course, sync] : state->syncs_) sync.stopTimers();
   state->scheduler_ = state->ownScheduler_.get();
   retiredStates().push_back(std::move(state));
 }

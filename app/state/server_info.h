@@ -25,6 +25,7 @@
 #include "app/state/canvas_api/canvas_client.h"
 #include "app/state/canvas_api/course.h"
 #include "app/state/canvas_api/user.h"
+#include "app/state/config_replies.h"
 #include "app/state/config_sync.h"
 #include "app/state/config_upload_loop.h"
 #include "app/state/course_info.h"
@@ -176,8 +177,9 @@ class ServerInfoNotifier {
   // Uploads the last copy read before the shared file disappeared, with this copy's pending
   // changes applied.
   void restoreDeletedFile(const CourseId& courseId);
-  // What was said of each change that yielded since the user last dismissed them, oldest first.
-  const std::vector<std::string>& yieldedMessages(const CourseId& courseId) const;
+  // What was said of each change that yielded, was replaced or was mended since the user last
+  // dismissed them, oldest first.
+  const std::vector<SyncNotice>& notices(const CourseId& courseId) const;
   // Forgets the changes that yielded to colleagues' (the user has read about them).
   void dismissYielded(const CourseId& courseId);
   // Whether any course has changes that no upload has carried yet.
@@ -190,6 +192,10 @@ class ServerInfoNotifier {
   // The timers of the retries (the main loop's unless a test gives its own, which must
   // outlive this object).
   void setScheduler(Scheduler& scheduler) { scheduler_ = &scheduler; }
+  // How long after a miss the shared file is looked for again before it counts as deleted,
+  // and how often a course with pending or watched changes reads it in the background.
+  static constexpr unsigned kRecheckMs = 5000;
+  static constexpr unsigned kWatchPeriodMs = 30000;
 
  private:
   Task<std::string> _localPath();
@@ -214,6 +220,17 @@ class ServerInfoNotifier {
   // `knownFileId`: the file to read first (one an upload created), without a search.
   Task<ConfigFile> readServerCopy(CourseId courseId,
                                   std::optional<FileId> knownFileId = std::nullopt);
+  // The shared file by the Files listing: the listing by type, then by name alone (a file
+  // stored with another type, as Canvas's own disk store does with a typed file part).
+  Task<ConfigFileSearch> searchConfigFile(CourseId courseId);
+  // The file's record and contents; nothing when either answers 404 (deleted or replaced).
+  Task<std::optional<ConfigFile>> readConfigFileAt(CourseId courseId, ConfigFileSearch file);
+  // After a miss of the file last read: whether the recheck has run (the file is gone), or
+  // else starts it.
+  bool missConfirmed(const CourseId& courseId);
+  Task<void> recheckConfig(CourseId courseId);
+  // Step one of the upload: where to send the file (the reply as it came).
+  Task<HttpResponse> startUpload(CourseId courseId);
   // Reads the server's copy and adopts it; `notify`: tell the screens when what is shown
   // changes (a course load tells them once, at its end).
   Task<ConfigFile> readConfig(CourseId courseId, bool notify);
@@ -223,6 +240,9 @@ class ServerInfoNotifier {
   // A read of the server's copy failed: the status says why until one succeeds.
   void noteReadFailure(const CourseId& courseId, const std::exception_ptr& error, bool notify);
   void requestUpload(const CourseId& courseId);
+  // While the course has pending or watched changes, reads its shared file in the background
+  // (whether or not its page is open); stops when none is left.
+  void keepWatching(const CourseId& courseId);
   Task<void> readBack(CourseId courseId);
   // Keeps the course's unconfirmed changes on this computer (when they differ from what was
   // kept), and at the start takes back what an earlier run kept and sends it.

@@ -2,6 +2,8 @@
 // three-step upload that sends it with this copy's pending changes applied.
 #include <glib.h>
 
+#include <array>
+
 #include "app/platform/errors.h"
 #include "app/platform/uri.h"
 #include "app/state/config_replies.h"
@@ -17,13 +19,8 @@ CourseInfo& requireCourse(ServerInfoNotifier& state, const CourseId& courseId) {
   return *info;
 }
 
-void requireSuccess(const HttpResponse& response) {
-  if (response.status < 200 || response.status > 299)
-    throw RequestRefused(response.uri, response.status, response.throttled());
-}
-
 // A colleague's upload replaces the file under a new id; a read that meets the old one
-// searches again, a few times.
+// lists again, a few times.
 constexpr int kReadAttempts = 3;
 
 // The id of the file an upload created, from a reply that is its record; nothing otherwise.
@@ -48,11 +45,15 @@ Task<ConfigFile> ServerInfoNotifier::readConfig(CourseId courseId, bool notify) 
   const Running running(*this);
   requireCourse(*this, courseId);
   CourseSync::ReadTicket ticket = syncOf(courseId).startRead();
+  syncOf(courseId).lastReadStartUs = scheduler_->nowUs();
   std::optional<ConfigFile> server;
   std::exception_ptr failure;
   try {
     std::optional<FileId> search;
     server = co_await readServerCopy(courseId, std::move(search));
+  } catch (const FileNotFoundYet&) {
+    // Looked for again when the recheck is due; until then nothing has changed.
+    co_return requireCourse(*this, courseId).configFile;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -64,55 +65,128 @@ Task<ConfigFile> ServerInfoNotifier::readConfig(CourseId courseId, bool notify) 
   co_return requireCourse(*this, courseId).configFile;
 }
 
+Task<ConfigFileSearch> ServerInfoNotifier::searchConfigFile(CourseId courseId) {
+  const Running running(*this);
+  std::string path = coursePath(courseId, "/files");
+  // Arguments are built before the co_await: GCC 12 miscompiles braced literals inside it.
+  QueryParams typed{{"content_types", {"application/json"}}, {"search_term", {"gradeloom"}}};
+  QueryParams byName{{"search_term", {"gradeloom"}}};
+  const std::array<QueryParams*, 2> queries{&typed, &byName};
+  for (QueryParams* query : queries) {
+    PagedList listing = co_await canvas_->getPaginated(path, std::move(*query));
+    ConfigFileSearch search = findConfigFile(listing.items);
+    // Only a complete listing proves that the file is not there.
+    if (!search.found && !listing.complete()) listing.throwRefused(path);
+    if (search.found) co_return search;
+  }
+  co_return ConfigFileSearch{};
+}
+
+Task<std::optional<ConfigFile>> ServerInfoNotifier::readConfigFileAt(CourseId courseId,
+                                                                     ConfigFileSearch file) {
+  const Running running(*this);
+  HttpResponse recordReply = co_await canvas_->get("/api/v1/files/" + *file.id);
+  if (recordReply.status == 404) co_return std::nullopt;
+  requireSuccess(recordReply);
+  ConfigFileRecord record = readConfigFileRecord(recordReply.body);
+  // Refused before it is downloaded, rather than read whole and then refused.
+  if (record.size && *record.size > static_cast<std::int64_t>(ConfigFile::kMaxBytes))
+    throw FormatError("The configuration file is larger than " +
+                      std::to_string(ConfigFile::kMaxBytes >> 20) + " MB");
+
+  CourseInfo& info = requireCourse(*this, courseId);
+  CourseSync& sync = syncOf(courseId);
+  // Our copy of this very file is newer than the server says: keep it. Another file (every
+  // upload makes a new one) is always read, whatever its time says.
+  if (info.updatedAt && *info.updatedAt > record.updatedAt && sync.serverCopy &&
+      sync.serverCopyFileId == file.id)
+    co_return *sync.serverCopy;
+  info.updatedAt = record.updatedAt;
+
+  HttpResponse download = co_await canvas_->getUri(record.url, ConfigFile::kMaxBytes);
+  if (download.status == 404) co_return std::nullopt;
+  requireSuccess(download);
+  ConfigFile copy = ConfigFile::fromText(download.body);
+  sync.serverCopyFileId = file.id;
+  sync.serverFileMissing = false;
+  // Uploads go into this file's folder, so that the overwrite replaces it.
+  if (record.folderId)
+    sync.serverCopyFolderId = record.folderId;
+  else if (file.folderId)
+    sync.serverCopyFolderId = file.folderId;
+  co_return copy;
+}
+
+bool ServerInfoNotifier::missConfirmed(const CourseId& courseId) {
+  CourseSync& sync = syncOf(courseId);
+  if (sync.missCheck == CourseSync::MissCheck::due) return true;
+  if (sync.missCheck == CourseSync::MissCheck::none) {
+    sync.missCheck = CourseSync::MissCheck::waiting;
+    sync.recheckTimer = scheduler_->once(kRecheckMs, [this, courseId] {
+      syncOf(courseId).missCheck = CourseSync::MissCheck::due;
+      if (!retired_) spawn(recheckConfig(courseId));
+    });
+  }
+  return false;
+}
+
+Task<void> ServerInfoNotifier::recheckConfig(CourseId courseId) {
+  const Running running(*this);
+  try {
+    co_await readConfig(std::move(courseId), true);
+  } catch (const std::exception&) {
+    // Said in the course's sync status.
+  }
+}
+
 Task<ConfigFile> ServerInfoNotifier::readServerCopy(CourseId courseId,
                                                     std::optional<FileId> knownFileId) {
   const Running running(*this);
-  std::string path = coursePath(courseId, "/files");
-  for (int attempt = 1;; ++attempt) {
-    ConfigFileSearch search;
-    if (attempt == 1 && knownFileId) {
+  // Ids that answered 404 in this read: a colleague's upload replaced the file under a new id
+  // (racing the listing), or it was deleted. Each listing is read again from the start.
+  std::vector<FileId> gone;
+  bool listedAny = false;
+  for (int listing = 0; listing < kReadAttempts;) {
+    std::vector<ConfigFileSearch> candidates;
+    if (knownFileId && gone.empty() && listing == 0) {
       // The file an upload just created: the listing may not show it yet.
-      search.found = true;
-      search.id = knownFileId;
-      search.folderId = syncOf(courseId).serverCopyFolderId;
+      candidates.push_back({true, knownFileId, syncOf(courseId).serverCopyFolderId});
+      knownFileId.reset();
     } else {
-      // Arguments are built before the co_await: GCC 12 miscompiles braced literals inside it.
-      QueryParams query{{"content_types", {"application/json"}}, {"search_term", {"gradeloom"}}};
-      PagedList listing = co_await canvas_->getPaginated(path, std::move(query));
-      search = findConfigFile(listing.items);
-      // Only a complete listing proves that the course has no configuration yet.
-      if (!search.found && !listing.complete()) listing.throwRefused(path);
-      syncOf(courseId).serverFileMissing = !search.found;
-      if (!search.id) co_return ConfigFile{};
+      ++listing;
+      ConfigFileSearch search = co_await searchConfigFile(courseId);
+      CourseSync& sync = syncOf(courseId);
+      if (search.found) {
+        listedAny = true;
+        if (!search.id) co_return ConfigFile{};
+        candidates.push_back(search);
+      } else if (!sync.serverCopyFileId) {
+        // Nothing was read before: the course has no file yet.
+        sync.serverFileMissing = true;
+        co_return ConfigFile{};
+      }
+      // The listing lags behind uploads: the file last read may be newer than what it shows.
+      if (sync.serverCopyFileId && (!search.found || search.id != sync.serverCopyFileId))
+        candidates.push_back({true, sync.serverCopyFileId, sync.serverCopyFolderId});
     }
-
-    HttpResponse recordReply = co_await canvas_->get("/api/v1/files/" + *search.id);
-    if (recordReply.status == 404 && attempt < kReadAttempts) continue;
-    requireSuccess(recordReply);
-    ConfigFileRecord record = readConfigFileRecord(recordReply.body);
-    // Refused before it is downloaded, rather than read whole and then refused.
-    if (record.size && *record.size > static_cast<std::int64_t>(ConfigFile::kMaxBytes))
-      throw FormatError("The configuration file is larger than " +
-                        std::to_string(ConfigFile::kMaxBytes >> 20) + " MB");
-
-    CourseInfo& info = requireCourse(*this, courseId);
-    CourseSync& sync = syncOf(courseId);
-    // Our copy of this very file is newer than the server says: keep it. Another file (every
-    // upload makes a new one) is always read, whatever its time says.
-    if (info.updatedAt && *info.updatedAt > record.updatedAt && sync.serverCopy &&
-        sync.serverCopyFileId == search.id)
-      co_return *sync.serverCopy;
-    info.updatedAt = record.updatedAt;
-
-    HttpResponse download = co_await canvas_->getUri(record.url, ConfigFile::kMaxBytes);
-    if (download.status == 404 && attempt < kReadAttempts) continue;
-    requireSuccess(download);
-    ConfigFile copy = ConfigFile::fromText(download.body);
-    sync.serverCopyFileId = search.id;
-    sync.serverFileMissing = false;
-    if (search.folderId) sync.serverCopyFolderId = search.folderId;
-    co_return copy;
+    for (const ConfigFileSearch& candidate : candidates) {
+      std::optional<ConfigFile> copy = co_await readConfigFileAt(courseId, candidate);
+      if (copy) {
+        CourseSync& sync = syncOf(courseId);
+        sync.missCheck = CourseSync::MissCheck::none;
+        sync.recheckTimer.disconnect();
+        co_return std::move(*copy);
+      }
+      gone.push_back(*candidate.id);
+    }
   }
+  if (!missConfirmed(courseId)) throw FileNotFoundYet();
+  CourseSync& sync = syncOf(courseId);
+  sync.missCheck = CourseSync::MissCheck::none;
+  // A listing that still names a file nobody can read is a failure, not a deletion.
+  if (listedAny) throw RequestRefused("/api/v1/files/" + gone.back().text(), 404, false);
+  sync.serverFileMissing = true;
+  co_return ConfigFile{};
 }
 
 namespace {
@@ -176,14 +250,12 @@ Task<void> ServerInfoNotifier::setConfigFile(CourseId courseId) {
   syncOf(courseId).lastCarried.clear();
   syncOf(courseId).uploadedFileId.reset();
 
-  std::vector<FormField> request{{"name", ConfigFile::kFileName},
-                                 {"content_type", "application/json"},
-                                 {"on_duplicate", "overwrite"}};
-  // Into the folder of the file that is read, so that the overwrite replaces that very file.
-  if (const auto& folder = syncOf(courseId).serverCopyFolderId)
-    request.push_back({"parent_folder_id", *folder});
-  HttpResponse step1 = co_await canvas_->postMultipart(
-      std::move(request), canvas_->buildUri(coursePath(courseId, "/files")));
+  HttpResponse step1 = co_await startUpload(courseId);
+  // The folder of the file last read was deleted: the course's default folder takes it.
+  if (step1.status == 404 && syncOf(courseId).serverCopyFolderId) {
+    syncOf(courseId).serverCopyFolderId.reset();
+    step1 = co_await startUpload(courseId);
+  }
   requireSuccess(step1);
   UploadTicket ticket = readUploadTicket(step1.body);
 
@@ -203,10 +275,14 @@ Task<void> ServerInfoNotifier::setConfigFile(CourseId courseId) {
   CourseInfo& info = requireCourse(*this, courseId);
   std::string text = compactJson(info.configFile.toJson());
   std::vector<FilePart> files{
-      FilePart{"file", ConfigFile::kFileName, "application/json; charset=utf-8", std::move(text)}};
+      FilePart{"file", ConfigFile::kFileName, "application/json", std::move(text)}};
   HttpResponse step2 =
       co_await canvas_->postMultipart(std::move(ticket.fields), ticket.uploadUrl, std::move(files));
-  if (step2.status >= 400) throw RequestRefused(ticket.uploadUrl, step2.status, step2.throttled());
+  if (step2.status >= 400) {
+    RequestRefused refused(ticket.uploadUrl, step2.status, step2.throttled());
+    refused.retryAfterSeconds = retryAfterSeconds(step2);
+    throw refused;
+  }
 
   std::string location = step2.header("location");
   if (location.empty()) throw HttpError(ticket.uploadUrl, "The upload reply has no \"location\"");
@@ -219,6 +295,18 @@ Task<void> ServerInfoNotifier::setConfigFile(CourseId courseId) {
   sync.pending.markSent(carried);
   sync.lastCarried = std::move(carried);
   ++sync.uploadsCompleted;
+}
+
+Task<HttpResponse> ServerInfoNotifier::startUpload(CourseId courseId) {
+  const Running running(*this);
+  std::vector<FormField> request{{"name", ConfigFile::kFileName},
+                                 {"content_type", "application/json"},
+                                 {"on_duplicate", "overwrite"}};
+  // Into the folder of the file that is read, so that the overwrite replaces that very file.
+  if (const auto& folder = syncOf(courseId).serverCopyFolderId)
+    request.push_back({"parent_folder_id", *folder});
+  co_return co_await canvas_->postMultipart(std::move(request),
+                                            canvas_->buildUri(coursePath(courseId, "/files")));
 }
 
 bool ServerInfoNotifier::uploading() const {

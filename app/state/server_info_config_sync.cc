@@ -36,13 +36,17 @@ void ServerInfoNotifier::adoptServerCopy(const CourseId& courseId, ConfigFile se
     deleted = true;
   }
   if (mergeChanges) {
-    shown = sync.pending.reconcile(server, g_get_monotonic_time());
+    shown = sync.pending.reconcile(server, scheduler_->nowUs());
     sync.serverCopy = std::move(server);
     for (const YieldedChange& change : sync.pending.takeYielded()) {
-      sync.yieldedMessages.push_back(yieldedMessage(info, change));
+      SyncNotice notice{change.how, yieldedMessage(info, change)};
+      // Said again, it moves to the end rather than being counted twice.
+      std::erase_if(sync.notices, [&](const SyncNotice& said) { return said.text == notice.text; });
+      sync.notices.push_back(std::move(notice));
       yielded = true;
     }
     keepPending(courseId);
+    keepWatching(courseId);
   } else {
     sync.pending = PendingChanges{};
     shown = std::move(server);
@@ -55,8 +59,25 @@ void ServerInfoNotifier::adoptServerCopy(const CourseId& courseId, ConfigFile se
     info->fileUngradedAgain();
   }
   if (notify && (changed || yielded || wasNotLoaded || deleted)) notifyListeners();
-  // A change that has not landed, or that a concurrent upload overwrote, goes (again).
-  if (mergeChanges && sync.pending.unsentCount() > 0) requestUpload(courseId);
+  // A change that has not landed, or that a concurrent upload overwrote, goes (again), once
+  // the wait after a failed upload is over.
+  if (mergeChanges && sync.pending.unsentCount() > 0) loopOf(courseId).requestAfterRead();
+}
+
+void ServerInfoNotifier::keepWatching(const CourseId& courseId) {
+  CourseSync& sync = syncOf(courseId);
+  if (sync.pending.empty() || retired_) {
+    sync.watchTimer.disconnect();
+    return;
+  }
+  if (sync.watchTimer.connected()) return;
+  sync.watchTimer = scheduler_->every(kWatchPeriodMs, [this, courseId] {
+    const CourseSync& watched = syncOf(courseId);
+    // An open course page reads as often: a read that started lately stands for this one.
+    constexpr std::int64_t kLately = (kWatchPeriodMs - 5000) * 1000LL;
+    if (watched.lastReadStartUs && scheduler_->nowUs() - *watched.lastReadStartUs < kLately) return;
+    spawn(recheckConfig(courseId));
+  });
 }
 
 void ServerInfoNotifier::noteReadFailure(const CourseId& courseId, const std::exception_ptr& error,
@@ -86,6 +107,7 @@ void ServerInfoNotifier::recordChange(const CourseId& courseId, std::string key,
               sync.pending.record(info->configFile, std::move(key), std::move(entry)));
   info->fileUngradedAgain();
   keepPending(courseId);
+  keepWatching(courseId);
   requestUpload(courseId);
 }
 
@@ -144,6 +166,7 @@ std::vector<ServerInfoNotifier::BatchChange> ServerInfoNotifier::applyBatch(
   }
   info->fileUngradedAgain();
   keepPending(courseId);
+  keepWatching(courseId);
   requestUpload(courseId);
   notifyListeners();
   return applied;
@@ -212,11 +235,14 @@ void ServerInfoNotifier::restoreDeletedFile(const CourseId& courseId) {
   ConfigFile copy = std::move(*sync.deletedCopy);
   sync.deletedCopy.reset();
   // Every entry of the last copy read becomes a change of ours, except where a change of ours
-  // is pending already: that one is newer.
+  // is pending already (that one is newer) and where the server's current file holds the key
+  // (a colleague set it since the deletion: theirs stands).
+  const std::optional<ConfigFile>& current = sync.serverCopy;
   auto restore = [&](const auto& map) {
     for (const auto& [mapKey, entry] : map) {
       const std::string& key = mapKey;
       const ConfigEntry restored(entry);
+      if (current && entryAt(*current, restored, key)) continue;
       const bool pending = std::any_of(sync.pending.changes().begin(), sync.pending.changes().end(),
                                        [&](const ConfigChange& c) {
                                          return c.key == key && c.entry.index() == restored.index();
@@ -230,15 +256,15 @@ void ServerInfoNotifier::restoreDeletedFile(const CourseId& courseId) {
   restore(copy.groups);
   info->fileUngradedAgain();
   keepPending(courseId);
+  keepWatching(courseId);
   requestUpload(courseId);
   notifyListeners();
 }
 
-const std::vector<std::string>& ServerInfoNotifier::yieldedMessages(
-    const CourseId& courseId) const {
-  static const std::vector<std::string> none;
+const std::vector<SyncNotice>& ServerInfoNotifier::notices(const CourseId& courseId) const {
+  static const std::vector<SyncNotice> none;
   auto found = syncs_.find(courseId);
-  return found == syncs_.end() ? none : found->second.yieldedMessages;
+  return found == syncs_.end() ? none : found->second.notices;
 }
 
 void ServerInfoNotifier::keepPending(const CourseId& courseId) {
@@ -284,19 +310,22 @@ Task<void> ServerInfoNotifier::restorePending() {
     CourseSync& sync = syncOf(courseId);
     // What the file holds needs no writing again unless this run has changes of its own.
     if (sync.pending.empty()) sync.pendingKept = *text;
-    sync.pending.restore(std::move(kept));
+    sync.pending.restore(std::move(kept), scheduler_->nowUs());
     CourseInfo& info = *courseInfo(courseId);
     for (const ConfigChange& change : sync.pending.changes()) applyChange(info.configFile, change);
     keepPending(courseId);
-    // Sent at once, by the same rules, without the course being opened.
-    if (hostname && token) requestUpload(courseId);
+    if (!hostname || !token) continue;
+    // Sent at once, by the same rules, without the course being opened; what was sent or
+    // confirmed is watched by reading the file in the background.
+    keepWatching(courseId);
+    if (sync.pending.unsentCount() > 0) requestUpload(courseId);
   }
 }
 
 void ServerInfoNotifier::dismissYielded(const CourseId& courseId) {
   auto found = syncs_.find(courseId);
-  if (found == syncs_.end() || found->second.yieldedMessages.empty()) return;
-  found->second.yieldedMessages.clear();
+  if (found == syncs_.end() || found->second.notices.empty()) return;
+  found->second.notices.clear();
   notifyListeners();
 }
 

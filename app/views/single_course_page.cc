@@ -150,13 +150,13 @@ void SingleCoursePage::showSyncStatus() {
   if (!state_) return;
   const SyncStatus status = context_.state().syncStatus(courseId_);
   syncLine_.set_text(status.text());
-  dismissYielded_.set_visible(status.yielded > 0);
+  dismissYielded_.set_visible(status.notices > 0);
   // Each change that yields is told by name at the bottom, once.
-  if (status.yielded > yieldedShown_)
+  if (status.notices > yieldedShown_)
     // The message may outlive the page: its action holds only the state object.
-    context_.toast.show(status.latestYielded, 15, "Dismiss",
+    context_.toast.show(status.latestNotice, 15, "Dismiss",
                         [&state = context_.state(), id = courseId_] { state.dismissYielded(id); });
-  yieldedShown_ = status.yielded;
+  yieldedShown_ = status.notices;
   if (status.fileDeletions > deletionsShown_ && status.restorable)
     context_.toast.show(
         "The shared grading arrangement was deleted from the course's Files; it is empty now.", 30,

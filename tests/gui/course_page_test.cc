@@ -1,6 +1,8 @@
 #include <atk/atk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/views/courses_view.h"
 #include "app/views/groups_view.h"
 #include "app/views/single_course_page.h"
@@ -336,7 +338,14 @@ TEST_F(CoursePageTest, TheTimersFetchOnTheirPeriodsAndStopWithThePage) {
   clock().advance(1000);  // the home page's one-shot settings check is over
   std::size_t timersBefore = clock().pending();
   openCourse();
-  auto searches = [this] { return sim().requestsTo("/api/v1/courses/118/files").size(); };
+  // Reads of the shared file, by their first listing (a course without the file is listed a
+  // second time by name).
+  auto searches = [this] {
+    const auto listings = sim().requestsTo("/api/v1/courses/118/files");
+    return static_cast<std::size_t>(std::count_if(
+        listings.begin(), listings.end(),
+        [](const auto& r) { return r.query.find("content_types") != std::string::npos; }));
+  };
   auto ungraded = [this] {
     return sim().requestsTo("/api/v1/courses/118/students/submissions").size();
   };

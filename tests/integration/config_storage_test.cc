@@ -179,7 +179,8 @@ TEST_F(ConfigStorageTest, UploadsInThreeStepsWithTheFilePartLast) {
   EXPECT_EQ(step2[0].form[1].name, "content_type");
   EXPECT_EQ(step2[0].form[2].name, "file");
   EXPECT_EQ(step2[0].form[2].fileName, "gradeloom_config.json");
-  EXPECT_EQ(step2[0].form[2].contentType, "application/json; charset=utf-8");
+  EXPECT_EQ(step2[0].form[2].contentType, "application/json")
+      << "no parameter: Canvas stores it as sent";
   EXPECT_EQ(testing::withoutStamps(step2[0].form[2].value), kClaimedText);
 
   auto step3 = sim().requestsTo("/api/v1/files/88000/create_success");

@@ -158,10 +158,10 @@ TEST_F(ConfigSyncTest, ARefusedFilesListingIsNotThrottlingAndWaitsForTheNextRefr
       "trying again";
   EXPECT_EQ(state().syncStatus(kCourse).text(), notLoaded);
 
-  const std::size_t timers = clock().pending();
+  const std::size_t timers = clock().pendingOnce();
   state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
   ASSERT_TRUE(waitUntilQuiet());
-  EXPECT_EQ(clock().pending(), timers) << "no retry every few seconds";
+  EXPECT_EQ(clock().pendingOnce(), timers) << "no retry every few seconds";
   EXPECT_EQ(state().syncStatus(kCourse).text(),
             "Not saved: Canvas refused access to the course's files (status 403); trying again");
   EXPECT_EQ(memory().students.find("3102")->graderId, kMe) << "the claim waits";
@@ -216,17 +216,19 @@ TEST_F(ConfigSyncTest, AnUploadThatNeverShowsIsAFailureWithADelay) {
       gone.body = R"({"errors":[{"message":"The specified resource does not exist."}]})";
       return gone;
     });
-  const std::size_t timers = clock().pending();
+  const std::size_t timers = clock().pendingOnce();
   state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
   ASSERT_TRUE(waitUntilQuiet());
   EXPECT_EQ(sim().requestsTo("/upload").size(), 2u) << "sent again once, then it waits";
   EXPECT_EQ(state().syncStatus(kCourse).text(),
             "Not saved: the uploaded file did not show on Canvas; trying again");
-  EXPECT_EQ(clock().pending(), timers + 1) << "the retry waits";
+  EXPECT_EQ(clock().pendingOnce(), timers + 1) << "the retry waits";
 }
 
-// The shared file is deleted from the course's Files: the empty arrangement stands until the
-// user restores the last copy read, which goes back with this copy's pending changes.
+// The shared file is deleted from the course's Files: a listing and a read by id that miss it
+// are looked at again a few seconds later before it counts as deleted; then the empty
+// arrangement stands until the user restores the last copy read, which goes back with this
+// copy's pending changes and without undoing what a colleague set since.
 TEST_F(ConfigSyncTest, ADeletedFileIsSaidAndCanBeRestored) {
   storeColleagues();
   await(state().getConfigFile(kCourse));
@@ -235,21 +237,35 @@ TEST_F(ConfigSyncTest, ADeletedFileIsSaidAndCanBeRestored) {
   sim().deleteFiles(kCourse, ConfigFile::kFileName);
   int before = notifications();
   refresh();
+  EXPECT_EQ(state().syncStatus(kCourse).fileDeletions, 0u) << "not found yet";
+  EXPECT_EQ(memory().students.find("3101")->graderId, kColleague);
+  EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved") << "nothing to say yet";
+  clock().advance(ServerInfoNotifier::kRecheckMs);
+  ASSERT_TRUE(runUntil([&] { return state().syncStatus(kCourse).fileDeletions == 1u; }));
   EXPECT_GT(notifications(), before);
-  EXPECT_EQ(state().syncStatus(kCourse).fileDeletions, 1u);
   EXPECT_TRUE(state().syncStatus(kCourse).restorable);
   EXPECT_TRUE(memory().students.empty()) << "the empty arrangement stands";
   ASSERT_TRUE(waitUntilQuiet());
   EXPECT_EQ(sim().fileCount(kCourse, ConfigFile::kFileName), 0u) << "nothing sent by itself";
 
-  state().setStudentGrading(kCourse, StudentGrading("3101", kMe), "3101");
+  // A colleague starts a new file meanwhile and takes student 3101 in it.
+  sim().putFile(kCourse, ConfigFile::kFileName,
+                R"({"assignments":{},"students":{"3101":{"studentId":"3101","graderId":"2413",)"
+                R"("stamp":"new"}},"groups":{}})",
+                "2026-12-15T09:00:00Z");
+  refresh();
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
   state().restoreDeletedFile(kCourse);
   ASSERT_TRUE(waitUntilQuiet());
   EXPECT_FALSE(state().syncStatus(kCourse).restorable);
   ConfigFile server = onServer();
+  ASSERT_NE(server.assignments.find("9001"), nullptr) << "put back: nobody set it since";
   EXPECT_EQ(server.assignments.find("9001")->graderId, kColleague);
-  EXPECT_EQ(server.students.find("3101")->graderId, kMe) << "our later change is kept";
+  EXPECT_EQ(server.students.find("3101")->graderId, UserId("2413"))
+      << "what a colleague set since the deletion stands";
+  EXPECT_EQ(server.students.find("3102")->graderId, kMe) << "our later change is kept";
   EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
+  EXPECT_TRUE(state().notices(kCourse).empty()) << "nothing of ours was overruled";
 }
 
 // A colleague's upload gives the file a new id; a read that meets the old one reads again
@@ -309,7 +325,7 @@ TEST_F(ConfigSyncTest, TheFirstClaimWinsAndTheOtherIsTold) {
   EXPECT_EQ(memory().students.find("3101")->graderId, kColleague) << "the row shows theirs";
   SyncStatus status = state().syncStatus(kCourse);
   EXPECT_EQ(status.text(), "1 change not saved: a colleague's came first");
-  EXPECT_EQ(status.latestYielded, "2412 claimed 3101 first; your claim was not saved.");
+  EXPECT_EQ(status.latestNotice, "2412 claimed 3101 first; your claim was not saved.");
   EXPECT_FALSE(state().hasUnsavedChanges()) << "nothing is left to send";
 
   state().dismissYielded(kCourse);
@@ -362,6 +378,70 @@ TEST_F(ConfigSyncTest, AnUnsentChangeIsSentAtTheNextStart) {
   ASSERT_TRUE(runUntil([&] { return !nextStart.state.uploading(); }));
   EXPECT_FALSE(nextStart.state.hasUnsavedChanges());
   EXPECT_EQ(nextStart.state.syncStatus(kCourse).text(), "All changes saved");
+}
+
+// A confirmed claim stays watched with no page open: the background read finds that a stale
+// whole-file write took it away, sends it again and says so. Once the watch is over, the
+// background reads stop.
+TEST_F(ConfigSyncTest, AConfirmedChangeIsWatchedWithoutAPageUntilTheWatchEnds) {
+  storeColleagues();
+  await(state().getConfigFile(kCourse));
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(waitUntilQuiet());
+  ASSERT_EQ(serverGrader("3102"), kMe);
+  ASSERT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
+
+  storeColleagues("2026-12-15T09:00:00Z");  // a stale whole file, uploaded later
+  clock().advance(ServerInfoNotifier::kWatchPeriodMs);
+  ASSERT_TRUE(runUntil([this] { return serverGrader("3102") == kMe; }));
+  ASSERT_TRUE(waitUntilQuiet());
+  ASSERT_EQ(state().notices(kCourse).size(), 1u);
+  EXPECT_EQ(state().notices(kCourse)[0].text,
+            "A colleague's copy replaced your claim of 3102; it was sent again.");
+  EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved") << "saved again";
+
+  // The watch ends two minutes after the last confirmation; a read after that lets it go.
+  const std::size_t readsBefore = sim().requestsTo("/api/v1/courses/118/files").size();
+  clock().advance(static_cast<unsigned>(kGuardUs / 1000) + ServerInfoNotifier::kWatchPeriodMs);
+  ASSERT_TRUE(runUntil([this] { return !state().busy(); }));
+  EXPECT_GT(sim().requestsTo("/api/v1/courses/118/files").size(), readsBefore);
+  EXPECT_EQ(clock().pending(), 0u) << "nothing left to watch: no timer";
+  const std::size_t readsAfter = sim().requestsTo("/api/v1/courses/118/files").size();
+  clock().advance(ServerInfoNotifier::kWatchPeriodMs * 4);
+  ASSERT_TRUE(runUntil([this] { return !state().busy(); }));
+  EXPECT_EQ(sim().requestsTo("/api/v1/courses/118/files").size(), readsAfter);
+}
+
+// A confirmed claim is kept on this computer with its state: after a restart the new run goes
+// on watching it and mends a stale write without any page being opened.
+TEST_F(ConfigSyncTest, AConfirmedChangeIsStillWatchedAfterARestart) {
+  Course course;
+  course.id = kCourse;
+  course.name = "Data Structures (Fall)";
+  state().prefs->courses.push_back(course);
+  await(state().saveCourseData());
+  await(state().setPrefs(sim().authority(), sim().token()));
+  storeColleagues();
+  await(state().getConfigFile(kCourse));
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(waitUntilQuiet());
+  ASSERT_EQ(serverGrader("3102"), kMe);
+  ASSERT_TRUE(runUntil([this] {
+    auto kept = readSupportFile("pending-118.json");
+    return kept && kept->find("\"confirmed\"") != std::string::npos;
+  }));
+
+  testing::ManualScheduler nextClock;
+  ObservedState nextStart;
+  nextStart.state.setScheduler(nextClock);
+  nextStart.waitUntilLoaded();
+  ASSERT_TRUE(runUntil([&] { return nextClock.pending() > 0; })) << "the watch goes on";
+  storeColleagues("2026-12-15T09:00:00Z");
+  nextClock.advance(ServerInfoNotifier::kWatchPeriodMs);
+  ASSERT_TRUE(runUntil([&] { return serverGrader("3102") == kMe; }));
+  ASSERT_TRUE(runUntil([&] { return !nextStart.state.busy(); }));
+  EXPECT_EQ(serverGrader("3101"), kColleague);
+  EXPECT_TRUE(sim().requestsTo("/api/v1/courses/118/enrollments").empty()) << "not opened";
 }
 
 // Every step of an upload and of a refresh failing in each way: no crash, the status says what
@@ -478,10 +558,16 @@ INSTANTIATE_TEST_SUITE_P(Steps, StepFaultTest, ::testing::ValuesIn(stepFaults())
 // members uploads a stale whole file in the middle; and now and then one copy releases a
 // student that the other, on a view that has not seen the release, claims at once.
 //
+// Time passes on both copies' clocks, so retries fall due, background watches read and end;
+// one copy's page is closed for a while. Each seed runs against a file store that keeps step
+// one's type and one that keeps the file part's header.
+//
 // Once everything is quiet, each key's latest intention (the last change made of it, by
 // either copy) is judged against the server's file: it landed; it yielded to the other copy's
-// claim and its copy said so; it yielded and nothing said so (wrongly reported saved); or the
-// server holds neither copy's last choice (lost). GRADELOOM_TWO_COPY_SEEDS=N runs N seeds;
+// claim and its copy said so; it was saved and then replaced, and its copy said so; it was
+// replaced after its watch had ended by the other copy's own later change; it yielded and
+// nothing said so (wrongly reported saved); or the server holds neither copy's last choice and
+// nothing said so (lost). GRADELOOM_TWO_COPY_SEEDS=N runs N seeds;
 // GRADELOOM_TWO_COPY_MERGE=off measures the plain whole-file behaviour instead (reported, not
 // asserted).
 struct Copy {
@@ -505,6 +591,9 @@ struct TwoCopyReport {
   int keys = 0;
   int landed = 0;
   int yieldedWithMessage = 0;
+  int replacedAndTold = 0;
+  // Notices, in both copies, of saved changes that a stale write undid and that went again.
+  int repaired = 0;
   int replacedAfterSaving = 0;
   int wronglyReportedSaved = 0;
   int lost = 0;
@@ -526,9 +615,10 @@ class TwoCopiesTest : public ConfigSyncTest {
     // Whether the server's file held it at some moment (an upload wrote it).
     bool seenOnServer = false;
   };
-  TwoCopyReport run(unsigned seed, bool merge) {
+  TwoCopyReport run(unsigned seed, bool merge, canvas_sim::Simulator::FileStore store) {
     std::mt19937 random(seed);
     sim().clearRequests();
+    sim().setFileStore(store);
     auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
     Copy copies[2];
     const UserId graders[2] = {"2411", "2412"};
@@ -601,9 +691,14 @@ class TwoCopiesTest : public ConfigSyncTest {
         slow.times = 1;
         sim().addFault(slow);
       }
+      // Each copy's page refreshes now and then; copy 1's page is closed for a while, when
+      // only its background watch reads the file.
       if (op % 7 == 0) {
-        for (Copy& copy : copies) spawn(refreshQuietly(copy));
+        for (unsigned i = 0; i < 2; ++i)
+          if (i == 0 || op < 40 || op > 70) spawn(refreshQuietly(copies[i]));
       }
+      // Time passes for both: retries fall due, background reads run, watches end.
+      for (Copy& copy : copies) copy.clock.advance(below(2500));
       // The third writer reads the file, and uploads it again later, whole and stale.
       if (op == 35) staleFile = sim().fileContents(kCourse, ConfigFile::kFileName);
       if (op == 65 && !staleFile.empty())
@@ -614,14 +709,17 @@ class TwoCopiesTest : public ConfigSyncTest {
     auto quiet = [&] {
       return runUntil(
           [&] {
-            return !copies[0].state().uploading() && !copies[1].state().uploading() &&
+            return !copies[0].state().busy() && !copies[1].state().busy() &&
                    copies[0].refreshing == 0 && copies[1].refreshing == 0;
           },
           std::chrono::seconds(60));
     };
     EXPECT_TRUE(quiet());
     sim().clearFaults();
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
+      // Every wait over: retries go, and the watches read and end.
+      for (Copy& copy : copies) copy.clock.advance(130000);
+      EXPECT_TRUE(quiet());
       for (Copy& copy : copies) spawn(refreshQuietly(copy));
       EXPECT_TRUE(quiet());
     }
@@ -645,30 +743,37 @@ class TwoCopiesTest : public ConfigSyncTest {
       unsigned latest = !byCopy[0] || (byCopy[1] && byCopy[1]->order > byCopy[0]->order) ? 1 : 0;
       const std::optional<Intention>& other = byCopy[1 - latest];
       ++report.keys;
+      // Messages name the item by its id here: the course has no names.
+      const auto& said = copies[latest].state().notices(kCourse);
+      auto told = [&](YieldedChange::How how) {
+        return std::any_of(said.begin(), said.end(), [&](const SyncNotice& notice) {
+          return notice.how == how && (notice.text.find(" " + id + " ") != std::string::npos ||
+                                       notice.text.find(" " + id + ";") != std::string::npos);
+        });
+      };
       if (held == byCopy[latest]->setting) {
         ++report.landed;
+      } else if (told(YieldedChange::How::cameFirst) && other && held == other->setting) {
+        ++report.yieldedWithMessage;
+      } else if (told(YieldedChange::How::replaced)) {
+        // Saved, then changed by a later write that its copy named.
+        ++report.replacedAndTold;
+      } else if (other && held == other->setting && byCopy[latest]->seenOnServer) {
+        // Saved; the colleague's own later change replaced it after the watch had ended, and
+        // its copy shows what replaced it.
+        ++report.replacedAfterSaving;
       } else if (other && held == other->setting) {
-        // Messages name the item by its id here: the course has no names.
-        const auto& said = copies[latest].state().yieldedMessages(kCourse);
-        bool told = std::any_of(said.begin(), said.end(), [&](const std::string& message) {
-          return message.find(" " + id + " first") != std::string::npos;
-        });
-        if (told) {
-          ++report.yieldedWithMessage;
-        } else if (byCopy[latest]->seenOnServer) {
-          // It was saved; a colleague's upload that had not seen it replaced it afterwards,
-          // and its copy shows what replaced it.
-          ++report.replacedAfterSaving;
-        } else {
-          ++report.wronglyReportedSaved;
-          std::printf("not told: %s, server %s\n", key.c_str(), held.c_str());
-        }
+        ++report.wronglyReportedSaved;
+        std::printf("not told: %s, server %s\n", key.c_str(), held.c_str());
       } else {
         ++report.lost;
         std::printf("lost %s: intended %s, server %s\n", key.c_str(),
                     byCopy[latest]->setting.c_str(), held.c_str());
       }
     }
+    for (Copy& copy : copies)
+      for (const SyncNotice& notice : copy.state().notices(kCourse))
+        report.repaired += notice.how == YieldedChange::How::repaired;
     return report;
   }
 };
@@ -678,18 +783,25 @@ TEST_F(TwoCopiesTest, EveryLatestChoiceLandsOrItsCopySaysWhy) {
   const char* mergeText = std::getenv("GRADELOOM_TWO_COPY_MERGE");
   unsigned seeds = seedsText ? static_cast<unsigned>(std::atoi(seedsText)) : 1;
   bool merge = !(mergeText && std::string(mergeText) == "off");
+  using canvas_sim::Simulator;
   for (unsigned seed = 1; seed <= seeds; ++seed) {
-    TwoCopyReport report = run(seed, merge);
-    std::printf(
-        "two copies, seed %u, merge %s: %d keys, %d landed, %d yielded with a message, %d "
-        "replaced after saving, %d wrongly reported saved, %d lost\n",
-        seed, merge ? "on" : "off", report.keys, report.landed, report.yieldedWithMessage,
-        report.replacedAfterSaving, report.wronglyReportedSaved, report.lost);
-    if (merge) {
-      EXPECT_EQ(report.wronglyReportedSaved, 0) << "seed " << seed;
+    for (Simulator::FileStore store : {Simulator::FileStore::hosted, Simulator::FileStore::disk}) {
+      const bool disk = store == Simulator::FileStore::disk;
+      TwoCopyReport report = run(seed, merge, store);
+      std::printf(
+          "two copies, seed %u, %s store, merge %s: %d keys, %d landed, %d yielded with a "
+          "message, %d replaced and told, %d repaired, %d replaced after saving, %d wrongly "
+          "reported saved, %d lost\n",
+          seed, disk ? "disk" : "hosted", merge ? "on" : "off", report.keys, report.landed,
+          report.yieldedWithMessage, report.replacedAndTold, report.repaired,
+          report.replacedAfterSaving, report.wronglyReportedSaved, report.lost);
+      if (merge) {
+        EXPECT_EQ(report.wronglyReportedSaved, 0) << "seed " << seed << (disk ? " disk" : "");
+        EXPECT_EQ(report.lost, 0) << "seed " << seed << (disk ? " disk" : "");
+      }
+      sim().putFile(kCourse, ConfigFile::kFileName,
+                    R"({"assignments":{},"students":{},"groups":{}})", "2026-12-14T09:00:00Z");
     }
-    sim().putFile(kCourse, ConfigFile::kFileName, R"({"assignments":{},"students":{},"groups":{}})",
-                  "2026-12-14T09:00:00Z");
   }
 }
 

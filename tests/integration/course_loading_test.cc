@@ -148,14 +148,18 @@ TEST_F(PopulateCourseTest, MakesTheRequestsAndFillsTheCourse) {
   // The listings go side by side; the members of a group only after the groups are known.
   std::vector<std::string> sorted = paths;
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(sorted,
-            (std::vector<std::string>{
-                "GET /api/v1/courses/118/assignment_groups?include=assignments",
-                "GET /api/v1/courses/118/enrollments?state=active&include=group_ids&per_page=100",
-                files, "GET /api/v1/courses/118/groups?per_page=50",
-                "GET /api/v1/groups/7702/memberships?per_page=100",
-                "GET /api/v1/groups/7710/memberships?per_page=100",
-                "GET /api/v1/groups/7720/memberships?per_page=100", "GET /api/v1/users/self"}));
+  EXPECT_EQ(
+      sorted,
+      (std::vector<std::string>{
+          "GET /api/v1/courses/118/assignment_groups?include=assignments",
+          "GET /api/v1/courses/118/enrollments?state=active&include=group_ids&per_page=100", files,
+          // No file of the type: the listing by name alone, for a file stored with
+          // another type.
+          "GET /api/v1/courses/118/files?search_term=gradeloom",
+          "GET /api/v1/courses/118/groups?per_page=50",
+          "GET /api/v1/groups/7702/memberships?per_page=100",
+          "GET /api/v1/groups/7710/memberships?per_page=100",
+          "GET /api/v1/groups/7720/memberships?per_page=100", "GET /api/v1/users/self"}));
   auto at = [&paths](const std::string& path) {
     return std::find(paths.begin(), paths.end(), path) - paths.begin();
   };
@@ -233,6 +237,9 @@ TEST_F(PopulateCourseTest, ARefusedFilesSearchStillLoadsTheCourseAndSaysWhy) {
   EXPECT_TRUE(sim().requestsTo("/upload").empty()) << "no file sent over one never read";
   sim().clearFaults();
   await(state().getConfigFile("118"));
+  // The wait after the throttled try holds across the fetch.
+  EXPECT_TRUE(sim().requestsTo("/upload").empty());
+  clock().advance(120000);
   ASSERT_TRUE(runUntil([this] {
     return sim().fileContents("118", "gradeloom_config.json").find("3101") != std::string::npos;
   }));

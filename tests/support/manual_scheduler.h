@@ -17,6 +17,8 @@ class ManualScheduler : public Scheduler {
     return add(milliseconds, action, true);
   }
 
+  std::int64_t nowUs() const override { return static_cast<std::int64_t>(now_) * 1000; }
+
   // Moves time on, firing every timer that falls due, in order.
   void advance(unsigned milliseconds) {
     const unsigned long long until = now_ + milliseconds;
@@ -45,6 +47,11 @@ class ManualScheduler : public Scheduler {
   std::size_t pending() const {
     return std::count_if(timers_.begin(), timers_.end(),
                          [](const Timer& t) { return !t.fire.empty(); });
+  }
+  // Timers still waiting to run once (retries, rechecks), not the periodic ones.
+  std::size_t pendingOnce() const {
+    return std::count_if(timers_.begin(), timers_.end(),
+                         [](const Timer& t) { return !t.fire.empty() && !t.repeat; });
   }
 
  private:

@@ -90,8 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                  ChangeFate::overwritten},
         FateCase{"uploaded, the old entry passed back", claim(kNobody, true, {}, "old"),
                  serverWith(kNobody, "old"), ChangeFate::overwritten},
-        FateCase{"a colleague released anew: our claim still takes it",
+        FateCase{"uploaded, then a colleague's own release: theirs stands",
                  claim(kNobody, true, {}, "old"), serverWith(kNobody, "theirs"),
+                 ChangeFate::superseded},
+        FateCase{"uploaded, then released by a copy that drops stamps: sent again",
+                 claim(kColleague, true, {}, "old"), serverWith(kNobody),
                  ChangeFate::overwritten},
         FateCase{"a colleague released before our claim was sent", claim(kColleague, false, {}),
                  serverWith(kNobody, "theirs"), ChangeFate::unsent},
@@ -203,10 +206,28 @@ TEST(PendingChanges, ReconcileKeepsWhatHasNotLandedAndDropsWhatStands) {
   EXPECT_EQ(yielded[0].theirs, ConfigEntry(StudentGrading("3", kColleague)));
   EXPECT_TRUE(pending.takeYielded().empty()) << "told once";
 
-  // Released by a colleague after it was confirmed: it was saved, nothing to tell.
-  server.students.set("1", StudentGrading("1", kThird));
+  // Claimed by a colleague after it was confirmed: it was saved, and the user hears that it
+  // was replaced.
+  server.students.set("1", stamped(StudentGrading("1", kThird), "theirs"));
   pending.reconcile(server, kNow + 1);
-  EXPECT_TRUE(pending.takeYielded().empty());
+  yielded = pending.takeYielded();
+  ASSERT_EQ(yielded.size(), 1u);
+  EXPECT_EQ(yielded[0].key, "1");
+  EXPECT_EQ(yielded[0].how, YieldedChange::How::replaced);
+
+  // A stale copy puts back what the group held before ours while it is watched: mended, and
+  // told.
+  ConfigFile confirmed = server;
+  confirmed.groups.set("9", GroupGrading("9", kMe));
+  pending.reconcile(confirmed, kNow + 2);
+  pending.takeYielded();
+  confirmed.groups.clear();
+  pending.reconcile(confirmed, kNow + 3);
+  yielded = pending.takeYielded();
+  ASSERT_EQ(yielded.size(), 1u);
+  EXPECT_EQ(yielded[0].key, "9");
+  EXPECT_EQ(yielded[0].how, YieldedChange::How::repaired);
+  EXPECT_EQ(pending.unsentCount(), 2u) << "the group goes again, beside 2";
 }
 
 TEST(YieldedMessage, NamesTheColleagueAndTheItem) {
@@ -231,6 +252,16 @@ TEST(YieldedMessage, NamesTheColleagueAndTheItem) {
            {{"5", AssignmentGrading("5", Grading::single, kMe),
              AssignmentGrading("5", Grading::byGroup)},
             "A colleague changed how Essay 1 is graded first; your change was not saved."},
+           {{"7", StudentGrading("7", kMe), StudentGrading("7", bea), YieldedChange::How::replaced},
+            "Bea Grader claimed Ivy Invited after you; your claim was replaced."},
+           {{"7", StudentGrading("7", kMe), StudentGrading("7"), YieldedChange::How::replaced},
+            "A colleague changed Ivy Invited after you; your claim was replaced."},
+           {{"7", StudentGrading("7", kMe), StudentGrading("7"), YieldedChange::How::repaired},
+            "A colleague's copy replaced your claim of Ivy Invited; it was sent again."},
+           {{"5", AssignmentGrading("5", Grading::single, kMe), std::nullopt,
+             YieldedChange::How::repaired},
+            "A colleague's copy replaced your change of how Essay 1 is graded; it was sent "
+            "again."},
        })
     EXPECT_EQ(yieldedMessage(&course, c.change), c.said);
 }
@@ -303,6 +334,13 @@ TEST(SyncStatusText, SaysWhatHappenedInPlainWords) {
   status.yielded = 1;
   EXPECT_EQ(status.text(), "1 change not saved: a colleague's came first")
       << "a change that yielded is never reported as saved";
+  status.replaced = 2;
+  EXPECT_EQ(status.text(),
+            "1 change not saved: a colleague's came first · 2 changes replaced by a colleague's "
+            "later one");
+  status.yielded = 0;
+  status.state = SyncStatus::State::saving;
+  EXPECT_EQ(status.text(), "Saving… · 2 changes replaced by a colleague's later one");
 }
 
 }  // namespace

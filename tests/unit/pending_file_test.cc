@@ -7,37 +7,54 @@
 namespace gradeloom {
 namespace {
 
-TEST(PendingFile, KeepsWhatNoReadConfirmedAndReadsItBack) {
+// Unsent, sent and confirmed changes all survive a restart with their state: a confirmed one
+// is watched again from the restart, a sent one is not sent over a colleague's later release.
+TEST(PendingFile, KeepsEveryChangeWithItsStateAndReadsItBack) {
   ConfigFile shown;
   shown.students.set("3101", StudentGrading("3101", "2412"));
   PendingChanges pending;
   pending.record(shown, "3101", StudentGrading("3101", "2411"));
   pending.record(shown, "7702", GroupGrading("7702", "2411"));
   pending.record(shown, "9001", AssignmentGrading("9001", Grading::single, "2411"));
-  // The group's change shows on the server: it is confirmed, not kept.
+  pending.record(shown, "3102", StudentGrading("3102", "2411"));
+  // The group's change shows on the server: it is confirmed and watched.
   ConfigFile server = shown;
   server.groups.set("7702", GroupGrading("7702", "2411"));
   pending.reconcile(server, 0);
+  // 3102 was carried by an upload that no read has shown yet.
+  pending.markSent({pending.changes()[3].serial});
 
-  std::vector<ConfigChange> kept =
-      pendingChangesFromJson(parseJson(compactJson(pendingChangesToJson(pending))));
-  ASSERT_EQ(kept.size(), 2u);
-  EXPECT_EQ(kept[0].key, "3101");
-  EXPECT_EQ(std::get<StudentGrading>(kept[0].entry).graderId, "2411");
-  EXPECT_EQ(kept[0].stamp, pending.changes()[0].stamp);
-  ASSERT_EQ(kept[0].earlier.size(), 1u);
-  EXPECT_EQ(std::get<StudentGrading>(*kept[0].earlier[0]).graderId, "2412")
+  const Json kept = pendingChangesToJson(pending);
+  std::vector<ConfigChange> read = pendingChangesFromJson(parseJson(compactJson(kept)));
+  ASSERT_EQ(read.size(), 4u);
+  EXPECT_EQ(read[0].key, "3101");
+  EXPECT_EQ(std::get<StudentGrading>(read[0].entry).graderId, "2411");
+  EXPECT_EQ(read[0].stamp, pending.changes()[0].stamp);
+  ASSERT_EQ(read[0].earlier.size(), 1u);
+  EXPECT_EQ(std::get<StudentGrading>(*read[0].earlier[0]).graderId, "2412")
       << "what it replaced decides its fate at the next read";
-  EXPECT_EQ(kept[1].key, "9001");
-  EXPECT_FALSE(kept[1].earlier[0].has_value()) << "the key was absent";
+  EXPECT_FALSE(kept["changes"][0].contains("state")) << "unsent";
+  EXPECT_EQ(kept["changes"][1]["state"], "confirmed");
+  EXPECT_EQ(kept["changes"][3]["state"], "sent");
+  EXPECT_EQ(read[2].key, "9001");
+  EXPECT_FALSE(read[2].earlier[0].has_value()) << "the key was absent";
 
   // Taken back behind a change of this run to the same key, which is newer.
+  constexpr std::int64_t kRestartUs = 5'000'000'000;
   PendingChanges restarted;
   restarted.record(ConfigFile{}, "3101", StudentGrading("3101"));
-  restarted.restore(kept);
-  ASSERT_EQ(restarted.size(), 2u);
+  restarted.restore(read, kRestartUs);
+  ASSERT_EQ(restarted.size(), 4u);
   EXPECT_FALSE(std::get<StudentGrading>(restarted.changes()[0].entry).graderId.has_value());
-  EXPECT_EQ(restarted.unsentCount(), 2u);
+  EXPECT_EQ(restarted.unsentCount(), 2u) << "this run's change and 9001";
+  EXPECT_EQ(restarted.changes()[1].key, "7702");
+  EXPECT_EQ(restarted.changes()[1].guardedUntilUs, kRestartUs + kGuardUs) << "watched again";
+  EXPECT_TRUE(restarted.changes()[3].sent);
+
+  // The group's claim put back to nobody by a stale copy during the new watch: sent again.
+  ConfigFile stale;
+  restarted.reconcile(stale, kRestartUs + 1);
+  EXPECT_FALSE(restarted.changes()[1].sent);
 }
 
 TEST(PendingFile, AnotherVersionOrAMalformedChangeIsRefused) {
@@ -45,7 +62,8 @@ TEST(PendingFile, AnotherVersionOrAMalformedChangeIsRefused) {
       const char* text :
       {R"({"version":2,"changes":[]})", R"({"changes":[]})",
        R"({"version":1,"changes":[{"key":"1","kind":"teachers","entry":{},"stamp":"s","earlier":[null]}]})",
-       R"({"version":1,"changes":[{"key":"1","kind":"students","entry":{"studentId":"1"},"stamp":"s","earlier":[]}]})"})
+       R"({"version":1,"changes":[{"key":"1","kind":"students","entry":{"studentId":"1"},"stamp":"s","earlier":[]}]})",
+       R"({"version":1,"changes":[{"key":"1","kind":"students","entry":{"studentId":"1"},"stamp":"s","earlier":[null],"state":"landed"}]})"})
     EXPECT_THROW(pendingChangesFromJson(parseJson(text)), FormatError) << text;
 }
 

@@ -332,6 +332,7 @@ struct Simulator::Impl {
       reply.contentType = fault->contentType;
       if (fault->status == 403 || fault->status == 429)
         reply.headers.emplace_back("X-Rate-Limit-Remaining", "0.0");
+      reply.headers.insert(reply.headers.end(), fault->headers.begin(), fault->headers.end());
     } else {
       reply = dispatch(request);
     }
@@ -405,11 +406,16 @@ struct Simulator::Impl {
       if (k == "content_types" || k == "content_types[]") types.push_back(v);
     Json out = Json::array();
     for (const Json& file : listOf("files", course)) {
+      if (!owner.listed(file["id"].get<long long>())) continue;
       if (!term.empty() && lower(file.value("display_name", "")).find(term) == std::string::npos)
         continue;
-      if (!types.empty() &&
-          std::find(types.begin(), types.end(), file.value("content-type", "")) == types.end())
-        continue;
+      // A type with "/" is compared exactly, case and parameters included; one without is a
+      // prefix ("application").
+      const std::string stored = file.value("content-type", "");
+      auto matches = [&](const std::string& type) {
+        return type.find('/') != std::string::npos ? stored == type : stored.rfind(type, 0) == 0;
+      };
+      if (!types.empty() && std::none_of(types.begin(), types.end(), matches)) continue;
       out.push_back(file);
     }
     return out;
@@ -520,6 +526,9 @@ struct Simulator::Impl {
     long long folder = kDefaultFolder;
     if (owner.honourParentFolder_ && !fields["parent_folder_id"].empty())
       folder = std::stoll(fields["parent_folder_id"]);
+    const auto& deleted = owner.deletedFolders_;
+    if (std::find(deleted.begin(), deleted.end(), folder) != deleted.end())
+      return errorReply(404, kNotFound);
     pendingUploads[token] = Json{{"course", course},
                                  {"name", fields["name"]},
                                  {"content_type", fields["content_type"]},
@@ -531,6 +540,19 @@ struct Simulator::Impl {
     reply["upload_params"] =
         Json{{"filename", fields["name"]}, {"content_type", fields["content_type"]}};
     return jsonReply(reply);
+  }
+
+  // The type Canvas stores an upload with, by the server's file store.
+  std::string storedType(const std::string& stepOneType, const std::string& partType) const {
+    auto trimmed = [](std::string text) {
+      const auto first = text.find_first_not_of(" \t");
+      const auto last = text.find_last_not_of(" \t");
+      return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    if (owner.fileStore_ == FileStore::hosted)
+      return stepOneType.find('/') != std::string::npos ? stepOneType : "unknown/unknown";
+    const std::string sent = trimmed(partType);
+    return sent.empty() || sent == "application/octet-stream" ? "unknown/unknown" : sent;
   }
 
   Reply handleUploadHost(const RecordedRequest& r) {
@@ -554,7 +576,8 @@ struct Simulator::Impl {
       if (part.name == "file") filePart = &part;
     if (!filePart) return errorReply(400, R"({"message":"file required"})");
     long long id = owner.putFile(job["course"], job["name"], filePart->value, utcNow(),
-                                 job["folder"].get<long long>());
+                                 job["folder"].get<long long>(), true,
+                                 storedType(job.value("content_type", ""), filePart->contentType));
     std::string location =
         base() + "/api/v1/files/" + std::to_string(id) +
         "/create_success?uuid=" + findFile(std::to_string(id))->value("uuid", "");
@@ -619,7 +642,7 @@ void Simulator::route(const std::string& method, const std::string& path, Route 
 
 long long Simulator::putFile(const std::string& courseId, const std::string& fileName,
                              const std::string& contents, const std::string& updatedAt,
-                             long long folderId, bool replace) {
+                             long long folderId, bool replace, const std::string& contentType) {
   Json& files = data_["files"][courseId];
   if (!files.is_array()) files = Json::array();
   // Overwriting gives the file a new id, as Canvas does.
@@ -638,7 +661,7 @@ long long Simulator::putFile(const std::string& courseId, const std::string& fil
   record["display_name"] = fileName;
   record["filename"] = fileName;
   record["upload_status"] = "success";
-  record["content-type"] = "application/json";
+  record["content-type"] = contentType;
   record["url"] = fileUrl(id, uuid);
   record["size"] = contents.size();
   record["created_at"] = updatedAt;
@@ -650,7 +673,14 @@ long long Simulator::putFile(const std::string& courseId, const std::string& fil
   kept.insert(kept.begin(), record);
   files = kept;
   data_["file_contents"][std::to_string(id)] = contents;
+  storedAtUs_[id] = g_get_monotonic_time();
   return id;
+}
+
+bool Simulator::listed(long long fileId) const {
+  auto stored = storedAtUs_.find(fileId);
+  return stored == storedAtUs_.end() ||
+         g_get_monotonic_time() - stored->second >= static_cast<long long>(listingLagMs_) * 1000;
 }
 
 std::string Simulator::fileContents(const std::string& courseId, const std::string& fileName,
@@ -675,6 +705,16 @@ void Simulator::deleteFiles(const std::string& courseId, const std::string& file
   for (Json& f : data_["files"][courseId])
     if (f.value("filename", "") != fileName) kept.push_back(std::move(f));
   data_["files"][courseId] = std::move(kept);
+}
+
+void Simulator::deleteFolder(long long folderId) {
+  deletedFolders_.push_back(folderId);
+  for (auto& [course, files] : data_["files"].items()) {
+    Json kept = Json::array();
+    for (Json& f : files)
+      if (f.value("folder_id", kDefaultFolder) != folderId) kept.push_back(std::move(f));
+    files = std::move(kept);
+  }
 }
 
 std::size_t Simulator::fileCount(const std::string& courseId, const std::string& fileName) const {

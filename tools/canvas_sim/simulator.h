@@ -51,6 +51,8 @@ struct Fault {
   int status = 0;  // 0: answer normally (after any delay)
   std::string body;
   std::string contentType = "application/json; charset=utf-8";
+  // Headers sent with the fault's status ("Retry-After").
+  std::vector<std::pair<std::string, std::string>> headers;
   unsigned delayMs = 0;
   bool dropConnection = false;
   int times = -1;
@@ -107,19 +109,34 @@ class Simulator {
   enum class UploadReply { created, redirect, createdWithoutLocation, createdWithFileLocation };
   void setUploadReply(UploadReply reply) { uploadReply_ = reply; }
 
+  // Which type an uploaded file is stored with. `hosted` (S3, the hosted file service): step
+  // one's "content_type". `disk` (Canvas's own disk): step one's type only when Canvas's MIME
+  // table knows it, which for JSON it does not, so the file part's Content-Type header as
+  // sent, parameters and all ("unknown/unknown" for none or application/octet-stream).
+  enum class FileStore { hosted, disk };
+  void setFileStore(FileStore store) { fileStore_ = store; }
+  // A new file is missing from the Files listings for this long, as when Canvas serves them
+  // from a read replica; reading it by id finds it at once.
+  void setListingLag(unsigned ms) { listingLagMs_ = ms; }
+
   static constexpr long long kDefaultFolder = 6611;
   // Stores a file in a folder of a course's Files area, replacing a file of the same name in
   // that folder (the new file gets a new id, as on Canvas); returns its id. With `replace`
   // off, a file of the same name stays beside it, as racing uploads can leave two.
   long long putFile(const std::string& courseId, const std::string& fileName,
                     const std::string& contents, const std::string& updatedAt,
-                    long long folderId = kDefaultFolder, bool replace = true);
+                    long long folderId = kDefaultFolder, bool replace = true,
+                    const std::string& contentType = "application/json");
+  // Whether a listing made now shows the file (it is not within the listing lag).
+  bool listed(long long fileId) const;
   // The contents of the course's newest file of that name (by "updated_at", then id), or ""
   // when none; with a folder, of the newest in that folder.
   std::string fileContents(const std::string& courseId, const std::string& fileName,
                            std::optional<long long> folderId = std::nullopt) const;
   // Deletes every file of that name from the course.
   void deleteFiles(const std::string& courseId, const std::string& fileName);
+  // Deletes a folder with its files: an upload into it is answered 404, as Canvas does.
+  void deleteFolder(long long folderId);
   // How many files of that name the course holds.
   std::size_t fileCount(const std::string& courseId, const std::string& fileName) const;
   // Whether an upload honours "parent_folder_id" (real Canvas does).
@@ -136,6 +153,11 @@ class Simulator {
   std::vector<Fault> faults_;
   std::map<std::string, Route> routes_;
   UploadReply uploadReply_ = UploadReply::created;
+  FileStore fileStore_ = FileStore::hosted;
+  unsigned listingLagMs_ = 0;
+  // When each file was stored (monotonic microseconds), for the listing lag.
+  std::map<long long, long long> storedAtUs_;
+  std::vector<long long> deletedFolders_;
   bool honourParentFolder_ = true;
   std::size_t requestLimit_ = static_cast<std::size_t>(-1);
   unsigned latencyMs_ = 0;

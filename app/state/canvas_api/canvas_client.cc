@@ -78,7 +78,8 @@ Task<PagedList> CanvasClient::getPaginated(std::string path, QueryParams queryPa
   auto file = [&](HttpResponse& response, int number, std::optional<int> lastPage) {
     noteStatus(response);
     if (response.status != 200) {
-      result.refused = ListingRefusal{response.status, response.throttled()};
+      result.refused =
+          ListingRefusal{response.status, response.throttled(), retryAfterSeconds(response)};
       return false;
     }
     Json elements = parseJson(response.body);
@@ -136,6 +137,20 @@ Task<HttpResponse> CanvasClient::postMultipart(std::vector<FormField> fields, st
   HttpResponse response = co_await HttpClient::postMultipart(request(std::move(uri)),
                                                              std::move(fields), std::move(files));
   co_return noteStatus(response);
+}
+
+std::optional<unsigned> retryAfterSeconds(const HttpResponse& response) {
+  const std::string text = response.header("retry-after");
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return static_cast<unsigned>(std::stoul(text));
+}
+
+void requireSuccess(const HttpResponse& response) {
+  if (response.status >= 200 && response.status <= 299) return;
+  RequestRefused error(response.uri, response.status, response.throttled());
+  error.retryAfterSeconds = retryAfterSeconds(response);
+  throw error;
 }
 
 }  // namespace gradeloom

@@ -25,7 +25,13 @@ struct ListingRefusal {
   int status = 0;
   // Canvas's throttling rather than missing rights.
   bool throttled = false;
+  std::optional<unsigned> retryAfterSeconds;
 };
+
+// The reply's "Retry-After" in seconds, when it has one in that form.
+std::optional<unsigned> retryAfterSeconds(const HttpResponse& response);
+// Fails with RequestRefused unless the reply's status is 2xx.
+void requireSuccess(const HttpResponse& response);
 
 // What a paginated listing collected: every page's elements in page order. A page answered
 // with a status other than 200 ends the listing; `refused` then says why.
@@ -34,7 +40,9 @@ struct PagedList {
   std::optional<ListingRefusal> refused;
   bool complete() const { return !refused; }
   [[noreturn]] void throwRefused(const std::string& path) const {
-    throw ListingRefused(path, refused->status, refused->throttled);
+    ListingRefused error(path, refused->status, refused->throttled);
+    error.retryAfterSeconds = refused->retryAfterSeconds;
+    throw error;
   }
 };
 

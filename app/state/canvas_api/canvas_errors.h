@@ -1,6 +1,7 @@
 // The failures of talking to Canvas that callers tell apart.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -27,6 +28,8 @@ struct ListingRefused : std::runtime_error {
   int status;
   // Canvas's throttling: 403 "Rate Limit Exceeded", or 429. Any other 403 is a refusal.
   bool throttled;
+  // How long the server asked to be left alone ("Retry-After"), when it said.
+  std::optional<unsigned> retryAfterSeconds;
 };
 
 // The server answered a request with a status that the operation cannot use.
@@ -41,6 +44,15 @@ struct RequestRefused : std::runtime_error {
   int status;
   // Canvas's throttling: 403 "Rate Limit Exceeded", or 429.
   bool throttled;
+  // How long the server asked to be left alone ("Retry-After"), when it said.
+  std::optional<unsigned> retryAfterSeconds;
+};
+
+// Neither the Files listing nor a read by id finds the shared file where it was: it was deleted,
+// or a colleague's upload replaced it and the listing (served from a replica) does not show the
+// new file yet. Looked for again a few seconds later before it counts as deleted.
+struct FileNotFoundYet : std::runtime_error {
+  FileNotFoundYet() : std::runtime_error("the shared file was not found where it was") {}
 };
 
 }  // namespace gradeloom
