@@ -258,8 +258,15 @@ class ServerInfoNotifier {
   std::map<std::string, KeptCourse> kept_;
   void keepCourse(const CourseId& courseId);
   Task<void> writeKeptCourse(CourseId courseId, std::string text);
-  // Removes the pending changes and the kept course of every course from this computer.
+  // Removes the pending changes and the kept course of every course from this computer, and
+  // makes writes still under way remove what they write.
   Task<void> forgetKeptFiles();
+  // Writes a file of the signed-in account's; when the account was signed out meanwhile
+  // (`account` is no longer current), nothing is left of it.
+  Task<void> writeAccountFile(std::string path, std::string text, std::uint64_t account);
+  std::uint64_t accountGeneration_ = 0;
+  // Whether the pending changes of the last run have been read (nothing is written before).
+  bool pendingRestored_ = false;
   // Each course's upload loop, and the transport through which it reaches Canvas (this
   // object's upload and read-back of that course).
   class CourseTransport;

@@ -268,6 +268,9 @@ const std::vector<SyncNotice>& ServerInfoNotifier::notices(const CourseId& cours
 }
 
 void ServerInfoNotifier::keepPending(const CourseId& courseId) {
+  // Until the last run's changes are read, writing would replace them: they are written once
+  // merged with this run's.
+  if (!pendingRestored_) return;
   CourseSync& sync = syncOf(courseId);
   std::string text = compactJson(pendingChangesToJson(sync.pending));
   if (text == sync.pendingKept) return;
@@ -277,9 +280,10 @@ void ServerInfoNotifier::keepPending(const CourseId& courseId) {
 
 Task<void> ServerInfoNotifier::writePending(CourseId courseId, std::string text) {
   const Running running(*this);
+  const std::uint64_t account = accountGeneration_;
   std::string path = (co_await _localPath()) + "/" + pendingFileName(courseId);
   try {
-    co_await writeFileAtomically(path, std::move(text));
+    co_await writeAccountFile(path, std::move(text), account);
   } catch (const StorageError& e) {
     // The changes are still in memory and sent while the program runs.
     std::fprintf(stderr, "Cannot keep the pending changes of course %s: %s\n",
@@ -287,12 +291,27 @@ Task<void> ServerInfoNotifier::writePending(CourseId courseId, std::string text)
   }
 }
 
+namespace {
+
+// Sets the flag however the scope ends.
+struct SetWhenDone {
+  bool& flag;
+  ~SetWhenDone() { flag = true; }
+};
+
+}  // namespace
+
 Task<void> ServerInfoNotifier::restorePending() {
   const Running running(*this);
   Lifetime::Token alive = lifetime_.token();
+  // A failure to read leaves nothing to merge with: changes are kept from then on.
+  const SetWhenDone restored{pendingRestored_};
   const std::string folder = co_await _localPath();
   std::vector<CourseId> ids;
   for (const auto& [id, info] : courseInfos) ids.push_back(CourseId(id));
+  // Courses changed meanwhile are read too, whether listed or not.
+  for (const auto& [id, sync] : syncs_)
+    if (!courseInfos.contains(id)) ids.push_back(CourseId(id));
   for (const CourseId& courseId : ids) {
     const std::string path = folder + "/" + pendingFileName(courseId);
     std::vector<ConfigChange> kept;
@@ -320,6 +339,10 @@ Task<void> ServerInfoNotifier::restorePending() {
     keepWatching(courseId);
     if (sync.pending.unsentCount() > 0) requestUpload(courseId);
   }
+  pendingRestored_ = true;
+  // What this run changed while the files were read is written now, merged with them.
+  for (const auto& [id, sync] : syncs_)
+    if (!sync.pending.empty()) keepPending(CourseId(id));
 }
 
 void ServerInfoNotifier::dismissYielded(const CourseId& courseId) {

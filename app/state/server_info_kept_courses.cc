@@ -83,8 +83,10 @@ void ServerInfoNotifier::keepCourse(const CourseId& courseId) {
 }
 
 Task<void> ServerInfoNotifier::writeKeptCourse(CourseId courseId, std::string text) {
+  const Running running(*this);
+  const std::uint64_t account = accountGeneration_;
   try {
-    co_await writeFileAtomically(co_await keptCoursePath(courseId), std::move(text));
+    co_await writeAccountFile(co_await keptCoursePath(courseId), std::move(text), account);
   } catch (const StorageError& e) {
     // The course still loads from Canvas the next time.
     std::fprintf(stderr, "Cannot keep course %s on this computer: %s\n", courseId.text().c_str(),
@@ -92,21 +94,46 @@ Task<void> ServerInfoNotifier::writeKeptCourse(CourseId courseId, std::string te
   }
 }
 
+Task<void> ServerInfoNotifier::writeAccountFile(std::string path, std::string text,
+                                                std::uint64_t account) {
+  if (account != accountGeneration_) co_return;
+  co_await writeFileAtomically(path, std::move(text));
+  // Signed out while it was written: what it wrote belongs to nobody now.
+  if (account != accountGeneration_) g_unlink(path.c_str());
+}
+
+namespace {
+
+// Removes every file of the folder whose name has the prefix and the suffix.
+void removeFiles(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+  if (!dir) return;
+  while (const char* name = g_dir_read_name(dir)) {
+    const std::string file = name;
+    if (file.size() >= prefix.size() + suffix.size() && file.rfind(prefix, 0) == 0 &&
+        file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
+      g_unlink((folder + "/" + file).c_str());
+  }
+  g_dir_close(dir);
+}
+
+}  // namespace
+
 Task<void> ServerInfoNotifier::forgetKeptFiles() {
-  std::vector<std::string> ids;
-  for (const auto& [id, info] : courseInfos) ids.push_back(id);
+  // Writes already under way remove what they wrote; no new one starts for the old account.
+  ++accountGeneration_;
   kept_.clear();
   for (auto& [id, sync] : syncs_) {
     sync.pending = PendingChanges{};
     sync.pendingKept.clear();
+    sync.stopTimers();
   }
   try {
     const std::string data = co_await _localPath();
     const std::string cache = co_await paths().cacheDirectory();
-    for (const std::string& id : ids) {
-      g_unlink((data + "/" + pendingFileName(id)).c_str());
-      g_unlink((cache + "/" + courseCacheFileName(id)).c_str());
-    }
+    // Every course's, listed or not.
+    removeFiles(data, "pending-", ".json");
+    removeFiles(cache, "course-", ".kept");
   } catch (const StorageError& e) {
     std::fprintf(stderr, "%s\n", e.what());
   }

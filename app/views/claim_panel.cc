@@ -2,6 +2,7 @@
 
 #include "app/views/rows/name_search.h"
 #include "app/views/undo_message.h"
+#include "app/widgets/toast.h"
 
 namespace gradeloom {
 
@@ -99,7 +100,27 @@ void ClaimPanel::setGrader(const std::string& subject, std::optional<UserId> gra
 void ClaimPanel::claim(const std::string& subject) {
   // The signed-in user becomes the grader, whoever held the claim.
   const auto& user = context_.state().currentUser;
-  if (user) setGrader(subject, user->id);
+  if (user)
+    setGrader(subject, user->id);
+  else
+    spawn(claimOnceKnown(subject));
+}
+
+Task<void> ClaimPanel::claimOnceKnown(std::string subject) {
+  const Lifetime::Token alive = lifetime_.token();
+  ServerInfoNotifier& state = context_.state();
+  std::string why = "Canvas did not say who is signed in";
+  try {
+    const bool accepted = co_await state.checkCredentials();
+    if (!accepted) why = "Canvas did not accept the access token";
+  } catch (...) {
+    why = describeError(std::current_exception());
+  }
+  if (!alive) co_return;
+  if (state.currentUser)
+    setGrader(subject, state.currentUser->id);
+  else
+    context_.toast.show("Not claimed: " + why, 8);
 }
 
 }  // namespace gradeloom

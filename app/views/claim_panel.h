@@ -13,6 +13,7 @@
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/platform/task.h"
 #include "app/state/student_group_filter.h"
 #include "app/views/divide_dialog.h"
 #include "app/widgets/keyed_tree.h"
@@ -50,6 +51,9 @@ class ClaimPanel : public Gtk::Box {
 
  private:
   void claim(const std::string& subject);
+  // Canvas has not said yet who is signed in (at start while it is slow, or after the token
+  // changed): asks, then claims as the user it names, or says why nothing was claimed.
+  Task<void> claimOnceKnown(std::string subject);
   // Stores the claim or release, with Undo in the bottom message.
   void setGrader(const std::string& subject, std::optional<UserId> graderId);
 

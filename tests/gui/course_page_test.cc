@@ -147,6 +147,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "The grading arrangement could not be fetched (Canvas is limiting requests"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Canvas has not said yet who is signed in (the token was just changed): a claim asks first and
+// names the user Canvas names; when Canvas cannot say, nothing is claimed and the user is told.
+TEST_F(CoursePageTest, AClaimBeforeTheUserIsKnownWaitsForCanvasToNameThem) {
+  startWithCourses();
+  openCourse();
+  state().currentUser.reset();
+  students().press({"3101"}, Part::claim);
+  ASSERT_TRUE(runUntil([this] { return serverGrader("students", "3101") == kMe; }));
+  EXPECT_EQ(state().currentUser->id, kMe);
+
+  state().currentUser.reset();
+  sim().addFault(Fault::drop("/api/v1/users/self"));
+  const std::size_t uploads = sim().requestsTo("/upload").size();
+  students().press({"3102"}, Part::claim);
+  Toast& toast = root().toast();
+  ASSERT_TRUE(runUntil([&toast] { return toast.text().rfind("Not claimed: ", 0) == 0; }));
+  EXPECT_EQ(students().rowAt({"3102"})->claimText, "claim");
+  EXPECT_EQ(sim().requestsTo("/upload").size(), uploads);
+  EXPECT_FALSE(state().currentUser.has_value()) << "no user from an older sign-in";
+}
+
 TEST_F(CoursePageTest, ClaimAndReleaseReachTheServersFile) {
   startWithCourses();
   openCourse();

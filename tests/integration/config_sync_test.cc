@@ -11,6 +11,7 @@
 #include "app/platform/errors.h"
 #include "app/platform/http.h"
 #include "app/state/canvas_api/canvas_errors.h"
+#include "app/state/pending_file.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/test_environment.h"
 
@@ -442,6 +443,46 @@ TEST_F(ConfigSyncTest, AConfirmedChangeIsStillWatchedAfterARestart) {
   ASSERT_TRUE(runUntil([&] { return !nextStart.state.busy(); }));
   EXPECT_EQ(serverGrader("3101"), kColleague);
   EXPECT_TRUE(sim().requestsTo("/api/v1/courses/118/enrollments").empty()) << "not opened";
+}
+
+// The last run left an unsent claim; this run claims another student before its start-up has
+// read the keyring and the pending file. Both are kept and both are sent.
+TEST_F(ConfigSyncTest, AClaimDuringStartUpKeepsTheLastRunsUnsentChanges) {
+  Course course;
+  course.id = kCourse;
+  course.name = "Data Structures (Fall)";
+  state().prefs->courses.push_back(course);
+  await(state().saveCourseData());
+  await(state().setPrefs(sim().authority(), sim().token()));
+  storeColleagues();
+  PendingChanges lastRun;
+  lastRun.record(ConfigFile{}, "3102", StudentGrading("3102", kMe));
+  writeSupportFile("pending-118.json", compactJson(pendingChangesToJson(lastRun)));
+
+  ObservedState nextStart;
+  nextStart.state.courseInfos.set(kCourse, CourseInfo("DS"));
+  nextStart.state.hostname = sim().authority();
+  nextStart.state.token = sim().token();
+  nextStart.state.setStudentGrading(kCourse, StudentGrading("3103", kMe), "3103");
+  nextStart.waitUntilLoaded();
+  ASSERT_TRUE(runUntil([&] { return serverGrader("3102") == kMe && serverGrader("3103") == kMe; }));
+  EXPECT_EQ(serverGrader("3101"), kColleague);
+}
+
+// Sign Out removes what this computer keeps of every course, listed or not.
+TEST_F(ConfigSyncTest, SignOutRemovesTheFilesOfEveryCourse) {
+  PendingChanges other;
+  other.record(ConfigFile{}, "1", StudentGrading("1", kMe));
+  writeSupportFile("pending-999.json", compactJson(pendingChangesToJson(other)));
+  Fault refused = Fault::throttle("/api/v1/courses/118/files", 500);
+  sim().addFault(refused);
+  state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(runUntil([this] { return readSupportFile("pending-118.json").has_value(); }));
+  await(state().signOut(false));
+  ASSERT_TRUE(runUntil([this] { return !state().busy(); }));
+  EXPECT_FALSE(readSupportFile("pending-118.json").has_value());
+  EXPECT_FALSE(readSupportFile("pending-999.json").has_value()) << "a course not listed";
+  EXPECT_FALSE(state().hasUnsavedChanges());
 }
 
 // Every step of an upload and of a refresh failing in each way: no crash, the status says what
