@@ -199,6 +199,17 @@ bool isRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Sends a request whose redirect is the caller's to read ("location"), on a session of its own.
+Task<HttpResponse> sendUnredirected(SoupMessage* message, HttpRequest request) {
+  soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+  applyHeaders(message, request, request.uri);
+  auto session = newSession();
+  HttpResponse response =
+      co_await sendOnce(session.get(), message, request.uri, request.cancellable);
+  soup_session_abort(session.get());
+  co_return response;
+}
+
 }  // namespace
 
 std::string HttpResponse::header(const std::string& name) const {
@@ -258,13 +269,18 @@ Task<HttpResponse> HttpClient::postMultipart(HttpRequest request, std::vector<Fo
   auto message = adopt(soup_message_new_from_multipart(request.uri.c_str(), multipart));
   soup_multipart_free(multipart);
   if (!message) throw HttpError(request.uri, "Invalid address");
-  soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
-  applyHeaders(message.get(), request, request.uri);
-  auto session = newSession();
-  HttpResponse response =
-      co_await sendOnce(session.get(), message.get(), request.uri, request.cancellable);
-  soup_session_abort(session.get());
-  co_return response;
+  co_return co_await sendUnredirected(message.get(), std::move(request));
+}
+
+Task<HttpResponse> HttpClient::putForm(HttpRequest request, std::vector<FormField> fields) {
+  std::string encoded;
+  for (const FormField& field : fields)
+    encoded += (encoded.empty() ? "" : "&") + encodeQueryComponent(field.name) + "=" +
+               encodeQueryComponent(field.value);
+  auto message = adopt(
+      soup_message_new_from_encoded_form("PUT", request.uri.c_str(), g_strdup(encoded.c_str())));
+  if (!message) throw HttpError(request.uri, "Invalid address");
+  co_return co_await sendUnredirected(message.get(), std::move(request));
 }
 
 std::string encodeQueryComponent(const std::string& text) {

@@ -87,6 +87,8 @@ class HttpClient {
   // so the caller can read "location".
   static Task<HttpResponse> postMultipart(HttpRequest request, std::vector<FormField> fields,
                                           std::vector<FilePart> files);
+  // application/x-www-form-urlencoded PUT of the fields in order; never follows a redirect.
+  static Task<HttpResponse> putForm(HttpRequest request, std::vector<FormField> fields);
 
  private:
   // Requests still in flight hold their own reference to the session.

@@ -17,17 +17,21 @@ std::string SyncStatus::text() const {
   if (replaced > 0)
     told += (told.empty() ? "" : " · ") + count(replaced) + " replaced by a colleague's later one";
   const std::string after = told.empty() ? "" : " · " + told;
+  std::string text;
   switch (state) {
     case State::saved:
-      return told.empty() ? "All changes saved" : told;
+      text = told.empty() ? "All changes saved" : told;
+      break;
     case State::saving:
-      return "Saving…" + after;
+      text = "Saving…" + after;
+      break;
     case State::notSaved:
     case State::notLoaded:
-      return (state == State::notSaved ? "Not saved: " : "Arrangement not loaded yet: ") + reason +
+      text = (state == State::notSaved ? "Not saved: " : "Arrangement not loaded yet: ") + reason +
              "; trying again" + after;
+      break;
   }
-  return {};
+  return visibleToStudents ? text + " · " + kVisibleToStudents : text;
 }
 
 namespace {
@@ -146,6 +150,7 @@ SyncStatus CourseSync::status() const {
   status.notices = notices.size();
   if (!notices.empty()) status.latestNotice = notices.back().text;
   status.fileDeletions = fileDeletions;
+  status.visibleToStudents = visibleToStudents;
   status.restorable = deletedCopy.has_value();
   if (!everRead && readFailure) {
     // Changes made meanwhile (a kept course opened without a network) are what matters.

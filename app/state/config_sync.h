@@ -16,6 +16,11 @@
 
 namespace gradeloom {
 
+// Said while Canvas refuses to lock the shared file.
+inline constexpr const char* kVisibleToStudents =
+    "Students may be able to open this arrangement: a teacher can hide gradeloom_config.json in "
+    "the course's Files";
+
 struct SyncStatus {
   enum class State { saved, saving, notSaved, notLoaded };
   State state = State::saved;
@@ -36,6 +41,8 @@ struct SyncStatus {
   // and whether its last copy can still be restored.
   std::size_t fileDeletions = 0;
   bool restorable = false;
+  // Canvas refused to lock the shared file, so students may be able to open it.
+  bool visibleToStudents = false;
 
   // "All changes saved", "Saving…", "Not saved: <reason>; trying again" or "Arrangement not
   // loaded yet: <reason>; trying again"; while changes have yielded or were replaced, how many
@@ -101,6 +108,8 @@ class CourseSync {
   // Uploads in a row that the read-back did not show.
   unsigned unshownUploads = 0;
 
+  // Canvas refused to lock the shared file: students may be able to open it.
+  bool visibleToStudents = false;
   // The upload loop: whether one runs, and whether another pass is wanted after it.
   bool uploadRunning = false;
   bool uploadWanted = false;

@@ -51,6 +51,11 @@ Task<bool> ServerInfoNotifier::credentialsAccepted(std::string host, std::string
   co_return co_await canvas_->credentialsAccepted(std::move(host), std::move(apiToken));
 }
 
+Task<std::optional<User>> ServerInfoNotifier::userAt(std::string host, std::string apiToken) {
+  const Running running(*this);
+  co_return co_await canvas_->userAt(std::move(host), std::move(apiToken));
+}
+
 Task<bool> ServerInfoNotifier::checkCredentials() {
   const Running running(*this);
   HttpResponse response = co_await getSelf();
@@ -120,14 +125,24 @@ Task<void> ServerInfoNotifier::signOut(bool forgetCourses) {
   if (!alive) co_return;
   // What this computer keeps of the courses (student names, unsent changes) goes with the
   // account: a later sign-in, maybe to another server, starts afresh.
+  if (forgetCourses) {
+    co_await forgetAccount();
+    co_return;
+  }
   co_await forgetKeptFiles();
   if (!alive) co_return;
-  if (forgetCourses) {
-    if (prefs) *prefs = Preferences{};
-    courseInfos = OrderedMap<std::string, CourseInfo>{};
-    co_await saveCourseData();
-    if (!alive) co_return;
-  }
+  notifyListeners();
+}
+
+Task<void> ServerInfoNotifier::forgetAccount() {
+  Lifetime::Token alive = lifetime_.token();
+  currentUser.reset();
+  co_await forgetKeptFiles();
+  if (!alive) co_return;
+  if (prefs) *prefs = Preferences{};
+  courseInfos = OrderedMap<std::string, CourseInfo>{};
+  co_await saveCourseData();
+  if (!alive) co_return;
   notifyListeners();
 }
 

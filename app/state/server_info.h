@@ -96,6 +96,12 @@ class ServerInfoNotifier {
   // Whether Canvas at `host` accepts `apiToken` (its user record answers), without using or
   // changing the held settings.
   Task<bool> credentialsAccepted(std::string host, std::string apiToken);
+  // The user whom Canvas at `host` signs in with `apiToken` (nothing when refused), without
+  // using or changing the held settings.
+  Task<std::optional<User>> userAt(std::string host, std::string apiToken);
+  // Removes what this computer keeps for the signed-in account (kept courses, unsent changes,
+  // the course list and favourites), as when another account signs in.
+  Task<void> forgetAccount();
   // Whether Canvas accepts the held settings: the signed-in user's record answers (and is
   // kept as `currentUser`). Fails with NoCredentials while either is absent.
   Task<bool> checkCredentials();
@@ -182,8 +188,9 @@ class ServerInfoNotifier {
   const std::vector<SyncNotice>& notices(const CourseId& courseId) const;
   // Forgets the changes that yielded to colleagues' (the user has read about them).
   void dismissYielded(const CourseId& courseId);
-  // Whether any course has changes that no upload has carried yet.
+  // Whether any course has changes that no upload has carried yet, and how many.
   bool hasUnsavedChanges() const;
+  std::size_t unsavedChangeCount() const;
   // Whether an upload of any course's configuration is under way.
   bool uploading() const;
   // Off: behave as a plain whole-file writer (a download replaces memory, an upload sends
@@ -229,6 +236,9 @@ class ServerInfoNotifier {
   // else starts it.
   bool missConfirmed(const CourseId& courseId);
   Task<void> recheckConfig(CourseId courseId);
+  // Locks the shared file an upload created (unpublished: students cannot open it, staff who
+  // manage files still read and replace it); a refusal is noted in the course's sync status.
+  Task<void> lockForStaff(CourseId courseId, FileId fileId);
   // Step one of the upload: where to send the file (the reply as it came).
   Task<HttpResponse> startUpload(CourseId courseId);
   // Reads the server's copy and adopts it; `notify`: tell the screens when what is shown

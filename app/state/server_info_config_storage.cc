@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <array>
+#include <cstdio>
 
 #include "app/platform/errors.h"
 #include "app/platform/uri.h"
@@ -23,12 +24,19 @@ CourseInfo& requireCourse(ServerInfoNotifier& state, const CourseId& courseId) {
 // lists again, a few times.
 constexpr int kReadAttempts = 3;
 
-// The id of the file an upload created, from a reply that is its record; nothing otherwise.
-std::optional<FileId> createdFileId(const std::string& body) {
+// The file an upload created, from a reply that is its record: its id, and whether it is
+// locked (unpublished: students cannot open it); nothing when the reply is no record.
+struct CreatedFile {
+  FileId id;
+  bool locked = false;
+};
+std::optional<CreatedFile> createdFile(const std::string& body) {
   try {
     Json record = parseJson(body);
     const Json& id = record.is_object() ? member(record, "id") : record;
-    if (id.is_number_integer()) return FileId(textForm(id));
+    if (id.is_number_integer())
+      return CreatedFile{FileId(textForm(id)),
+                         record.is_object() && member(record, "locked") == true};
   } catch (const std::exception&) {
     // Not a record: the read-back searches instead.
   }
@@ -290,11 +298,40 @@ Task<void> ServerInfoNotifier::setConfigFile(CourseId courseId) {
   // confirmation address elsewhere; the token goes only to the configured host.
   HttpResponse step3 = co_await canvas_->getUri(requireUri(location, "\"location\""));
   requireSuccess(step3);
-  sync.uploadedFileId = createdFileId(step2.status == 201 ? step2.body : step3.body);
-  if (!sync.uploadedFileId) sync.uploadedFileId = createdFileId(step3.body);
+  std::optional<CreatedFile> created = createdFile(step2.status == 201 ? step2.body : step3.body);
+  if (!created) created = createdFile(step3.body);
+  sync.uploadedFileId.reset();
+  if (created) sync.uploadedFileId = created->id;
   sync.pending.markSent(carried);
   sync.lastCarried = std::move(carried);
   ++sync.uploadsCompleted;
+  // Canvas carries a lock over to the file that replaces a locked one: only a file that is not
+  // locked yet (the first, or one whose lock was refused) needs it.
+  if (created && !created->locked) co_await lockForStaff(courseId, created->id);
+}
+
+Task<void> ServerInfoNotifier::lockForStaff(CourseId courseId, FileId fileId) {
+  const Running running(*this);
+  std::vector<FormField> fields{{"locked", "true"}};
+  int status = 0;
+  try {
+    HttpResponse reply =
+        co_await canvas_->putForm("/api/v1/files/" + fileId.text(), std::move(fields));
+    status = reply.status;
+  } catch (const std::exception& e) {
+    // Saved all the same; the next upload tries again.
+    std::fprintf(stderr, "Locking the shared file of course %s: %s\n", courseId.text().c_str(),
+                 e.what());
+  }
+  CourseSync& sync = syncOf(courseId);
+  const bool wasVisible = sync.visibleToStudents;
+  // A refusal (no right to change files) leaves the change saved; the page says what a
+  // teacher can do until a later lock succeeds.
+  if (status == 401 || status == 403)
+    sync.visibleToStudents = true;
+  else if (status >= 200 && status <= 299)
+    sync.visibleToStudents = false;
+  if (wasVisible != sync.visibleToStudents) notifyListeners();
 }
 
 Task<HttpResponse> ServerInfoNotifier::startUpload(CourseId courseId) {

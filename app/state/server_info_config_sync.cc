@@ -352,10 +352,12 @@ void ServerInfoNotifier::dismissYielded(const CourseId& courseId) {
   notifyListeners();
 }
 
-bool ServerInfoNotifier::hasUnsavedChanges() const {
-  for (const auto& [course, sync] : syncs_)
-    if (sync.pending.unsentCount() > 0) return true;
-  return false;
+bool ServerInfoNotifier::hasUnsavedChanges() const { return unsavedChangeCount() > 0; }
+
+std::size_t ServerInfoNotifier::unsavedChangeCount() const {
+  std::size_t count = 0;
+  for (const auto& [course, sync] : syncs_) count += sync.pending.unsentCount();
+  return count;
 }
 
 }  // namespace gradeloom

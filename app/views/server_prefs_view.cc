@@ -157,23 +157,78 @@ Task<void> ServerPrefsForm::checkThenStore(ServerInfoNotifier& state, std::weak_
                                            ServerPrefsForm* form) {
   std::string hostname = *alive.lock()->hostname;
   std::string token = *alive.lock()->token;
-  bool accepted = false;
+  std::optional<User> user;
   try {
-    accepted = co_await state.credentialsAccepted(hostname, token);
+    user = co_await state.userAt(hostname, token);
   } catch (...) {
-    accepted = false;
+    user.reset();
   }
   if (alive.expired()) co_return;
   form->submit_.set_sensitive(true);
-  if (!accepted) {
+  if (!user) {
     form->context_.toast.show(kRefusedMessage, 6);
     co_return;
   }
+  // Another host, or a token of another user: the previous account's files must go, and its
+  // unsent changes with them, which the user agrees to first.
+  const std::optional<std::string> previousHost = state.hostname;
+  const bool otherAccount = (previousHost && *previousHost != hostname) ||
+                            (state.currentUser && state.currentUser->id != user->id);
+  Account account{std::move(hostname), std::move(token), std::move(*user)};
   Toast& toast = form->context_.toast;
+  if (otherAccount && state.hasUnsavedChanges()) {
+    form->askToSwitch(std::move(account), state.unsavedChangeCount(), previousHost.value_or(""));
+    co_return;
+  }
   form->close_();
-  // The signed-in user is asked again with the new settings.
-  state.currentUser.reset();
-  co_await store(state, hostname, token, toast);
+  if (otherAccount) {
+    co_await switchAccount(state, std::move(account), toast);
+    co_return;
+  }
+  state.currentUser = account.user;
+  co_await store(state, account.hostname, account.token, toast);
+}
+
+void ServerPrefsForm::askToSwitch(Account account, std::size_t unsent,
+                                  const std::string& previousHost) {
+  switching_ = std::move(account);
+  const std::string question = std::to_string(unsent) + (unsent == 1 ? " change" : " changes") +
+                               " not sent to " + previousHost + " will be lost";
+  switchQuestion_ = std::make_unique<Gtk::MessageDialog>(question, false, Gtk::MESSAGE_QUESTION,
+                                                         Gtk::BUTTONS_NONE, true);
+  switchQuestion_->set_secondary_text(
+      "These settings sign in another account. What this computer keeps of the previous "
+      "account's courses is removed, and its changes that Canvas has not received yet are not "
+      "sent.");
+  if (auto* parent = dynamic_cast<Gtk::Window*>(get_toplevel()))
+    switchQuestion_->set_transient_for(*parent);
+  switchQuestion_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  Gtk::Button* confirm = switchQuestion_->add_button("Switch Account", Gtk::RESPONSE_ACCEPT);
+  confirm->get_style_context()->add_class("destructive-action");
+  switchQuestion_->set_default_response(Gtk::RESPONSE_CANCEL);
+  switchQuestion_->signal_response().connect(
+      sigc::mem_fun(*this, &ServerPrefsForm::onSwitchAnswer));
+  switchQuestion_->show();
+}
+
+void ServerPrefsForm::onSwitchAnswer(int response) {
+  switchQuestion_->hide();
+  // Deleted once its own handler has returned.
+  Glib::signal_idle().connect_once(
+      [dialog = std::shared_ptr<Gtk::MessageDialog>(std::move(switchQuestion_))] {});
+  std::optional<Account> account = std::exchange(switching_, std::nullopt);
+  if (response != Gtk::RESPONSE_ACCEPT || !account) return;  // the screen stays open
+  ServerInfoNotifier& state = context_.state();
+  Toast& toast = context_.toast;
+  close_();
+  spawn(switchAccount(state, std::move(*account), toast));
+}
+
+Task<void> ServerPrefsForm::switchAccount(ServerInfoNotifier& state, Account account,
+                                          Toast& toast) {
+  co_await state.forgetAccount();
+  state.currentUser = account.user;
+  co_await store(state, account.hostname, account.token, toast);
 }
 
 ServerPrefsView::ServerPrefsView(AppContext& context, Mode mode)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_context.h"
@@ -36,6 +37,9 @@ class ServerPrefsForm : public Gtk::Box {
 
   // The Submit action: validate, save, store and check.
   void submit();
+  // Asked when the values sign in another account (another host or user) while changes of
+  // the current one are not sent yet; nothing while no such question is open.
+  Gtk::MessageDialog* switchQuestion() { return switchQuestion_.get(); }
 
  private:
   struct State;
@@ -49,6 +53,16 @@ class ServerPrefsForm : public Gtk::Box {
   // Stores the values (setPrefs); a failure is shown, since it would lose them at exit.
   static Task<void> store(ServerInfoNotifier& state, std::optional<std::string> hostname,
                           std::optional<std::string> token, Toast& toast);
+  // Another account signs in: what this computer keeps of the previous one goes first, then
+  // `user` is the signed-in user and the values are stored.
+  struct Account {
+    std::string hostname;
+    std::string token;
+    User user;
+  };
+  static Task<void> switchAccount(ServerInfoNotifier& state, Account account, Toast& toast);
+  void askToSwitch(Account account, std::size_t unsent, const std::string& previousHost);
+  void onSwitchAnswer(int response);
   void addField(Gtk::Label& label, Gtk::Entry& entry, Gtk::Label& error, const char* name);
 
   AppContext& context_;
@@ -68,6 +82,8 @@ class ServerPrefsForm : public Gtk::Box {
   ScaledPicture settings_;
   ScaledPicture tokenPicture_;
   Gtk::Button submit_{"Submit"};
+  std::unique_ptr<Gtk::MessageDialog> switchQuestion_;
+  std::optional<Account> switching_;
 };
 
 class ServerPrefsView : public Page {

@@ -8,12 +8,14 @@
 #include "app/state/server_info.h"
 #include "app/views/server_prefs_view.h"
 #include "tests/support/course_fixture.h"
+#include "tools/canvas_sim/records.h"
 
 namespace gradeloom {
 namespace {
 
 using testing::find;
 using testing::runUntil;
+using Part = KeyedTree::Part;
 
 // The entry of a popover menu that shows `label`.
 Gtk::Widget* menuEntry(Gtk::Widget& root, const std::string& label) {
@@ -102,6 +104,56 @@ TEST_F(AppMenuTest, PreferencesAreCheckedBeforeTheyReplaceTheStoredOnes) {
   ASSERT_TRUE(runUntil([&] { return preferences() == nullptr; }));
   EXPECT_EQ(state().token, sim().token());
   EXPECT_EQ(keyringToken(), sim().token());
+}
+
+// A token of another user in Preferences: with a change not sent yet, the user is asked
+// first; then the previous account's files on this computer are gone, the course list is
+// empty, and the new account's claims name the new user.
+TEST_F(AppMenuTest, AnotherAccountAsksThenLeavesNothingOfThePreviousOne) {
+  sim().addUser("ravi-token", canvas_sim::records::user(2499, "Ravi Menon", "rmenon", "RM2499",
+                                                        canvas_sim::Json::array()));
+  startWithCourses();
+  openCourse();
+  canvas_sim::Fault refused = canvas_sim::Fault::throttle("/api/v1/courses/118/files", 500);
+  refused.method = "POST";
+  sim().addFault(refused);
+  students().press({"3102"}, Part::claim);
+  const std::string pending =
+      std::string(g_getenv("XDG_DATA_HOME")) + "/" GRADELOOM_APP_ID "/pending-118.json";
+  ASSERT_TRUE(runUntil([&] { return g_file_test(pending.c_str(), G_FILE_TEST_EXISTS); }));
+  ASSERT_TRUE(runUntil([this] { return !state().uploading(); }));
+  ASSERT_TRUE(state().hasUnsavedChanges());
+
+  chooseFromMenu("Preferences");
+  ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
+  find<Gtk::Entry>(*top(), "token-entry").set_text("ravi-token");
+  find<Gtk::Button>(*top(), "submit-button").clicked();
+  ASSERT_TRUE(runUntil([&] { return preferences()->form().switchQuestion() != nullptr; }))
+      << root().toast().text();
+  Gtk::MessageDialog& question = *preferences()->form().switchQuestion();
+  ASSERT_TRUE(runUntil([&] { return question.get_mapped(); }));
+  // Given time to paint: until then its place shows the page beneath, which passes as painted.
+  testing::drainMainLoop(std::chrono::milliseconds(800));
+  EXPECT_TRUE(testing::paintedOnScreen(question)) << "shown over the window";
+  EXPECT_EQ(question.property_text().get_value(),
+            "1 change not sent to " + sim().authority() + " will be lost");
+  question.get_widget_for_response(Gtk::RESPONSE_ACCEPT)->activate();
+  ASSERT_TRUE(runUntil([&] { return preferences() == nullptr; }));
+  ASSERT_TRUE(runUntil([&] { return keyringToken() == std::string("ravi-token"); }));
+  EXPECT_FALSE(g_file_test(pending.c_str(), G_FILE_TEST_EXISTS));
+  EXPECT_FALSE(state().hasUnsavedChanges());
+  ASSERT_TRUE(state().currentUser.has_value());
+  EXPECT_EQ(state().currentUser->id, UserId("2499"));
+  EXPECT_EQ(courses().shownRows().size(), 0u) << "the list was the previous account's";
+
+  sim().clearFaults();
+  while (root().navigator().depth() > 1) root().navigator().pop();
+  courses().reloadButton().clicked();
+  ASSERT_TRUE(runUntil([this] { return courses().shownRows().size() == 3; }));
+  openCourse();
+  students().press({"3103"}, Part::claim);
+  ASSERT_TRUE(runUntil([this] { return serverGrader("students", "3103") == "2499"; }));
+  EXPECT_EQ(serverGrader("students", "3102"), "none") << "the old account's claim was not sent";
 }
 
 class SignOutTest : public AppMenuTest, public ::testing::WithParamInterface<bool> {};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
+#include "app/platform/http.h"
 #include "app/state/canvas_api/canvas_errors.h"
 #include "tests/support/test_environment.h"
 
@@ -213,7 +214,9 @@ TEST_F(ConfigStorageTest, AStepThreeOnTheCanvasHostGetsTheTokenAndIsChecked) {
   EXPECT_EQ(state().syncStatus("118").text(), "All changes saved");
   EXPECT_EQ(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")),
             kClaimedText);
-  auto records = sim().requestsTo("/api/v1/files/88000");
+  std::vector<RecordedRequest> records;
+  for (const auto& r : sim().requestsTo("/api/v1/files/88000"))
+    if (r.method == "GET") records.push_back(r);
   ASSERT_EQ(records.size(), 2u) << "step three, then the read-back by id";
   EXPECT_EQ(records[0].header("authorization"), "Bearer " + sim().token());
 
@@ -271,6 +274,71 @@ TEST_F(ConfigStorageTest, SettersChangeMemoryAtOnceAndUpload) {
   EXPECT_NE(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json"))
                 .find(R"("3101":{"studentId":"3101","graderId":null})"),
             std::string::npos);
+}
+
+// The shared file is for staff: the first upload locks it (students can neither list nor open
+// it); a colleague's overwrite keeps the lock without a second update.
+TEST_F(ConfigStorageTest, TheSharedFileIsLockedForStudents) {
+  auto puts = [this] {
+    std::vector<RecordedRequest> out;
+    for (const auto& r : sim().requestsTo("/api/v1/files/"))
+      if (r.method == "PUT") out.push_back(r);
+    return out;
+  };
+  state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
+  ASSERT_TRUE(waitUntilQuiet());
+  ASSERT_EQ(puts().size(), 1u);
+  EXPECT_EQ(puts()[0].path, "/api/v1/files/88000");
+  ASSERT_EQ(puts()[0].form.size(), 1u);
+  EXPECT_EQ(puts()[0].form[0].name, "locked");
+  EXPECT_EQ(puts()[0].form[0].value, "true");
+  EXPECT_EQ(puts()[0].header("authorization"), "Bearer " + sim().token());
+  EXPECT_TRUE(sim().data()["files"]["118"][0]["locked"].get<bool>());
+  EXPECT_EQ(state().syncStatus("118").text(), "All changes saved");
+
+  // A colleague's upload replaces the file: Canvas carries the lock over; ours needs no update.
+  storeConfig(kStored, "2026-12-16T09:00:00Z");
+  EXPECT_TRUE(sim().data()["files"]["118"][0]["locked"].get<bool>());
+  state().setStudentGrading("118", StudentGrading("2", "2411"), "2");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(puts().size(), 1u) << "no second update";
+  EXPECT_TRUE(sim().data()["files"]["118"][0]["locked"].get<bool>());
+
+  // A student lists the course's files and does not see it, and cannot open it by address.
+  HttpClient http;
+  const std::string student = "Bearer " + sim().studentToken();
+  HttpResponse listing = testing::await(
+      http.get(HttpRequest{"https://" + sim().authority() + "/api/v1/courses/118/files",
+                           {{"Authorization", student}},
+                           sim().authority()}));
+  ASSERT_EQ(listing.status, 200);
+  EXPECT_EQ(listing.body, "[]");
+  const std::string url = sim().data()["files"]["118"][0]["url"];
+  HttpResponse download =
+      testing::await(http.get(HttpRequest{url, {{"Authorization", student}}, sim().authority()}));
+  EXPECT_NE(download.status, 200);
+}
+
+// A TA without the right to change files: the lock is refused, the change is saved all the
+// same, and the course says what a teacher can do.
+TEST_F(ConfigStorageTest, ARefusedLockLeavesTheChangeSavedAndSaysSo) {
+  sim().setFileUpdatesAllowed(false);
+  state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")),
+            kClaimedText);
+  EXPECT_FALSE(state().hasUnsavedChanges());
+  SyncStatus status = state().syncStatus("118");
+  EXPECT_EQ(status.state, SyncStatus::State::saved);
+  EXPECT_TRUE(status.visibleToStudents);
+  EXPECT_EQ(status.text(), std::string("All changes saved · ") + kVisibleToStudents);
+
+  // Once the right is given, the next upload locks the file and the notice goes.
+  sim().setFileUpdatesAllowed(true);
+  state().setStudentGrading("118", StudentGrading("2", "2411"), "2");
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(state().syncStatus("118").text(), "All changes saved");
+  EXPECT_TRUE(sim().data()["files"]["118"][0]["locked"].get<bool>());
 }
 
 TEST_F(ConfigStorageTest, SettersForAnUnknownCourseOnlyNotify) {

@@ -13,6 +13,7 @@
 #include "app/state/canvas_api/canvas_errors.h"
 #include "app/state/pending_file.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/shared_file_data.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {
@@ -23,14 +24,7 @@ using testing::await;
 using testing::ObservedState;
 using testing::runUntil;
 
-constexpr const char* kCourse = "118";
-const std::optional<UserId> kMe = "2411";
-const std::optional<UserId> kColleague = "2412";
-
-// A colleague's file: assignment 9001 and student 3101 claimed.
-constexpr const char* kColleagues =
-    R"({"assignments":{"9001":{"assignmentId":"9001","grading":"single","graderId":"2412"}},)"
-    R"("students":{"3101":{"studentId":"3101","graderId":"2412"}},"groups":{}})";
+using namespace testing::shared_file;
 
 class ConfigSyncTest : public testing::ConnectedFixture {
  protected:
@@ -64,14 +58,16 @@ class ConfigSyncTest : public testing::ConnectedFixture {
     }
   }
   // A colleague's copy of this version, signed in, that has read the course's file.
-  std::unique_ptr<ObservedState> colleagueCopy() {
-    auto colleague = std::make_unique<ObservedState>();
-    colleague->waitUntilLoaded();
-    colleague->state.hostname = sim().authority();
-    colleague->state.token = sim().token();
-    colleague->state.courseInfos.set(kCourse, CourseInfo("DS"));
-    await(colleague->state.getConfigFile(kCourse));
-    return colleague;
+  std::unique_ptr<ObservedState> colleagueCopy() { return signedInCopy(sim()); }
+  // As a signed-in run that listed the course leaves things: the next start knows the course
+  // and the stored settings.
+  void rememberTheCourseAndSignIn() {
+    Course course;
+    course.id = kCourse;
+    course.name = "Data Structures (Fall)";
+    state().prefs->courses.push_back(course);
+    await(state().saveCourseData());
+    await(state().setPrefs(sim().authority(), sim().token()));
   }
   void storeColleagues(const std::string& updatedAt = "2026-12-14T09:05:13Z") {
     sim().putFile(kCourse, ConfigFile::kFileName, kColleagues, updatedAt);
@@ -353,12 +349,7 @@ TEST_F(ConfigSyncTest, AClaimMeetsARelease) {
 // A change that no upload could carry is kept on this computer: the next start sends it at
 // once, without the course being opened, and keeps nothing once the server shows it.
 TEST_F(ConfigSyncTest, AnUnsentChangeIsSentAtTheNextStart) {
-  Course course;
-  course.id = kCourse;
-  course.name = "Data Structures (Fall)";
-  state().prefs->courses.push_back(course);
-  await(state().saveCourseData());
-  await(state().setPrefs(sim().authority(), sim().token()));
+  rememberTheCourseAndSignIn();
   storeColleagues();
   await(state().getConfigFile(kCourse));
   Fault refused = Fault::throttle("/api/v1/courses/118/files", 500);
@@ -416,12 +407,7 @@ TEST_F(ConfigSyncTest, AConfirmedChangeIsWatchedWithoutAPageUntilTheWatchEnds) {
 // A confirmed claim is kept on this computer with its state: after a restart the new run goes
 // on watching it and mends a stale write without any page being opened.
 TEST_F(ConfigSyncTest, AConfirmedChangeIsStillWatchedAfterARestart) {
-  Course course;
-  course.id = kCourse;
-  course.name = "Data Structures (Fall)";
-  state().prefs->courses.push_back(course);
-  await(state().saveCourseData());
-  await(state().setPrefs(sim().authority(), sim().token()));
+  rememberTheCourseAndSignIn();
   storeColleagues();
   await(state().getConfigFile(kCourse));
   state().setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
@@ -448,12 +434,7 @@ TEST_F(ConfigSyncTest, AConfirmedChangeIsStillWatchedAfterARestart) {
 // The last run left an unsent claim; this run claims another student before its start-up has
 // read the keyring and the pending file. Both are kept and both are sent.
 TEST_F(ConfigSyncTest, AClaimDuringStartUpKeepsTheLastRunsUnsentChanges) {
-  Course course;
-  course.id = kCourse;
-  course.name = "Data Structures (Fall)";
-  state().prefs->courses.push_back(course);
-  await(state().saveCourseData());
-  await(state().setPrefs(sim().authority(), sim().token()));
+  rememberTheCourseAndSignIn();
   storeColleagues();
   PendingChanges lastRun;
   lastRun.record(ConfigFile{}, "3102", StudentGrading("3102", kMe));

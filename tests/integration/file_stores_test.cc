@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/http.h"
+#include "tests/support/shared_file_data.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {
@@ -17,13 +18,7 @@ using testing::await;
 using testing::ObservedState;
 using testing::runUntil;
 
-constexpr const char* kCourse = "118";
-const std::optional<UserId> kMe = "2411";
-const std::optional<UserId> kColleague = "2412";
-
-constexpr const char* kColleagues =
-    R"({"assignments":{"9001":{"assignmentId":"9001","grading":"single","graderId":"2412"}},)"
-    R"("students":{"3101":{"studentId":"3101","graderId":"2412"}},"groups":{}})";
+using namespace testing::shared_file;
 
 class FileStoreTest : public testing::ConnectedFixture,
                       public ::testing::WithParamInterface<Simulator::FileStore> {
@@ -92,12 +87,8 @@ TEST_P(FileStoreTest, TheFileIsFoundAfterEverySave) {
   EXPECT_EQ(state().syncStatus(kCourse).text(), "All changes saved");
   EXPECT_EQ(state().syncStatus(kCourse).fileDeletions, 0u);
 
-  ObservedState restarted;
-  restarted.waitUntilLoaded();
-  restarted.state.hostname = sim().authority();
-  restarted.state.token = sim().token();
-  restarted.state.courseInfos.set(kCourse, CourseInfo("DS"));
-  ConfigFile read = await(restarted.state.getConfigFile(kCourse));
+  auto restarted = signedInCopy(sim());
+  const ConfigFile& read = restarted->state.courseInfo(kCourse)->configFile;
   ASSERT_NE(read.students.find("3103"), nullptr);
   EXPECT_EQ(read.students.find("3101")->graderId, kColleague);
   EXPECT_EQ(read.students.find("3102")->graderId, kMe);
@@ -221,12 +212,7 @@ TEST_P(FileStoreTest, AReleaseAfterAnUnconfirmedUploadStands) {
   ASSERT_TRUE(waitUntilQuiet());
   ASSERT_EQ(serverGrader("3102"), kMe);
 
-  auto colleague = std::make_unique<ObservedState>();
-  colleague->waitUntilLoaded();
-  colleague->state.hostname = sim().authority();
-  colleague->state.token = sim().token();
-  colleague->state.courseInfos.set(kCourse, CourseInfo("DS"));
-  await(colleague->state.getConfigFile(kCourse));
+  auto colleague = signedInCopy(sim());
   colleague->state.setStudentGrading(kCourse, StudentGrading("3102"), "3102");
   ASSERT_TRUE(runUntil([&] { return !colleague->state.uploading(); }));
   ASSERT_EQ(serverGrader("3102"), std::nullopt);

@@ -249,6 +249,11 @@ struct Simulator::Impl {
         r.form.push_back(std::move(part));
       }
       if (multipart) soup_multipart_free(multipart);
+    } else if (r.header("content-type").rfind("application/x-www-form-urlencoded", 0) == 0) {
+      gsize size = 0;
+      auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
+      for (auto& [name, value] : queryPairs(std::string(data ? data : "", size)))
+        r.form.push_back(FormPart{name, "", "", value});
     }
     g_bytes_unref(body);
     return r;
@@ -351,7 +356,18 @@ struct Simulator::Impl {
   }
 
   bool authorized(const RecordedRequest& r) const {
-    return r.header("authorization") == "Bearer " + owner.token();
+    return r.header("authorization") == "Bearer " + owner.token() || otherUser(r) != nullptr ||
+           student(r);
+  }
+
+  // The user record of another account's token ("other_users"), or nothing.
+  const Json* otherUser(const RecordedRequest& r) const {
+    const std::string header = r.header("authorization");
+    auto others = owner.data_.find("other_users");
+    if (header.rfind("Bearer ", 0) != 0 || others == owner.data_.end() || !others->is_object())
+      return nullptr;
+    auto found = others->find(header.substr(7));
+    return found == others->end() ? nullptr : &*found;
   }
 
   Reply dispatch(const RecordedRequest& r) {
@@ -369,7 +385,10 @@ struct Simulator::Impl {
     s.erase(s.begin(), s.begin() + 2);
     Json& d = owner.data_;
     if (r.method == "GET") {
-      if (s == std::vector<std::string>{"users", "self"}) return jsonReply(d["self"]);
+      if (s == std::vector<std::string>{"users", "self"}) {
+        const Json* other = otherUser(r);
+        return jsonReply(other ? *other : d["self"]);
+      }
       if (s == std::vector<std::string>{"courses"}) return paginate(r, d["courses"], false);
       if (s.size() == 3 && s[0] == "courses") {
         const std::string& course = s[1];
@@ -387,6 +406,7 @@ struct Simulator::Impl {
     }
     if (r.method == "POST" && s.size() == 3 && s[0] == "courses" && s[2] == "files")
       return startUpload(r, s[1]);
+    if (r.method == "PUT" && s.size() == 2 && s[0] == "files") return updateFile(r, s[1]);
     return errorReply(404, kNotFound);
   }
 
@@ -407,6 +427,7 @@ struct Simulator::Impl {
     Json out = Json::array();
     for (const Json& file : listOf("files", course)) {
       if (!owner.listed(file["id"].get<long long>())) continue;
+      if (student(r) && (file.value("locked", false) || file.value("hidden", false))) continue;
       if (!term.empty() && lower(file.value("display_name", "")).find(term) == std::string::npos)
         continue;
       // A type with "/" is compared exactly, case and parameters included; one without is a
@@ -504,6 +525,24 @@ struct Simulator::Impl {
     return jsonReply(*file);
   }
 
+  // Whether the request is a student's: students see neither hidden nor locked files.
+  bool student(const RecordedRequest& r) const {
+    return r.header("authorization") == "Bearer " + owner.studentToken();
+  }
+
+  // Canvas's file update: "locked" and "hidden" as form fields; students may not.
+  Reply updateFile(const RecordedRequest& r, const std::string& id) {
+    Json* file = findFile(id);
+    if (!file) return errorReply(404, kNotFound);
+    if (student(r) || !owner.fileUpdatesAllowed_)
+      return errorReply(
+          401,
+          R"({"status":"unauthorized","errors":[{"message":"user not authorized to perform that action"}]})");
+    for (const FormPart& part : r.form)
+      if (part.name == "locked" || part.name == "hidden") (*file)[part.name] = part.value == "true";
+    return jsonReply(*file);
+  }
+
   // The file's "url": checks the verifier and sends the reader on to the content host, as
   // Canvas does with its file store.
   Reply download(const RecordedRequest& r, const std::vector<std::string>& s) {
@@ -511,6 +550,8 @@ struct Simulator::Impl {
     Json* file = findFile(s[1]);
     if (!file || queryValue(r.query, "verifier") != file->value("uuid", ""))
       return errorReply(404, kNotFound);
+    // A locked (unpublished) file is not for students, even with its address.
+    if (student(r) && file->value("locked", false)) return errorReply(401, kInvalidToken);
     Reply reply;
     reply.status = 302;
     reply.contentType = "text/html";
@@ -647,10 +688,17 @@ long long Simulator::putFile(const std::string& courseId, const std::string& fil
   if (!files.is_array()) files = Json::array();
   // Overwriting gives the file a new id, as Canvas does.
   Json kept = Json::array();
-  for (Json& f : files)
+  // The overwrite carries the replaced file's lock and hidden state over, as Canvas does.
+  bool locked = false, hidden = false;
+  for (Json& f : files) {
     if (!replace || f.value("display_name", "") != fileName ||
-        f.value("folder_id", kDefaultFolder) != folderId)
+        f.value("folder_id", kDefaultFolder) != folderId) {
       kept.push_back(f);
+    } else {
+      locked = f.value("locked", false);
+      hidden = f.value("hidden", false);
+    }
+  }
   long long id = data_["next_file_id"].get<long long>();
   data_["next_file_id"] = id + 1;
   std::string uuid = randomToken();
@@ -667,8 +715,8 @@ long long Simulator::putFile(const std::string& courseId, const std::string& fil
   record["created_at"] = updatedAt;
   record["updated_at"] = updatedAt;
   record["modified_at"] = updatedAt;
-  record["locked"] = false;
-  record["hidden"] = false;
+  record["locked"] = locked;
+  record["hidden"] = hidden;
   record["mime_class"] = "file";
   kept.insert(kept.begin(), record);
   files = kept;

@@ -81,6 +81,16 @@ class Simulator {
   // The PEM file of the certificate (for SSL_CERT_FILE).
   std::string certificatePath() const;
   std::string token() const;
+  // The token of a student of every course (data set "student_token").
+  std::string studentToken() const { return data_.value("student_token", "sim-student-token"); }
+  // Whether the file update (locking a file) is allowed to the staff token (a TA without the
+  // right to manage files is refused).
+  void setFileUpdatesAllowed(bool allowed) { fileUpdatesAllowed_ = allowed; }
+  // Lets `token` sign in as another user (its /users/self answers `user`); it reads what the
+  // data set's user reads.
+  void addUser(const std::string& token, Json user) {
+    data_["other_users"][token] = std::move(user);
+  }
 
   Json& data() { return data_; }
   const std::vector<RecordedRequest>& requests() const { return requests_; }
@@ -159,6 +169,7 @@ class Simulator {
   std::map<long long, long long> storedAtUs_;
   std::vector<long long> deletedFolders_;
   bool honourParentFolder_ = true;
+  bool fileUpdatesAllowed_ = true;
   std::size_t requestLimit_ = static_cast<std::size_t>(-1);
   unsigned latencyMs_ = 0;
   unsigned jitterMs_ = 0;

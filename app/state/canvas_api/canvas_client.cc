@@ -42,16 +42,20 @@ HttpResponse& CanvasClient::noteStatus(HttpResponse& response) {
 }
 
 Task<bool> CanvasClient::credentialsAccepted(std::string host, std::string apiToken) {
+  std::optional<User> user = co_await userAt(std::move(host), std::move(apiToken));
+  co_return user.has_value();
+}
+
+Task<std::optional<User>> CanvasClient::userAt(std::string host, std::string apiToken) {
   HttpRequest self{
       "https://" + host + "/api/v1/users/self", {{"Authorization", "Bearer " + apiToken}}, host};
   HttpResponse response = co_await http_.get(std::move(self));
-  if (response.status != 200) co_return false;
+  if (response.status != 200) co_return std::nullopt;
   try {
-    User::fromJson(requireObject(parseJson(response.body), "The user record"));
+    co_return User::fromJson(requireObject(parseJson(response.body), "The user record"));
   } catch (const FormatError&) {
-    co_return false;
+    co_return std::nullopt;
   }
-  co_return true;
 }
 
 Task<HttpResponse> CanvasClient::get(std::string path) {
@@ -129,6 +133,12 @@ Task<PagedList> CanvasClient::getPaginated(std::string path, QueryParams queryPa
 
 Task<void> CanvasClient::fetchInto(HttpRequest request, HttpResponse* out) {
   *out = co_await http_.get(std::move(request));
+}
+
+Task<HttpResponse> CanvasClient::putForm(std::string path, std::vector<FormField> fields) {
+  requireCredentials();
+  HttpResponse response = co_await HttpClient::putForm(request(buildUri(path)), std::move(fields));
+  co_return noteStatus(response);
 }
 
 Task<HttpResponse> CanvasClient::postMultipart(std::vector<FormField> fields, std::string uri,

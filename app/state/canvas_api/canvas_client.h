@@ -14,6 +14,7 @@
 #include "app/platform/json.h"
 #include "app/platform/task.h"
 #include "app/state/canvas_api/canvas_errors.h"
+#include "app/state/canvas_api/user.h"
 
 namespace gradeloom {
 
@@ -81,12 +82,17 @@ class CanvasClient {
   Task<HttpResponse> getUri(std::string uri, std::size_t maxBodyBytes = 0);
   Task<PagedList> getPaginated(std::string path, QueryParams queryParams = {},
                                ListingWatch watch = {});
+  // A form PUT to a path on the Canvas host (a file's settings).
+  Task<HttpResponse> putForm(std::string path, std::vector<FormField> fields);
   Task<HttpResponse> postMultipart(std::vector<FormField> fields, std::string uri,
                                    std::vector<FilePart> files = {});
 
   // Whether Canvas at `host` accepts `apiToken` (its user record answers), without using or
   // changing the held settings.
   Task<bool> credentialsAccepted(std::string host, std::string apiToken);
+  // The user whom Canvas at `host` signs in with `apiToken`; nothing when it refuses or its
+  // reply names nobody.
+  Task<std::optional<User>> userAt(std::string host, std::string apiToken);
 
   // Told whenever Canvas answers a request made with the held token with 401: the token has
   // expired or was revoked.
