@@ -68,9 +68,9 @@ struct SyncFailure {
 SyncFailure describeSyncFailure(std::exception_ptr error);
 
 // What the user is told of a change that yielded: "Bea Grader claimed Ivy Invited first; your
-// claim was not saved.", "Bea Grader's change replaced your claim of Ivy Invited.", "A
-// colleague's copy replaced your claim of Ivy Invited; it was sent again." Names come from the
-// course when it knows them.
+// claim was not saved.", "Bea Grader claimed Ivy Invited after you; your claim was replaced.",
+// "A colleague's copy replaced your claim of Ivy Invited; it was sent again." Names come from
+// the course when it knows them.
 std::string yieldedMessage(const CourseInfo* course, const YieldedChange& change);
 
 // A notice of a change the server stopped holding as this copy set it.
