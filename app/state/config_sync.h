@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,8 +120,11 @@ class CourseSync {
   // Whether a read of the server's copy has ever succeeded, and why the last one failed.
   bool everRead = false;
   std::optional<std::string> readFailure;
-  // The text last written to this computer's copy of the pending changes.
+  // The text last written to this computer's copy of the pending changes, and the changes
+  // taken over from that file at the start (by key and stamp): another copy of the program
+  // that wrote them may still be running, but this one holds them now.
   std::string pendingKept;
+  std::set<std::string> adoptedPending;
   // What was said of each change that yielded, was replaced or was mended, until the user
   // dismisses it.
   std::vector<SyncNotice> notices;

@@ -8,7 +8,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/json.h"
-#include "app/state/pending_file.h"
+#include "app/state/account_folder.h"
 
 namespace gradeloom {
 
@@ -198,7 +198,7 @@ void readRoster(Reader& r, CourseInfo& course) {
 }  // namespace
 
 std::string courseCacheFileName(const std::string& courseId) {
-  return "course-" + courseIdForFileName(courseId) + ".kept";
+  return "course-" + textForFileName(courseId) + ".kept";
 }
 
 std::string rosterCacheBytes(const CourseInfo& course) {

@@ -23,7 +23,7 @@ namespace gradeloom {
 
 inline constexpr unsigned kCourseCacheFormat = 1;
 
-// "course-<id>.kept", the id as courseIdForFileName gives it.
+// "course-<id>.kept", the id as textForFileName gives it.
 std::string courseCacheFileName(const std::string& courseId);
 
 // The students, staff, groups with their members, and assignment groups of `course`.

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "app/platform/errors.h"
+#include "app/state/account_folder.h"
 
 namespace gradeloom {
 
@@ -27,7 +28,7 @@ Json entryJson(const ConfigEntry& entry) {
 
 }  // namespace
 
-Json pendingChangesToJson(const PendingChanges& pending) {
+Json pendingChangesToJson(const PendingChanges& pending, const std::string& writer) {
   Json changes = Json::array();
   for (const ConfigChange& change : pending.changes()) {
     Json earlier = Json::array();
@@ -39,6 +40,7 @@ Json pendingChangesToJson(const PendingChanges& pending) {
     item["entry"] = entryJson(change.entry);
     item["stamp"] = change.stamp;
     item["earlier"] = std::move(earlier);
+    if (!writer.empty()) item["writer"] = writer;
     // Watched after it was confirmed, or carried by an upload that no read has shown yet.
     if (change.guardedUntilUs)
       item["state"] = "confirmed";
@@ -80,23 +82,44 @@ std::vector<ConfigChange> pendingChangesFromJson(const Json& json) {
   return changes;
 }
 
-std::string courseIdForFileName(const std::string& courseId) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string name;
-  for (unsigned char c : courseId) {
-    if (g_ascii_isalnum(c) || c == '-' || c == '_') {
-      name += static_cast<char>(c);
-    } else {
-      name += '%';
-      name += hex[c >> 4];
-      name += hex[c & 15];
-    }
+std::string adoptedName(const std::string& key, const std::string& stamp) {
+  return key + "\n" + stamp;
+}
+
+std::string mergedPendingText(const std::optional<std::string>& current, const PendingChanges& own,
+                              const std::string& writer, const std::set<std::string>& adopted) {
+  Json merged = pendingChangesToJson(own, writer);
+  if (!current) return compactJson(merged);
+  Json file;
+  try {
+    file = parseJson(*current);
+    requireObject(file, "The pending changes");
+    if (member(file, "version") != kPendingFileVersion) return compactJson(merged);
+  } catch (const FormatError&) {
+    // Nothing another copy wrote can be told apart in it; the start sets such a file aside.
+    return compactJson(merged);
   }
-  return name;
+  const Json& items = member(file, "changes");
+  if (!items.is_array()) return compactJson(merged);
+  Json others = Json::array();
+  for (const Json& item : items) {
+    if (!item.is_object()) continue;
+    const Json& by = member(item, "writer");
+    if (by.is_string() && by.get<std::string>() == writer) continue;
+    const Json& key = member(item, "key");
+    const Json& stamp = member(item, "stamp");
+    if (key.is_string() && stamp.is_string() &&
+        adopted.contains(adoptedName(key.get<std::string>(), stamp.get<std::string>())))
+      continue;
+    others.push_back(item);
+  }
+  for (Json& item : merged["changes"]) others.push_back(std::move(item));
+  merged["changes"] = std::move(others);
+  return compactJson(merged);
 }
 
 std::string pendingFileName(const std::string& courseId) {
-  return "pending-" + courseIdForFileName(courseId) + ".json";
+  return "pending-" + textForFileName(courseId) + ".json";
 }
 
 }  // namespace gradeloom

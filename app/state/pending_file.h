@@ -4,6 +4,8 @@
 // mended) after a restart too.
 #pragma once
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,18 @@ namespace gradeloom {
 inline constexpr int kPendingFileVersion = 1;
 
 // {"version":1,"changes":[{"key":..,"kind":"students","entry":{..},"stamp":..,"earlier":[..],
-// "state":"sent"|"confirmed"}]}: no "state" for a change no upload has carried.
-Json pendingChangesToJson(const PendingChanges& pending);
+// "state":"sent"|"confirmed","writer":..}]}: no "state" for a change no upload has carried;
+// "writer" names the running copy of the program that holds the change (none: any).
+Json pendingChangesToJson(const PendingChanges& pending, const std::string& writer = {});
 // The changes of such a text; fails with FormatError (another version, a malformed change).
 std::vector<ConfigChange> pendingChangesFromJson(const Json& json);
-// A course id as part of a file name: its letters, digits, "-" and "_" as they are, every other
-// byte as "%XX", so that no id can name another folder.
-std::string courseIdForFileName(const std::string& courseId);
+// How a change taken over from the file at the start is known again: by its key and stamp.
+std::string adoptedName(const std::string& key, const std::string& stamp);
+// The file's text once `writer`'s changes replace those it wrote before. What other running
+// copies of the program (for the same account) wrote stays, except the changes this writer took
+// over when it started (`adopted`), which it holds itself. `current`: the file as it is now.
+std::string mergedPendingText(const std::optional<std::string>& current, const PendingChanges& own,
+                              const std::string& writer, const std::set<std::string>& adopted);
 // "pending-<id>.json", the id as above.
 std::string pendingFileName(const std::string& courseId);
 

@@ -3,8 +3,12 @@
 #include "app/state/server_info.h"
 
 #include <glib.h>
+#include <glib/gstdio.h>
+
+#include <cstdio>
 
 #include "app/platform/platform_services.h"
+#include "app/state/account_folder.h"
 
 namespace gradeloom {
 
@@ -88,17 +92,20 @@ Task<HttpResponse> ServerInfoNotifier::postMultipart(std::vector<FormField> fiel
 Task<void> ServerInfoNotifier::readPrefs() {
   // This starts in the constructor; the object may be gone after any wait.
   Lifetime::Token alive = lifetime_.token();
-  co_await loadCourseData();
+  auto stored = co_await secureStore().read(kTokenKey);
   if (!alive) co_return;
   auto host = co_await keyValueStore().getString(kServerKey);
   if (!alive) co_return;
-  if (host) hostname = std::move(host);
-  auto stored = co_await secureStore().read(kTokenKey);
+  auto user = co_await keyValueStore().getString(kUserKey);
   if (!alive) co_return;
   if (stored) token = std::move(stored);
-  co_await restorePending();
+  if (host) hostname = std::move(host);
+  if (hostname && user) accountDir_ = accountFolderName(*hostname, *user);
+  co_await readAccountFiles();
   if (!alive) co_return;
-  notifyListeners();
+  // Settings stored before Canvas named their user: their files move to the user's folder once
+  // it has.
+  if (hostname && token && !user) spawn(identifyAccount());
 }
 
 Task<void> ServerInfoNotifier::setPrefs(std::optional<std::string> host,
@@ -109,6 +116,9 @@ Task<void> ServerInfoNotifier::setPrefs(std::optional<std::string> host,
   Lifetime::Token alive = lifetime_.token();
   if (host) co_await keyValueStore().setString(kServerKey, *host);
   if (apiToken) co_await secureStore().write(kTokenKey, *apiToken);
+  if (!alive) co_return;
+  // The user whom Canvas named for these settings owns the files from now on.
+  if (host && currentUser) co_await enterAccount(currentUser->id);
   if (!alive) co_return;
   co_await saveCourseData();
   if (!alive) co_return;
@@ -122,6 +132,7 @@ Task<void> ServerInfoNotifier::signOut(bool forgetCourses) {
   Lifetime::Token alive = lifetime_.token();
   co_await secureStore().remove(kTokenKey);
   co_await keyValueStore().remove(kServerKey);
+  co_await keyValueStore().remove(kUserKey);
   if (!alive) co_return;
   // What this computer keeps of the courses (student names, unsent changes) goes with the
   // account: a later sign-in, maybe to another server, starts afresh.
@@ -131,6 +142,8 @@ Task<void> ServerInfoNotifier::signOut(bool forgetCourses) {
   }
   co_await forgetKeptFiles();
   if (!alive) co_return;
+  // The course list stays, in the account's folder, for whoever signs in next.
+  accountDir_.clear();
   notifyListeners();
 }
 
@@ -141,8 +154,14 @@ Task<void> ServerInfoNotifier::forgetAccount() {
   if (!alive) co_return;
   if (prefs) *prefs = Preferences{};
   courseInfos = OrderedMap<std::string, CourseInfo>{};
-  co_await saveCourseData();
+  try {
+    const std::string list = co_await _localFile();
+    g_unlink(list.c_str());
+  } catch (const StorageError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
   if (!alive) co_return;
+  accountDir_.clear();
   notifyListeners();
 }
 

@@ -61,6 +61,8 @@ class ServerInfoNotifier {
  public:
   static constexpr const char* kServerKey = "Canvas_Server";
   static constexpr const char* kTokenKey = "Canvas_Token";
+  // The id of the user Canvas named for the stored token: whose files this computer reads.
+  static constexpr const char* kUserKey = "Canvas_User";
   static constexpr const char* kPreferencesFile = "preferences.json";
 
   // Creates the client and starts loading the stored settings (readPrefs) without waiting.
@@ -128,6 +130,8 @@ class ServerInfoNotifier {
   // assignment groups and the configuration, one after another; then notifies. A failed
   // configuration fetch does not fail the load: it is reported in the result.
   Task<CourseLoad> populateCourse(CourseId courseId, LoadWatch watch = {});
+  // Asks Canvas who the held token belongs to; keeps the user as `currentUser`, and from then on
+  // this computer's files are that account's.
   Task<HttpResponse> getSelf();
   Task<void> getUngraded(CourseId courseId);
 
@@ -208,6 +212,20 @@ class ServerInfoNotifier {
   Task<std::string> _localPath();
   Task<std::string> _localFile();
   Task<void> loadCourseData();
+  // The folder of the signed-in account's files in `base` (created when missing): kept courses,
+  // pending changes and the course list. While Canvas has not named the user of the stored
+  // token yet (the settings of an earlier version), `base` itself; the files move into the
+  // account's folder once it has.
+  std::string accountPathIn(const std::string& base) const;
+  // Canvas named `userId` for the held host's token: the account whose files are used from now
+  // on. From no known account, the files used so far move into its folder; from another
+  // account's, this one's course list and pending changes are read.
+  Task<void> enterAccount(std::string userId);
+  Task<void> readAccountFiles();
+  // Asks Canvas who the token belongs to; a failure leaves it for the next request to tell.
+  Task<void> identifyAccount();
+  // The account's folder name (account_folder.h); empty while no account is known.
+  std::string accountDir_;
   // The steps of a course load (populateCourse), each storing its result.
   // Nine membership listings beside the enrollments (one page after another) keep within the
   // ten connections a host; a 500-group course then loads in about as long as its enrollments.
@@ -257,7 +275,11 @@ class ServerInfoNotifier {
   // Keeps the course's unconfirmed changes on this computer (when they differ from what was
   // kept), and at the start takes back what an earlier run kept and sends it.
   void keepPending(const CourseId& courseId);
-  Task<void> writePending(CourseId courseId, std::string text);
+  Task<void> writePending(CourseId courseId);
+  // This copy of the program, among others that run for the same account and share its pending
+  // files.
+  const std::string writer_ = newWriterName();
+  static std::string newWriterName();
   Task<void> restorePending();
   // This computer's copy of each course's last load (course_cache.h): the roster as the latest
   // load found it (a student who left is not kept), and when that load was.
@@ -267,6 +289,7 @@ class ServerInfoNotifier {
   };
   std::map<std::string, KeptCourse> kept_;
   void keepCourse(const CourseId& courseId);
+  Task<std::string> keptCoursePath(CourseId courseId);
   Task<void> writeKeptCourse(CourseId courseId, std::string text);
   // Removes the pending changes and the kept course of every course from this computer, and
   // makes writes still under way remove what they write.

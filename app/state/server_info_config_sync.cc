@@ -9,6 +9,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/files.h"
+#include "app/platform/locked_file.h"
 #include "app/state/pending_file.h"
 #include "app/state/server_info.h"
 
@@ -275,15 +276,24 @@ void ServerInfoNotifier::keepPending(const CourseId& courseId) {
   std::string text = compactJson(pendingChangesToJson(sync.pending));
   if (text == sync.pendingKept) return;
   sync.pendingKept = text;
-  spawn(writePending(courseId, std::move(text)));
+  spawn(writePending(courseId));
 }
 
-Task<void> ServerInfoNotifier::writePending(CourseId courseId, std::string text) {
+Task<void> ServerInfoNotifier::writePending(CourseId courseId) {
   const Running running(*this);
   const std::uint64_t account = accountGeneration_;
-  std::string path = (co_await _localPath()) + "/" + pendingFileName(courseId);
   try {
-    co_await writeAccountFile(path, std::move(text), account);
+    const std::string folder = accountPathIn(co_await _localPath());
+    // Signed out, or another account entered, meanwhile: nothing is written for this one.
+    if (account != accountGeneration_) co_return;
+    const CourseSync& sync = syncOf(courseId);
+    // What this copy holds now, in place of what it wrote before; what another running copy
+    // of the program wrote for this account stays.
+    updateFileLocked(folder + "/" + pendingFileName(courseId), folder + "/pending.lock",
+                     [&](const std::optional<std::string>& current) {
+                       return mergedPendingText(current, sync.pending, writer_,
+                                                sync.adoptedPending);
+                     });
   } catch (const StorageError& e) {
     // The changes are still in memory and sent while the program runs.
     std::fprintf(stderr, "Cannot keep the pending changes of course %s: %s\n",
@@ -292,6 +302,20 @@ Task<void> ServerInfoNotifier::writePending(CourseId courseId, std::string text)
 }
 
 namespace {
+
+// Two copies of the program may each have kept a change of one entry: the one written last
+// (later in the file) is the newer decision.
+std::vector<ConfigChange> latestOfEachKey(std::vector<ConfigChange> changes) {
+  std::vector<ConfigChange> latest;
+  for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+    const bool newer = std::any_of(latest.begin(), latest.end(), [&](const ConfigChange& c) {
+      return c.key == change->key && c.entry.index() == change->entry.index();
+    });
+    if (!newer) latest.push_back(std::move(*change));
+  }
+  std::reverse(latest.begin(), latest.end());
+  return latest;
+}
 
 // Sets the flag however the scope ends.
 struct SetWhenDone {
@@ -306,7 +330,7 @@ Task<void> ServerInfoNotifier::restorePending() {
   Lifetime::Token alive = lifetime_.token();
   // A failure to read leaves nothing to merge with: changes are kept from then on.
   const SetWhenDone restored{pendingRestored_};
-  const std::string folder = co_await _localPath();
+  const std::string folder = accountPathIn(co_await _localPath());
   std::vector<CourseId> ids;
   for (const auto& [id, info] : courseInfos) ids.push_back(CourseId(id));
   // Courses changed meanwhile are read too, whether listed or not.
@@ -327,9 +351,10 @@ Task<void> ServerInfoNotifier::restorePending() {
     if (!alive) co_return;
     if (kept.empty() || !courseInfo(courseId)) continue;
     CourseSync& sync = syncOf(courseId);
-    // What the file holds needs no writing again unless this run has changes of its own.
-    if (sync.pending.empty()) sync.pendingKept = *text;
-    sync.pending.restore(std::move(kept), scheduler_->nowUs());
+    // Every change in the file is this copy's to send from now on, whichever copy wrote it.
+    for (const ConfigChange& change : kept)
+      sync.adoptedPending.insert(adoptedName(change.key, change.stamp));
+    sync.pending.restore(latestOfEachKey(std::move(kept)), scheduler_->nowUs());
     CourseInfo& info = *courseInfo(courseId);
     for (const ConfigChange& change : sync.pending.changes()) applyChange(info.configFile, change);
     keepPending(courseId);

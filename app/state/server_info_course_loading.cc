@@ -272,6 +272,7 @@ Task<HttpResponse> ServerInfoNotifier::getSelf() {
   HttpResponse response = co_await canvas_->get("/api/v1/users/self");
   Json body = parseJson(response.body);
   currentUser = User::fromJson(requireObject(body, "The user record"));
+  co_await enterAccount(currentUser->id);
   co_return response;
 }
 

@@ -1,5 +1,5 @@
 // Each course's last load kept on this computer: written after loads and refreshes, read when a
-// course opens, removed at Sign Out.
+// course opens.
 #include <glib/gstdio.h>
 
 #include <cstdio>
@@ -13,13 +13,9 @@
 
 namespace gradeloom {
 
-namespace {
-
-Task<std::string> keptCoursePath(CourseId courseId) {
-  co_return (co_await paths().cacheDirectory()) + "/" + courseCacheFileName(courseId);
+Task<std::string> ServerInfoNotifier::keptCoursePath(CourseId courseId) {
+  co_return accountPathIn(co_await paths().cacheDirectory()) + "/" + courseCacheFileName(courseId);
 }
-
-}  // namespace
 
 std::optional<DateTime> ServerInfoNotifier::loadedAt(const CourseId& courseId) const {
   auto found = kept_.find(courseId);
@@ -91,51 +87,6 @@ Task<void> ServerInfoNotifier::writeKeptCourse(CourseId courseId, std::string te
     // The course still loads from Canvas the next time.
     std::fprintf(stderr, "Cannot keep course %s on this computer: %s\n", courseId.text().c_str(),
                  e.what());
-  }
-}
-
-Task<void> ServerInfoNotifier::writeAccountFile(std::string path, std::string text,
-                                                std::uint64_t account) {
-  if (account != accountGeneration_) co_return;
-  co_await writeFileAtomically(path, std::move(text));
-  // Signed out while it was written: what it wrote belongs to nobody now.
-  if (account != accountGeneration_) g_unlink(path.c_str());
-}
-
-namespace {
-
-// Removes every file of the folder whose name has the prefix and the suffix.
-void removeFiles(const std::string& folder, const std::string& prefix, const std::string& suffix) {
-  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
-  if (!dir) return;
-  while (const char* name = g_dir_read_name(dir)) {
-    const std::string file = name;
-    if (file.size() >= prefix.size() + suffix.size() && file.rfind(prefix, 0) == 0 &&
-        file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0)
-      g_unlink((folder + "/" + file).c_str());
-  }
-  g_dir_close(dir);
-}
-
-}  // namespace
-
-Task<void> ServerInfoNotifier::forgetKeptFiles() {
-  // Writes already under way remove what they wrote; no new one starts for the old account.
-  ++accountGeneration_;
-  kept_.clear();
-  for (auto& [id, sync] : syncs_) {
-    sync.pending = PendingChanges{};
-    sync.pendingKept.clear();
-    sync.stopTimers();
-  }
-  try {
-    const std::string data = co_await _localPath();
-    const std::string cache = co_await paths().cacheDirectory();
-    // Every course's, listed or not.
-    removeFiles(data, "pending-", ".json");
-    removeFiles(cache, "course-", ".kept");
-  } catch (const StorageError& e) {
-    std::fprintf(stderr, "%s\n", e.what());
   }
 }
 

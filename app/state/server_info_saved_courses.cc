@@ -13,7 +13,7 @@ Task<std::string> ServerInfoNotifier::_localPath() {
 }
 
 Task<std::string> ServerInfoNotifier::_localFile() {
-  co_return (co_await _localPath()) + "/" + kPreferencesFile;
+  co_return accountPathIn(co_await _localPath()) + "/" + kPreferencesFile;
 }
 
 void ServerInfoNotifier::addCourseInfos(const std::vector<Course>& list) {

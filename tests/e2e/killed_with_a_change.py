@@ -5,6 +5,7 @@ started again, it sends the claim without the course being opened.
 
 Usage: killed_with_a_change.py BUNDLE_DIR CANVAS_SIM
 """
+import glob
 import os
 import sys
 import tempfile
@@ -18,7 +19,12 @@ from installed_flow import COURSE, STUDENT, STUDENT_ID, claimed
 def main():
     program = os.path.join(sys.argv[1], "gradeloom")
     work = tempfile.mkdtemp(prefix="gradeloom-e2e-")
-    pending = os.path.join(work, "data", "org.gradeloom.Gradeloom", "pending-118.json")
+    # In the folder of the account Canvas named for the token (host, user id).
+    pending_files = os.path.join(work, "data", "org.gradeloom.Gradeloom", "accounts", "*", "*",
+                                 "pending-118.json")
+
+    def kept():
+        return any(STUDENT_ID in open(path).read() for path in glob.glob(pending_files))
     with simulator(sys.argv[2], work, "--latency", "2500") as values:
         env = program_environment(work, values)
         process, app = start_on_bus(program, env)
@@ -33,7 +39,7 @@ def main():
                 n.name == "Claim " + STUDENT and showing(n)), seconds=90)
             press(claim)
             wait_for("the claim kept on this computer",
-                     lambda: os.path.exists(pending) and STUDENT_ID in open(pending).read())
+                     kept)
         finally:
             process.kill()
             process.wait()

@@ -118,8 +118,7 @@ TEST_F(AppMenuTest, AnotherAccountAsksThenLeavesNothingOfThePreviousOne) {
   refused.method = "POST";
   sim().addFault(refused);
   students().press({"3102"}, Part::claim);
-  const std::string pending =
-      std::string(g_getenv("XDG_DATA_HOME")) + "/" GRADELOOM_APP_ID "/pending-118.json";
+  const std::string pending = supportDir() + "/" + accountFile("pending-118.json");
   ASSERT_TRUE(runUntil([&] { return g_file_test(pending.c_str(), G_FILE_TEST_EXISTS); }));
   ASSERT_TRUE(runUntil([this] { return !state().uploading(); }));
   ASSERT_TRUE(state().hasUnsavedChanges());

@@ -131,7 +131,8 @@ TEST_F(SettingsScreenTest, CorrectValuesCloseTheScreenAndAreKept) {
   EXPECT_EQ(sim().requestsTo("/api/v1/users/self").size(), 1u);
   ASSERT_TRUE(state().currentUser.has_value());
   EXPECT_EQ(state().currentUser->name, "Dana Whitfield");
-  ASSERT_TRUE(runUntil([this] { return readSupportFile("preferences.json").has_value(); }));
+  ASSERT_TRUE(
+      runUntil([this] { return readSupportFile(accountFile("preferences.json")).has_value(); }));
 
   testing::ObservedState restarted;
   restarted.waitUntilLoaded();

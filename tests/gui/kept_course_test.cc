@@ -18,8 +18,9 @@ using Part = KeyedTree::Part;
 
 class KeptCourseTest : public testing::CourseFixture {
  protected:
-  static std::string keptFile() {
-    return std::string(g_getenv("XDG_CACHE_HOME")) + "/" GRADELOOM_APP_ID "/course-118.kept";
+  std::string keptFile() {
+    return std::string(g_getenv("XDG_CACHE_HOME")) + "/" GRADELOOM_APP_ID "/" +
+           accountFile("course-118.kept");
   }
   // Opens the course, and waits until its load and first refresh are kept.
   void loadAndKeep() {
@@ -115,8 +116,7 @@ TEST_F(KeptCourseTest, SignOutRemovesWhatThisComputerKeeps) {
   loadAndKeep();
   students().press({"3102"}, Part::claim);
   sim().addFault(Fault::drop("/api/v1/courses/118/files"));
-  const std::string pending =
-      std::string(g_getenv("XDG_DATA_HOME")) + "/" GRADELOOM_APP_ID "/pending-118.json";
+  const std::string pending = supportDir() + "/" + accountFile("pending-118.json");
   ASSERT_TRUE(runUntil([&] { return g_file_test(pending.c_str(), G_FILE_TEST_EXISTS); }));
   testing::await(state().signOut(false));
   EXPECT_FALSE(g_file_test(keptFile().c_str(), G_FILE_TEST_EXISTS));

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/platform/gobject_ptr.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/xdg_paths.h"
+#include "app/state/account_folder.h"
 #include "app/state/config_file.h"
 #include "engine/plugins/secure_storage/secure_storage_plugin.h"
 
@@ -104,7 +106,8 @@ void PlatformFixture::TearDown() {
 std::string PlatformFixture::supportDir() const { return applicationSupportPath(); }
 
 void PlatformFixture::writeSupportFile(const std::string& name, const std::string& contents) {
-  g_mkdir_with_parents(supportDir().c_str(), 0700);
+  GCharPtr folder(g_path_get_dirname((supportDir() + "/" + name).c_str()));
+  g_mkdir_with_parents(folder.get(), 0700);
   std::ofstream(supportDir() + "/" + name) << contents;
 }
 
@@ -114,6 +117,10 @@ std::optional<std::string> PlatformFixture::readSupportFile(const std::string& n
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string SimulatorFixture::accountFile(const std::string& name, const std::string& userId) {
+  return accountFolderName(sim().authority(), userId) + "/" + name;
 }
 
 canvas_sim::Json SimulatorFixture::dataSet() { return canvas_sim::sampleDataSet(); }

@@ -78,6 +78,9 @@ class SimulatorFixture : public PlatformFixture {
   void TearDown() override;
   virtual canvas_sim::Json dataSet();
   canvas_sim::Simulator& sim() { return *sim_; }
+  // A file of the simulator's user (the sample TA unless named) among this computer's files,
+  // as a name in the support folder ("accounts/<host>/<user id>/<name>").
+  std::string accountFile(const std::string& name, const std::string& userId = "2411");
 
  private:
   std::unique_ptr<canvas_sim::Simulator> sim_;

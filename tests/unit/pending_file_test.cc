@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
+#include "app/state/account_folder.h"
 
 namespace gradeloom {
 namespace {
@@ -71,6 +72,49 @@ TEST(PendingFile, NoCourseIdNamesAnotherFolder) {
   EXPECT_EQ(pendingFileName("118"), "pending-118.json");
   EXPECT_EQ(pendingFileName("../x"), "pending-%2E%2E%2Fx.json");
   EXPECT_EQ(pendingFileName("sis_course_id:A-1"), "pending-sis_course_id%3AA-1.json");
+  EXPECT_EQ(accountFolderName("canvas.example.edu:8443", "../2411"),
+            "accounts/canvas%2Eexample%2Eedu%3A8443/%2E%2E%2F2411");
+}
+
+// Two running copies of the program for one account write one pending file: each write keeps
+// what the other wrote, replaces the writer's own earlier changes, and drops what the writer
+// took over at its start.
+TEST(PendingFile, AWriteKeepsWhatAnotherRunningCopyWrote) {
+  PendingChanges mine;
+  mine.record(ConfigFile{}, "3101", StudentGrading("3101", "2411"));
+  PendingChanges theirs;
+  theirs.record(ConfigFile{}, "3102", StudentGrading("3102", "2411"));
+  theirs.record(ConfigFile{}, "3103", StudentGrading("3103", "2411"));
+  const std::string stamp3103 = theirs.changes()[1].stamp;
+  PendingChanges oldOwn;
+  oldOwn.record(ConfigFile{}, "3109", StudentGrading("3109", "2411"));
+  Json file = pendingChangesToJson(theirs, "B");
+  file["changes"].push_back(pendingChangesToJson(oldOwn, "A")["changes"][0]);
+  const std::string current = compactJson(file);
+
+  const auto keysOf = [](const std::string& text) {
+    std::vector<std::string> keys;
+    for (const ConfigChange& change : pendingChangesFromJson(parseJson(text)))
+      keys.push_back(change.key);
+    return keys;
+  };
+  struct Case {
+    const char* what;
+    std::optional<std::string> current;
+    std::set<std::string> adopted;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"no file yet", std::nullopt, {}, {"3101"}},
+      {"the other copy's stay, this copy's earlier one goes",
+       current,
+       {},
+       {"3102", "3103", "3101"}},
+      {"taken over at the start", current, {adoptedName("3103", stamp3103)}, {"3102", "3101"}},
+      {"an unreadable file", std::string("{not json"), {}, {"3101"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(keysOf(mergedPendingText(c.current, mine, "A", c.adopted)), c.keys) << c.what;
 }
 
 }  // namespace
