@@ -100,7 +100,10 @@ Task<void> ServerInfoNotifier::readPrefs() {
   if (!alive) co_return;
   if (stored) token = std::move(stored);
   if (host) hostname = std::move(host);
-  if (hostname && user) accountDir_ = accountFolderName(*hostname, *user);
+  if (hostname && user) {
+    accountDir_ = accountFolderName(*hostname, *user);
+    accountUser_ = UserId(*user);
+  }
   co_await readAccountFiles();
   if (!alive) co_return;
   // Settings stored before Canvas named their user: their files move to the user's folder once
@@ -117,8 +120,12 @@ Task<void> ServerInfoNotifier::setPrefs(std::optional<std::string> host,
   if (host) co_await keyValueStore().setString(kServerKey, *host);
   if (apiToken) co_await secureStore().write(kTokenKey, *apiToken);
   if (!alive) co_return;
-  // The user whom Canvas named for these settings owns the files from now on.
-  if (host && currentUser) co_await enterAccount(currentUser->id);
+  // The user whom Canvas named for these settings owns the files from now on. A token given
+  // without its user may be another user's: the next start asks Canvas.
+  if (host && currentUser)
+    co_await enterAccount(currentUser->id);
+  else if (apiToken)
+    co_await keyValueStore().remove(kUserKey);
   if (!alive) co_return;
   co_await saveCourseData();
   if (!alive) co_return;
@@ -144,6 +151,7 @@ Task<void> ServerInfoNotifier::signOut(bool forgetCourses) {
   if (!alive) co_return;
   // The course list stays, in the account's folder, for whoever signs in next.
   accountDir_.clear();
+  accountUser_.reset();
   notifyListeners();
 }
 
@@ -162,6 +170,7 @@ Task<void> ServerInfoNotifier::forgetAccount() {
   }
   if (!alive) co_return;
   accountDir_.clear();
+  accountUser_.reset();
   notifyListeners();
 }
 

@@ -101,6 +101,9 @@ class ServerInfoNotifier {
   // The user whom Canvas at `host` signs in with `apiToken` (nothing when refused), without
   // using or changing the held settings.
   Task<std::optional<User>> userAt(std::string host, std::string apiToken);
+  // The user whose files this computer reads (the one Canvas named for the held settings),
+  // when known.
+  std::optional<UserId> accountUserId() const { return accountUser_; }
   // Removes what this computer keeps for the signed-in account (kept courses, unsent changes,
   // the course list and favourites), as when another account signs in.
   Task<void> forgetAccount();
@@ -226,6 +229,7 @@ class ServerInfoNotifier {
   Task<void> identifyAccount();
   // The account's folder name (account_folder.h); empty while no account is known.
   std::string accountDir_;
+  std::optional<UserId> accountUser_;
   // The steps of a course load (populateCourse), each storing its result.
   // Nine membership listings beside the enrollments (one page after another) keep within the
   // ten connections a host; a 500-group course then loads in about as long as its enrollments.

@@ -98,6 +98,7 @@ Task<void> ServerInfoNotifier::enterAccount(std::string userId) {
   // Writes under way for the files used so far remove what they write.
   ++accountGeneration_;
   accountDir_ = folder;
+  accountUser_ = UserId(userId);
   // Whether the account's folder holds files that this run has not read.
   bool unread = !fromUnknown;
   try {

@@ -269,8 +269,11 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
 
 Task<HttpResponse> ServerInfoNotifier::getSelf() {
   const Running running(*this);
+  const auto asked = std::make_pair(hostname, token);
   HttpResponse response = co_await canvas_->get("/api/v1/users/self");
   Json body = parseJson(response.body);
+  // Settings changed while Canvas answered: the answer names the previous token's user.
+  if (std::make_pair(hostname, token) != asked) co_return response;
   currentUser = User::fromJson(requireObject(body, "The user record"));
   co_await enterAccount(currentUser->id);
   co_return response;

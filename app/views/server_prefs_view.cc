@@ -172,8 +172,22 @@ Task<void> ServerPrefsForm::checkThenStore(ServerInfoNotifier& state, std::weak_
   // Another host, or a token of another user: the previous account's files must go, and its
   // unsent changes with them, which the user agrees to first.
   const std::optional<std::string> previousHost = state.hostname;
-  const bool otherAccount = (previousHost && *previousHost != hostname) ||
-                            (state.currentUser && state.currentUser->id != user->id);
+  std::optional<UserId> previousUser = state.accountUserId();
+  if (!previousUser && state.currentUser) previousUser = state.currentUser->id;
+  if (!previousUser && previousHost == hostname && state.token) {
+    // Not named yet (an earlier version's settings, Canvas not reached so far): asked now,
+    // and when Canvas does not say, the files are not taken as the new user's.
+    std::optional<User> before;
+    try {
+      before = co_await state.userAt(hostname, *state.token);
+    } catch (...) {
+      before.reset();
+    }
+    if (alive.expired()) co_return;
+    previousUser = before ? before->id : UserId("");
+  }
+  const bool otherAccount =
+      (previousHost && *previousHost != hostname) || (previousUser && *previousUser != user->id);
   Account account{std::move(hostname), std::move(token), std::move(*user)};
   Toast& toast = form->context_.toast;
   if (otherAccount && state.hasUnsavedChanges()) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/platform_services.h"
+#include "app/state/pending_file.h"
 #include "app/state/server_info.h"
 #include "app/views/server_prefs_view.h"
 #include "tests/support/course_fixture.h"
@@ -127,7 +128,7 @@ TEST_F(AppMenuTest, AnotherAccountAsksThenLeavesNothingOfThePreviousOne) {
   ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
   find<Gtk::Entry>(*top(), "token-entry").set_text("ravi-token");
   find<Gtk::Button>(*top(), "submit-button").clicked();
-  ASSERT_TRUE(runUntil([&] { return preferences()->form().switchQuestion() != nullptr; }))
+  ASSERT_TRUE(runUntil([&] { return preferences() && preferences()->form().switchQuestion(); }))
       << root().toast().text();
   Gtk::MessageDialog& question = *preferences()->form().switchQuestion();
   ASSERT_TRUE(runUntil([&] { return question.get_mapped(); }));
@@ -153,6 +154,37 @@ TEST_F(AppMenuTest, AnotherAccountAsksThenLeavesNothingOfThePreviousOne) {
   students().press({"3103"}, Part::claim);
   ASSERT_TRUE(runUntil([this] { return serverGrader("students", "3103") == "2499"; }));
   EXPECT_EQ(serverGrader("students", "3102"), "none") << "the old account's claim was not sent";
+}
+
+// Settings of an earlier version whose token Canvas no longer accepts: whose the kept files
+// are is not known. A token of another user is then another account: asked first, and the
+// unsent claim is not sent in the new user's name.
+TEST_F(AppMenuTest, AnotherUsersTokenWhenThePreviousUserWasNeverNamedIsAnotherAccount) {
+  sim().addUser("ravi-token", canvas_sim::records::user(2499, "Ravi Menon", "rmenon", "RM2499",
+                                                        canvas_sim::Json::array()));
+  storeSettings(sim().authority(), std::string("expired-token"));
+  writeSupportFile(ServerInfoNotifier::kPreferencesFile,
+                   R"x({"courses":[{"id":118,"name":"Data Structures (Fall)"}],"favorites":[]})x");
+  PendingChanges earlier;
+  earlier.record(ConfigFile{}, "3102", StudentGrading("3102", UserId("2411")));
+  writeSupportFile("pending-118.json", compactJson(pendingChangesToJson(earlier)));
+  start();
+  ASSERT_TRUE(runUntil([&] { return state().hasUnsavedChanges() && !state().busy(); }));
+  ASSERT_FALSE(state().accountUserId().has_value());
+
+  chooseFromMenu("Preferences");
+  ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
+  find<Gtk::Entry>(*top(), "token-entry").set_text("ravi-token");
+  find<Gtk::Button>(*top(), "submit-button").clicked();
+  ASSERT_TRUE(runUntil([&] { return preferences() && preferences()->form().switchQuestion(); }))
+      << root().toast().text();
+  preferences()->form().switchQuestion()->get_widget_for_response(Gtk::RESPONSE_ACCEPT)->activate();
+  ASSERT_TRUE(runUntil([&] { return keyringToken() == std::string("ravi-token"); }));
+  ASSERT_TRUE(runUntil([&] { return !state().busy(); }));
+  EXPECT_FALSE(readSupportFile("pending-118.json").has_value());
+  EXPECT_FALSE(readSupportFile(accountFile("pending-118.json", "2499")).has_value());
+  EXPECT_EQ(state().accountUserId(), std::optional<UserId>("2499"));
+  EXPECT_EQ(serverGrader("students", "3102"), "none");
 }
 
 class SignOutTest : public AppMenuTest, public ::testing::WithParamInterface<bool> {};
