@@ -6,8 +6,6 @@
 
 #include <sigc++/sigc++.h>
 
-#include <coroutine>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -165,6 +163,8 @@ class ServerInfoNotifier {
   // delay, and at every later download. A read that changes what is shown notifies (after
   // filing the waiting submissions again); one that changes nothing does not.
   Task<ConfigFile> getConfigFile(CourseId courseId);
+  // One upload of the course's file: its upload loop calls it, one upload at a time, so that an
+  // older text never lands after a newer one.
   Task<void> setConfigFile(CourseId courseId);
   void setGrading(const AssignmentId& assignmentId, const CourseId& courseId,
                   AssignmentGrading entry);
@@ -331,14 +331,6 @@ class ServerInfoNotifier {
   std::unique_ptr<CanvasClient> canvas_;
   std::unique_ptr<Scheduler> ownScheduler_;
   Scheduler* scheduler_;
-  // Each course's configuration uploads: how many have started and not ended, and the order in
-  // which they take turns (one at a time, so an older text never lands after a newer one).
-  struct Uploads {
-    int pending = 0;
-    bool busy = false;
-    std::deque<std::coroutine_handle<>> waiting;
-  };
-  std::map<std::string, Uploads> uploads_;
   std::map<std::string, CourseSync> syncs_;
   // After syncs_: each loop refers to its course's sync.
   std::map<std::string, CourseLoop> loops_;

@@ -197,64 +197,9 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(CourseId courseId,
   co_return ConfigFile{};
 }
 
-namespace {
-
-// Counts an upload as pending for as long as it runs, however it ends.
-class UploadPending {
- public:
-  explicit UploadPending(int& count) : count_(count) { ++count_; }
-  ~UploadPending() { --count_; }
-  UploadPending(const UploadPending&) = delete;
-  UploadPending& operator=(const UploadPending&) = delete;
-
- private:
-  int& count_;
-};
-
-// Waits until no other upload of the course runs; the turn passes on when the holder ends.
-template <typename Uploads>
-class UploadTurn {
- public:
-  explicit UploadTurn(Uploads& uploads) : uploads_(uploads) {}
-  ~UploadTurn() {
-    if (uploads_.waiting.empty()) {
-      uploads_.busy = false;
-      return;
-    }
-    // The next upload resumes from the main loop, not from inside this one's unwinding.
-    std::coroutine_handle<> next = uploads_.waiting.front();
-    uploads_.waiting.pop_front();
-    g_idle_add(
-        [](gpointer address) -> gboolean {
-          std::coroutine_handle<>::from_address(address).resume();
-          return G_SOURCE_REMOVE;
-        },
-        next.address());
-  }
-  UploadTurn(const UploadTurn&) = delete;
-  UploadTurn& operator=(const UploadTurn&) = delete;
-
-  bool await_ready() {
-    if (uploads_.busy) return false;
-    uploads_.busy = true;
-    return true;
-  }
-  void await_suspend(std::coroutine_handle<> waiting) { uploads_.waiting.push_back(waiting); }
-  void await_resume() const noexcept {}
-
- private:
-  Uploads& uploads_;
-};
-
-}  // namespace
-
 Task<void> ServerInfoNotifier::setConfigFile(CourseId courseId) {
   const Running running(*this);
   if (!courseInfo(courseId)) co_return;
-  auto& uploads = uploads_[courseId];
-  UploadPending pending(uploads.pending);
-  UploadTurn turn(uploads);
-  co_await turn;
   syncOf(courseId).lastCarried.clear();
   syncOf(courseId).uploadedFileId.reset();
 
@@ -347,8 +292,6 @@ Task<HttpResponse> ServerInfoNotifier::startUpload(CourseId courseId) {
 }
 
 bool ServerInfoNotifier::uploading() const {
-  for (const auto& [course, uploads] : uploads_)
-    if (uploads.pending > 0) return true;
   for (const auto& [course, sync] : syncs_)
     if (sync.uploadRunning) return true;
   return false;
