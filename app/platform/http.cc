@@ -217,6 +217,14 @@ std::string HttpResponse::header(const std::string& name) const {
   return found == headers.end() ? std::string() : found->second;
 }
 
+std::optional<DateTime> HttpResponse::serverDate() const {
+  const std::string date = header("date");
+  if (date.empty()) return std::nullopt;
+  GDateTimePtr parsed(soup_date_time_new_from_http_string(date.c_str()));
+  if (!parsed) return std::nullopt;
+  return DateTime::fromUnixMicroseconds(g_date_time_to_unix(parsed.get()) * 1000000);
+}
+
 bool HttpResponse::throttled() const {
   return status == 429 || (status == 403 && body.find("Rate Limit Exceeded") != std::string::npos);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/platform/date_time.h"
 #include "app/platform/gobject_ptr.h"
 #include "app/platform/task.h"
 
@@ -36,6 +37,8 @@ struct HttpResponse {
   std::string header(const std::string& name) const;
   // Canvas's throttling answer: 429, or 403 with "Rate Limit Exceeded" in the body.
   bool throttled() const;
+  // When the server answered, by its own clock (the Date header), when it says.
+  std::optional<DateTime> serverDate() const;
 };
 
 struct HttpRequest {

@@ -85,6 +85,29 @@ void CourseInfo::fileUngradedAgain() {
   fileUngraded(std::move(all));
 }
 
+void CourseInfo::updateUngraded(std::vector<Submission> waiting,
+                                const std::set<std::string>& done) {
+  std::set<std::string> replaced = done;
+  for (const Submission& s : waiting) replaced.insert(s.id);
+  std::vector<Submission> all;
+  std::uint32_t next = 0;
+  auto keep = [&](std::vector<Submission>& list) {
+    for (Submission& s : list) {
+      next = std::max(next, s.listed + 1);
+      if (!replaced.contains(s.id)) all.push_back(std::move(s));
+    }
+  };
+  for (auto& [grader, list] : ungradedByGrader) keep(list);
+  keep(ungradedWithoutGrader);
+  for (Submission& s : waiting) {
+    s.listed = next++;
+    all.push_back(std::move(s));
+  }
+  std::sort(all.begin(), all.end(),
+            [](const Submission& a, const Submission& b) { return a.listed < b.listed; });
+  fileUngraded(std::move(all));
+}
+
 void CourseInfo::fileUngraded(std::vector<Submission> submissions) {
   OrderedMap<std::string, std::vector<Submission>> lists;
   for (const auto& [staffId, enrollment] : staffById) lists.set(staffId, {});

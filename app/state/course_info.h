@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ class CourseInfo {
   // Files the submissions already fetched again, by the configuration as it is now: a claim
   // moves the waiting work into the claimant's queue at once.
   void fileUngradedAgain();
+  // What a refresh found changed: `waiting` submitted or submitted again (each replaces the
+  // one of its id, or joins the end of the listing), `done` (ids) graded or otherwise no
+  // longer waiting. Filed by the configuration as it is now.
+  void updateUngraded(std::vector<Submission> waiting, const std::set<std::string>& done);
 
   // The grader of a submission by the current configuration, or nothing.
   std::optional<std::string> graderOf(const Submission& submission) const;

@@ -134,7 +134,17 @@ class ServerInfoNotifier {
   // Asks Canvas who the held token belongs to; keeps the user as `currentUser`, and from then on
   // this computer's files are that account's.
   Task<HttpResponse> getSelf();
+  // The course's whole listing of waiting (submitted, ungraded) work, filed under its graders.
   Task<void> getUngraded(CourseId courseId);
+  // The waiting work again, asking Canvas only for what was submitted or graded since the last
+  // listing (two short listings), and for the whole listing when none was complete in the last
+  // half hour (what those two cannot show: a grade removed, a submission deleted, a student
+  // who left). Nothing when a listing of the course is under way.
+  Task<void> refreshUngraded(CourseId courseId);
+  static constexpr std::int64_t kWholeListingEveryUs = 30LL * 60 * 1000000;
+  // How far before the last listing a refresh looks back: what Canvas was still saving while
+  // it listed is listed again rather than missed.
+  static constexpr std::int64_t kRefreshOverlapUs = 120LL * 1000000;
 
   // Each course's last load, kept on this computer after every load and refresh of its waiting
   // work, so that it opens at once and without a network. Returns when what the course holds
@@ -332,6 +342,15 @@ class ServerInfoNotifier {
   std::unique_ptr<Scheduler> ownScheduler_;
   Scheduler* scheduler_;
   std::map<std::string, CourseSync> syncs_;
+  // Each course's listings of waiting work: since when (by the server's clock) the last one
+  // saw everything, when the last whole one ended (the scheduler's clock), whether one runs.
+  struct WaitingListing {
+    std::optional<DateTime> seenUntil;
+    std::int64_t wholeAtUs = 0;
+    int running = 0;
+  };
+  std::map<std::string, WaitingListing> waitingListings_;
+  Task<void> listUngraded(CourseId courseId, bool whole);
   // After syncs_: each loop refers to its course's sync.
   std::map<std::string, CourseLoop> loops_;
   // Ends the settings read (and what else checks it) quietly when this object goes first.

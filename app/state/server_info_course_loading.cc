@@ -279,25 +279,4 @@ Task<HttpResponse> ServerInfoNotifier::getSelf() {
   co_return response;
 }
 
-Task<void> ServerInfoNotifier::getUngraded(CourseId courseId) {
-  const Running running(*this);
-  std::string path = coursePath(courseId, "/students/submissions");
-  QueryParams query{{"student_ids", {"all"}},
-                    {"include", {"group"}},
-                    {"workflow_state", {"submitted"}},
-                    {"per_page", {"150"}}};
-  // Records are made page by page as the pages arrive; no page's JSON outlives its page.
-  auto submissions = std::make_shared<RecordsRead<Submission>>();
-  ListingWatch watch;
-  watch.takePage = [submissions](Json& elements) { submissions->read(elements); };
-  PagedList listing = co_await canvas_->getPaginated(path, std::move(query), std::move(watch));
-  // Queues rebuilt from part of the list would hide waiting work: keep the previous ones.
-  if (!listing.complete()) listing.throwRefused(path);
-  submissions->rethrowUnreadable();
-  if (CourseInfo* info = courseInfo(courseId))
-    info->setUngradedSubmissions(std::move(submissions->records));
-  keepCourse(courseId);
-  notifyListeners();
-}
-
 }  // namespace gradeloom

@@ -92,7 +92,7 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
       spawn(refreshCourse());
   }));
   lifetime.keep(context_.scheduler.every(
-      kUngradedPeriodMs, [this] { spawn(context_.state().getUngraded(courseId_)); }));
+      kUngradedPeriodMs, [this] { spawn(context_.state().refreshUngraded(courseId_)); }));
 }
 
 SingleCoursePage::~SingleCoursePage() = default;

@@ -372,13 +372,16 @@ TEST_F(CoursePageTest, TheTimersFetchOnTheirPeriodsAndStopWithThePage) {
   };
   // The load's own search, then the page's first fetch of each.
   ASSERT_TRUE(runUntil([&] { return searches() == 2 && ungraded() == 1; }));
+  // Answered too: a refresh never starts while a listing of the course runs.
+  ASSERT_TRUE(runUntil([&] { return !state().busy(); }));
   EXPECT_EQ(clock().pending(), timersBefore + 2);
 
   clock().advance(SingleCoursePage::kConfigFilePeriodMs - 1);
   clock().advance(1);
   ASSERT_TRUE(runUntil([&] { return searches() == 3; }));
   clock().advance(SingleCoursePage::kUngradedPeriodMs - SingleCoursePage::kConfigFilePeriodMs);
-  ASSERT_TRUE(runUntil([&] { return searches() == 12 && ungraded() == 2; }));
+  // The refresh of the waiting work: what was submitted since, and what was graded since.
+  ASSERT_TRUE(runUntil([&] { return searches() == 12 && ungraded() == 3; }));
 
   // Back home: the page's timers are gone; time moving on starts nothing.
   page()->backButton()->clicked();
@@ -388,7 +391,7 @@ TEST_F(CoursePageTest, TheTimersFetchOnTheirPeriodsAndStopWithThePage) {
   // A request of our own, answered: anything the timers had started would be logged first.
   testing::await(state().getSelf());
   EXPECT_EQ(searches(), 12u);
-  EXPECT_EQ(ungraded(), 2u);
+  EXPECT_EQ(ungraded(), 3u);
 }
 
 TEST_F(CoursePageTest, AColleaguesClaimShowsAfterOneRefreshAndAnUnchangedCopyRebuildsNothing) {

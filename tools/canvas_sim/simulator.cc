@@ -350,6 +350,11 @@ struct Simulator::Impl {
     for (const auto& [name, value] : reply.headers)
       soup_message_headers_append(headers, name.c_str(), value.c_str());
     soup_message_headers_replace(headers, "X-Request-Cost", "0.01");
+    GDateTime* now = g_date_time_new_now_utc();
+    char* date = soup_date_time_to_string(now, SOUP_DATE_HTTP);
+    soup_message_headers_replace(headers, "Date", date);
+    g_free(date);
+    g_date_time_unref(now);
     soup_server_message_set_status(msg, reply.status, nullptr);
     soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY,
                                      reply.body.data(), reply.body.size());
@@ -399,7 +404,7 @@ struct Simulator::Impl {
         if (s[2] == "files") return paginate(r, searchFiles(r, course), false);
       }
       if (s.size() == 4 && s[0] == "courses" && s[2] == "students" && s[3] == "submissions")
-        return paginate(r, listOf("submissions", s[1]), true);
+        return listSubmissions(r, s[1]);
       if (s.size() == 3 && s[0] == "groups" && s[2] == "memberships")
         return paginate(r, listOf("memberships", s[1]), false);
       if (s.size() == 2 && s[0] == "files") return fileRecord(s[1]);
@@ -408,6 +413,35 @@ struct Simulator::Impl {
       return startUpload(r, s[1]);
     if (r.method == "PUT" && s.size() == 2 && s[0] == "files") return updateFile(r, s[1]);
     return errorReply(404, kNotFound);
+  }
+
+  // The course's submissions by the listing's filters: its workflow state, and submitted or
+  // graded at or after a time. The stored table itself while no filter can leave one out.
+  Reply listSubmissions(const RecordedRequest& r, const std::string& course) {
+    const Json& all = listOf("submissions", course);
+    const std::string state = queryValue(r.query, "workflow_state");
+    const std::string submittedSince = queryValue(r.query, "submitted_since");
+    const std::string gradedSince = queryValue(r.query, "graded_since");
+    if (submittedSince.empty() && gradedSince.empty() && !owner.submissionsGraded_)
+      return paginate(r, all, true);
+    auto at = [](const Json& value) -> gint64 {
+      if (!value.is_string()) return -1;
+      GDateTime* parsed = g_date_time_new_from_iso8601(value.get<std::string>().c_str(), nullptr);
+      if (!parsed) return -1;
+      const gint64 us = g_date_time_to_unix(parsed) * 1000000 + g_date_time_get_microsecond(parsed);
+      g_date_time_unref(parsed);
+      return us;
+    };
+    const gint64 submittedFrom = submittedSince.empty() ? -1 : at(Json(submittedSince));
+    const gint64 gradedFrom = gradedSince.empty() ? -1 : at(Json(gradedSince));
+    Json chosen = Json::array();
+    for (const Json& submission : all) {
+      if (!state.empty() && submission.value("workflow_state", "") != state) continue;
+      if (submittedFrom >= 0 && at(submission["submitted_at"]) < submittedFrom) continue;
+      if (gradedFrom >= 0 && at(submission["graded_at"]) < gradedFrom) continue;
+      chosen.push_back(submission);
+    }
+    return paginate(r, chosen, true);
   }
 
   // The stored list itself (pages are cut from it without copying the table).
@@ -669,6 +703,40 @@ std::string Simulator::uploadAuthority() const {
 }
 std::string Simulator::certificatePath() const { return impl_->certificateFile; }
 std::string Simulator::token() const { return data_.value("token", "sim-token"); }
+
+namespace {
+std::string nowIso8601() {
+  GDateTime* now = g_date_time_new_now_utc();
+  char* text = g_date_time_format_iso8601(now);
+  std::string out = text;
+  g_free(text);
+  g_date_time_unref(now);
+  return out;
+}
+}  // namespace
+
+void Simulator::gradeSubmission(const std::string& courseId, long long submissionId) {
+  for (Json& submission : data_["submissions"][courseId]) {
+    if (submission["id"] != submissionId) continue;
+    submission["workflow_state"] = "graded";
+    submission["grade"] = "A";
+    submission["graded_at"] = nowIso8601();
+    submissionsGraded_ = true;
+  }
+}
+
+void Simulator::submit(const std::string& courseId, Json submission) {
+  submission["workflow_state"] = "submitted";
+  submission["submitted_at"] = nowIso8601();
+  Json& all = data_["submissions"][courseId];
+  for (Json& existing : all) {
+    if (existing["id"] == submission["id"]) {
+      existing = std::move(submission);
+      return;
+    }
+  }
+  all.push_back(std::move(submission));
+}
 
 std::vector<RecordedRequest> Simulator::requestsTo(const std::string& pathPrefix) const {
   std::vector<RecordedRequest> out;

@@ -92,6 +92,12 @@ class Simulator {
     data_["other_users"][token] = std::move(user);
   }
 
+  // A grader marks the submission graded in the browser (now); it leaves the listing of
+  // submitted work.
+  void gradeSubmission(const std::string& courseId, long long submissionId);
+  // The student submits (again, when a submission of that id exists): it is waiting from now.
+  void submit(const std::string& courseId, Json submission);
+
   Json& data() { return data_; }
   const std::vector<RecordedRequest>& requests() const { return requests_; }
   std::vector<RecordedRequest> requestsTo(const std::string& pathPrefix) const;
@@ -170,6 +176,8 @@ class Simulator {
   std::vector<long long> deletedFolders_;
   bool honourParentFolder_ = true;
   bool fileUpdatesAllowed_ = true;
+  // Whether any submission left the submitted state (listings then filter by it).
+  bool submissionsGraded_ = false;
   std::size_t requestLimit_ = static_cast<std::size_t>(-1);
   unsigned latencyMs_ = 0;
   unsigned jitterMs_ = 0;

@@ -81,6 +81,7 @@ Task<PagedList> CanvasClient::getPaginated(std::string path, QueryParams queryPa
   // Files one page's answer; false when the listing ends with it.
   auto file = [&](HttpResponse& response, int number, std::optional<int> lastPage) {
     noteStatus(response);
+    if (number == 1) result.serverDate = response.serverDate();
     if (response.status != 200) {
       result.refused =
           ListingRefusal{response.status, response.throttled(), retryAfterSeconds(response)};

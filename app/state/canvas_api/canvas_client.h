@@ -39,6 +39,8 @@ void requireSuccess(const HttpResponse& response);
 struct PagedList {
   Json items = Json::array();
   std::optional<ListingRefusal> refused;
+  // When the server answered the first page, by its clock (nothing when it did not say).
+  std::optional<DateTime> serverDate;
   bool complete() const { return !refused; }
   [[noreturn]] void throwRefused(const std::string& path) const {
     ListingRefused error(path, refused->status, refused->throttled);
