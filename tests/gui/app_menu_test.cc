@@ -38,6 +38,16 @@ class AppMenuTest : public testing::CourseFixture {
   Gtk::MenuButton& menuButton() { return find<Gtk::MenuButton>(*top(), "primary-menu"); }
   Page* top() { return root().navigator().top(); }
   ServerPrefsView* preferences() { return dynamic_cast<ServerPrefsView*>(top()); }
+  // Enters another account's token in Preferences and submits it; waits for the question
+  // about the previous account's unsent changes.
+  void enterTokenUntilAsked(const std::string& token) {
+    chooseFromMenu("Preferences");
+    ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
+    find<Gtk::Entry>(*top(), "token-entry").set_text(token);
+    find<Gtk::Button>(*top(), "submit-button").clicked();
+    ASSERT_TRUE(runUntil([&] { return preferences() && preferences()->form().switchQuestion(); }))
+        << root().toast().text();
+  }
   // Opens the menu with a click on its button and presses an entry.
   void chooseFromMenu(const std::string& entry) {
     testing::clickOn(window(), menuButton());
@@ -124,12 +134,7 @@ TEST_F(AppMenuTest, AnotherAccountAsksThenLeavesNothingOfThePreviousOne) {
   ASSERT_TRUE(runUntil([this] { return !state().uploading(); }));
   ASSERT_TRUE(state().hasUnsavedChanges());
 
-  chooseFromMenu("Preferences");
-  ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
-  find<Gtk::Entry>(*top(), "token-entry").set_text("ravi-token");
-  find<Gtk::Button>(*top(), "submit-button").clicked();
-  ASSERT_TRUE(runUntil([&] { return preferences() && preferences()->form().switchQuestion(); }))
-      << root().toast().text();
+  ASSERT_NO_FATAL_FAILURE(enterTokenUntilAsked("ravi-token"));
   Gtk::MessageDialog& question = *preferences()->form().switchQuestion();
   ASSERT_TRUE(runUntil([&] { return question.get_mapped(); }));
   // Given time to paint: until then its place shows the page beneath, which passes as painted.
@@ -172,12 +177,7 @@ TEST_F(AppMenuTest, AnotherUsersTokenWhenThePreviousUserWasNeverNamedIsAnotherAc
   ASSERT_TRUE(runUntil([&] { return state().hasUnsavedChanges() && !state().busy(); }));
   ASSERT_FALSE(state().accountUserId().has_value());
 
-  chooseFromMenu("Preferences");
-  ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
-  find<Gtk::Entry>(*top(), "token-entry").set_text("ravi-token");
-  find<Gtk::Button>(*top(), "submit-button").clicked();
-  ASSERT_TRUE(runUntil([&] { return preferences() && preferences()->form().switchQuestion(); }))
-      << root().toast().text();
+  ASSERT_NO_FATAL_FAILURE(enterTokenUntilAsked("ravi-token"));
   preferences()->form().switchQuestion()->get_widget_for_response(Gtk::RESPONSE_ACCEPT)->activate();
   ASSERT_TRUE(runUntil([&] { return keyringToken() == std::string("ravi-token"); }));
   ASSERT_TRUE(runUntil([&] { return !state().busy(); }));
