@@ -129,7 +129,7 @@ void AppMenu::addMenuButton(Page& page) {
   button->get_accessible()->set_name("Main menu");
   button->set_relief(Gtk::RELIEF_NONE);
   button->set_menu_model(menu);
-  page.addToTitleBarEnd(*button);
+  page.addMenuToTitleBar(*button);
 }
 
 void AppMenu::openPreferences() {

@@ -84,6 +84,14 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   setBody(columns_);
   show_all_children();
 
+  refresh_.set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
+  refresh_.set_tooltip_text("Refresh the queue (Ctrl+R)");
+  refresh_.set_name("refresh-queue");
+  refresh_.set_relief(Gtk::RELIEF_NONE);
+  refresh_.get_accessible()->set_name("Refresh the queue");
+  addToTitleBarEnd(refresh_);
+  refresh_.show();
+  lifetime_.keep(refresh_.signal_clicked().connect([this] { spawn(refresh()); }));
   lifetime_.keep(queueList_.signal_row_activated().connect(
       [this](Gtk::ListBoxRow* row) { openQueued(static_cast<std::size_t>(row->get_index())); }));
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &StaffPage::rebuild)));
@@ -104,6 +112,20 @@ Task<void> StaffPage::readOrder() {
   applyingStored_ = true;
   (*stored == "listed" ? asListed_ : oldestFirst_).set_active(true);
   applyingStored_ = false;
+}
+
+Task<void> StaffPage::refresh() {
+  const Lifetime::Token alive = lifetime_.token();
+  refresh_.set_sensitive(false);
+  std::optional<std::string> failure;
+  try {
+    co_await context_.state().refreshUngraded(courseId_);
+  } catch (...) {
+    failure = describeError(std::current_exception());
+  }
+  if (!alive) co_return;
+  refresh_.set_sensitive(true);
+  if (failure) context_.toast.show("The queue was not refreshed (" + *failure + ")", 6);
 }
 
 void StaffPage::setOldestFirst(bool oldest) {

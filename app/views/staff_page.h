@@ -28,12 +28,19 @@ class StaffPage : public Page {
   const ClaimedItems& claimed() const { return claimed_; }
   // Opens the queue's row `index` as a press on it does.
   void openQueued(std::size_t index);
+  // The title bar's button that asks Canvas for what was submitted and graded since (Ctrl+R).
+  Gtk::Button& refreshButton() { return refresh_; }
+  bool reload() override {
+    if (refresh_.is_sensitive()) refresh_.clicked();
+    return true;
+  }
 
  private:
   void rebuild();
   void fillQueue();
   Task<void> launch(std::string url);
   Task<void> readOrder();
+  Task<void> refresh();
 
   AppContext& context_;
   const User staff_;
@@ -52,6 +59,7 @@ class StaffPage : public Page {
   Gtk::ScrolledWindow queueScroller_;
   Gtk::ListBox queueList_;
   Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL, 8};
+  Gtk::Button refresh_;
   Lifetime lifetime_;
 };
 

@@ -21,6 +21,12 @@ class Page : public Gtk::Box {
   Gtk::Widget& titleBar() { return titleBar_; }
   // Places `widget` at the title bar's end (the window's menu).
   void addToTitleBarEnd(Gtk::Widget& widget) { titleBar_.pack_end(widget, Gtk::PACK_SHRINK); }
+  // The window's menu button: at the very end, outside the page's own title-bar buttons,
+  // whenever it is added.
+  void addMenuToTitleBar(Gtk::Widget& widget) {
+    titleBar_.pack_end(widget, Gtk::PACK_SHRINK);
+    titleBar_.reorder_child(widget, 0);
+  }
   // Loads again what the page shows, as its reload control does; false when it has none.
   virtual bool reload() { return false; }
   // Puts the keyboard in the page's search field; false when it has none.

@@ -364,3 +364,40 @@ TEST_F(StaffAndAssignmentsTest, AFailedSaveSaysSoAndThePageStaysUsable) {
 
 }  // namespace
 }  // namespace gradeloom
+
+namespace gradeloom {
+namespace {
+
+// Graded in the browser: the staff page's refresh button (drawn in its title bar, pressed where
+// it is) and Ctrl+R take it out of the queue, asking Canvas only for what changed.
+TEST_F(StaffAndAssignmentsTest, TheQueueRefreshesByItsButtonAndCtrlR) {
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
+  ASSERT_TRUE(waitUntilQuietGui());
+  testing::await(state().getUngraded("118"));
+  coursePage_->staff().openStaff("2412");
+  StaffPage* staffPage = top<StaffPage>();
+  ASSERT_NE(staffPage, nullptr);
+  ASSERT_EQ(staffPage->queue().size(), 8u);
+  auto waiting = [&](const std::string& studentId) {
+    for (const QueueRow& row : staffPage->queue())
+      if (row.studentId == studentId) return true;
+    return false;
+  };
+  ASSERT_TRUE(runUntil([&] { return staffPage->refreshButton().get_mapped(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(300));
+
+  sim().gradeSubmission("118", 700201);  // 3101's
+  sim().clearRequests();
+  testing::clickOn(window(), staffPage->refreshButton());
+  ASSERT_TRUE(runUntil([&] { return !waiting("3101"); }));
+  EXPECT_EQ(sim().requestsTo("/api/v1/courses/118/students/submissions").size(), 2u);
+
+  sim().gradeSubmission("118", 700203);  // 3102's
+  ASSERT_TRUE(runUntil([&] { return staffPage->refreshButton().is_sensitive(); }));
+  testing::typeKeys(window(), {"ctrl+r"});
+  ASSERT_TRUE(runUntil([&] { return !waiting("3102"); }));
+  EXPECT_EQ(staffPage->queue().size(), 6u);
+}
+
+}  // namespace
+}  // namespace gradeloom
