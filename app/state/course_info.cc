@@ -99,7 +99,14 @@ void CourseInfo::updateUngraded(std::vector<Submission> waiting,
   };
   for (auto& [grader, list] : ungradedByGrader) keep(list);
   keep(ungradedWithoutGrader);
+  // One record per id: a submission graded and then submitted again comes in both listings.
+  std::unordered_map<std::string, std::size_t> placed;
   for (Submission& s : waiting) {
+    auto [at, fresh] = placed.emplace(s.id, all.size());
+    if (!fresh) {
+      all[at->second] = std::move(s);
+      continue;
+    }
     s.listed = next++;
     all.push_back(std::move(s));
   }

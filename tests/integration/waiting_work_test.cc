@@ -48,6 +48,9 @@ TEST_F(WaitingWorkTest, ARefreshAsksOnlyForWhatChanged) {
   sim().gradeSubmission("118", 700201);  // 3101's first assignment
   sim().gradeSubmission("118", 700203);  // 3102's first assignment, then submitted again
   sim().submit("118", canvas_sim::records::submission(700203, 9001, 3102, "", nullptr));
+  // Canvas keeps the grade's time on a submission sent again: it is in both listings.
+  for (canvas_sim::Json& s : sim().data()["submissions"]["118"])
+    if (s["id"] == 700203) s["graded_at"] = s["submitted_at"];
   sim().submit("118", canvas_sim::records::submission(700299, 9001, 3105, "", nullptr));
   sim().clearRequests();
 
@@ -59,6 +62,7 @@ TEST_F(WaitingWorkTest, ARefreshAsksOnlyForWhatChanged) {
   EXPECT_FALSE(refreshed.at("2411").contains("700201")) << "graded";
   EXPECT_TRUE(refreshed.at("2411").contains("700203")) << "submitted again after its grade";
   EXPECT_TRUE(refreshed.at("2411").contains("700299")) << "submitted anew";
+  EXPECT_EQ(state().courseInfo("118")->ungraded("2411").size(), 8u) << "each once";
 
   sim().clearRequests();
   await(state().getUngraded("118"));
