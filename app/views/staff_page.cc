@@ -1,13 +1,22 @@
 #include "app/views/staff_page.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "app/platform/platform_services.h"
 #include "app/platform/uri.h"
+#include "app/views/rows/rows_in_place.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/toast.h"
 
 namespace gradeloom {
 
 namespace {
+
+std::pair<std::string, std::string> queueKey(const QueueRow& row) {
+  return {row.assignmentId, row.studentId};
+}
 
 Gtk::Label* heading(const std::string& text, const char* styleClass) {
   auto* label = Gtk::manage(new Gtk::Label(text));
@@ -94,6 +103,8 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   lifetime_.keep(refresh_.signal_clicked().connect([this] { spawn(refresh()); }));
   lifetime_.keep(queueList_.signal_row_activated().connect(
       [this](Gtk::ListBoxRow* row) { openQueued(static_cast<std::size_t>(row->get_index())); }));
+  lifetime_.keep(
+      queueList_.signal_size_allocate().connect([this](Gtk::Allocation&) { keepAnchorInPlace(); }));
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &StaffPage::rebuild)));
   rebuild();
   spawn(readOrder());
@@ -155,23 +166,101 @@ void StaffPage::fillQueue() {
   const CourseInfo* course = context_.state().courseInfo(courseId_);
   std::vector<QueueRow> queue = course ? queueRows(*course, staff_.id) : std::vector<QueueRow>{};
   if (oldestFirst()) sortOldestFirst(queue);
-  if (queue == queue_ && queueList_.get_children().size() == queue.size()) return;
   const DateTime now = context_.now();
-  for (Gtk::Widget* child : queueList_.get_children()) queueList_.remove(*child);
-  for (const QueueRow& row : queue) {
+  const auto sameKeys = [](const QueueRow& a, const QueueRow& b) {
+    return queueKey(a) == queueKey(b);
+  };
+  if (!std::equal(queue.begin(), queue.end(), queue_.begin(), queue_.end(), sameKeys)) {
+    noteAnchor();
+    placeQueueRows(queue);
+  }
+  for (std::size_t i = 0; i < queue.size(); ++i)
+    if (Gtk::ListBoxRow* row = queueList_.get_row_at_index(static_cast<int>(i)))
+      showQueued(*row, queue[i], now);
+  queue_ = std::move(queue);
+}
+
+void StaffPage::placeQueueRows(const std::vector<QueueRow>& queue) {
+  // Rows that stay keep their widgets, so that the focus, the selection and the scroll
+  // position outlive a refresh; a row that moves is taken out and put back.
+  std::map<std::pair<std::string, std::string>, std::size_t> place;
+  bool once = true;
+  for (std::size_t i = 0; i < queue.size(); ++i)
+    once = place.emplace(queueKey(queue[i]), i).second && once;
+  std::vector<std::optional<std::size_t>> newPlace;
+  for (const QueueRow& row : queue_) {
+    auto found = place.find(queueKey(row));
+    newPlace.push_back(found == place.end() ? std::nullopt : std::optional(found->second));
+  }
+  // A submission listed twice cannot be told apart: the list is laid out anew.
+  const std::vector<bool> stays =
+      once ? rowsThatStay(newPlace) : std::vector<bool>(queue_.size(), false);
+  std::vector<Gtk::ListBoxRow*> kept(queue.size(), nullptr);
+  std::vector<Gtk::ListBoxRow*> shown;
+  for (Gtk::Widget* child : queueList_.get_children())
+    shown.push_back(static_cast<Gtk::ListBoxRow*>(child));
+  auto* focused = dynamic_cast<Gtk::ListBoxRow*>(queueList_.get_focus_child());
+  const int focusedAt = focused ? focused->get_index() : -1;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i < stays.size() && stays[i]) {
+      kept[*newPlace[i]] = shown[i];
+      continue;
+    }
+    queueList_.remove(*shown[i]);
+  }
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    if (kept[i]) continue;
+    auto* row = Gtk::manage(new Gtk::ListBoxRow());
     auto* label = Gtk::manage(new Gtk::Label());
-    const std::string waited = waitWords(row.submittedAt, now);
-    label->set_text(row.student + "\n" + row.assignment + "\n" + row.submitted + "\n" + waited);
-    label->set_tooltip_text("Submitted " + localTimeText(row.submittedAt));
     label->set_xalign(0.0f);
     label->set_margin_top(4);
     label->set_margin_bottom(4);
-    queueList_.append(*label);
-    label->get_parent()->get_accessible()->set_name("Open the grading page of " + row.student +
-                                                    ", " + row.assignment + ", " + waited);
+    row->add(*label);
+    queueList_.insert(*row, static_cast<int>(i));
+    row->show_all();
   }
-  queueList_.show_all();
-  queue_ = std::move(queue);
+  // A focused row that moved keeps the focus at its new place; one that went leaves it on the
+  // row that took its place.
+  if (focusedAt < 0 || stays[static_cast<std::size_t>(focusedAt)] || queue.empty()) return;
+  const std::optional<std::size_t> movedTo = newPlace[static_cast<std::size_t>(focusedAt)];
+  const std::size_t next =
+      movedTo.value_or(std::min(static_cast<std::size_t>(focusedAt), queue.size() - 1));
+  if (Gtk::ListBoxRow* row = queueList_.get_row_at_index(static_cast<int>(next))) row->grab_focus();
+}
+
+void StaffPage::noteAnchor() {
+  // The focused row, else the first one in sight, stays where it is on screen when rows come
+  // or go above it.
+  const double top = queueScroller_.get_vadjustment()->get_value();
+  auto* row = dynamic_cast<Gtk::ListBoxRow*>(queueList_.get_focus_child());
+  if (!row) row = queueList_.get_row_at_y(static_cast<int>(top));
+  const int index = row ? row->get_index() : -1;
+  if (index < 0 || static_cast<std::size_t>(index) >= queue_.size()) return;
+  anchor_ = Anchor{queueKey(queue_[static_cast<std::size_t>(index)]),
+                   row->get_allocation().get_y() - top};
+}
+
+void StaffPage::keepAnchorInPlace() {
+  if (!anchor_) return;
+  const Anchor anchor = *anchor_;
+  anchor_.reset();
+  for (std::size_t i = 0; i < queue_.size(); ++i) {
+    if (queueKey(queue_[i]) != anchor.key) continue;
+    if (Gtk::ListBoxRow* row = queueList_.get_row_at_index(static_cast<int>(i)))
+      queueScroller_.get_vadjustment()->set_value(row->get_allocation().get_y() - anchor.offsetPx);
+    return;
+  }
+}
+
+void StaffPage::showQueued(Gtk::ListBoxRow& row, const QueueRow& queued, const DateTime& now) {
+  auto* label = static_cast<Gtk::Label*>(row.get_child());
+  const std::string waited = waitWords(queued.submittedAt, now);
+  const std::string text =
+      queued.student + "\n" + queued.assignment + "\n" + queued.submitted + "\n" + waited;
+  if (label->get_text() != text) label->set_text(text);
+  label->set_tooltip_text("Submitted " + localTimeText(queued.submittedAt));
+  row.get_accessible()->set_name("Open the grading page of " + queued.student + ", " +
+                                 queued.assignment + ", " + waited);
 }
 
 void StaffPage::openQueued(std::size_t index) {

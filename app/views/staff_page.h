@@ -38,6 +38,11 @@ class StaffPage : public Page {
  private:
   void rebuild();
   void fillQueue();
+  // Lays out rows for `queue` in place of the rows of `queue_`.
+  void placeQueueRows(const std::vector<QueueRow>& queue);
+  void noteAnchor();
+  void keepAnchorInPlace();
+  void showQueued(Gtk::ListBoxRow& row, const QueueRow& queued, const DateTime& now);
   Task<void> launch(std::string url);
   Task<void> readOrder();
   Task<void> refresh();
@@ -46,6 +51,13 @@ class StaffPage : public Page {
   const User staff_;
   const CourseId courseId_;
   std::vector<QueueRow> queue_;
+  // A row that stays where it was on screen once the list is laid out again, by (assignment,
+  // student), with its distance from the top of the view.
+  struct Anchor {
+    std::pair<std::string, std::string> key;
+    double offsetPx = 0;
+  };
+  std::optional<Anchor> anchor_;
   Gtk::Box order_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Label orderLabel_{"Sort:"};
   Gtk::RadioButton oldestFirst_{"Oldest first"};

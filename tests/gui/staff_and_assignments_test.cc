@@ -12,6 +12,7 @@
 #include "app/views/staff_view.h"
 #include "tests/support/course_fixture.h"
 #include "tests/support/course_records.h"
+#include "tools/canvas_sim/records.h"
 
 namespace gradeloom {
 namespace {
@@ -397,6 +398,70 @@ TEST_F(StaffAndAssignmentsTest, TheQueueRefreshesByItsButtonAndCtrlR) {
   testing::typeKeys(window(), {"ctrl+r"});
   ASSERT_TRUE(runUntil([&] { return !waiting("3102"); }));
   EXPECT_EQ(staffPage->queue().size(), 6u);
+}
+
+// Rows come and go above the focused row and one moves past it: the focused row keeps the
+// focus and is drawn where it was.
+TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {
+  for (const char* assignment : {"9001", "9002"})
+    state().setGrading(assignment, "118", AssignmentGrading(assignment, Grading::single, "2412"));
+  for (int i = 0; i < 8; ++i)
+    sim().submit("118", canvas_sim::records::submission(700300 + i, 9002, 3101 + i, "", nullptr));
+  ASSERT_TRUE(waitUntilQuietGui());
+  testing::await(state().getUngraded("118"));
+  coursePage_->staff().openStaff("2412");
+  StaffPage* staffPage = top<StaffPage>();
+  ASSERT_NE(staffPage, nullptr);
+  ASSERT_EQ(staffPage->queue().size(), 16u);
+  auto& list = testing::find<Gtk::ListBox>(*staffPage, "grading-queue");
+  auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(list.get_parent()->get_parent());
+  ASSERT_NE(scroller, nullptr);
+  ASSERT_TRUE(runUntil([&] { return list.get_mapped(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(300));
+  // 3102's second homework, scrolled to the middle of the view and focused by the keyboard.
+  Gtk::ListBoxRow* focused = list.get_row_at_index(9);
+  ASSERT_EQ(staffPage->queue()[9].assignmentId + "/" + staffPage->queue()[9].studentId,
+            "9002/3102");
+  Glib::RefPtr<Gtk::Adjustment> scroll = scroller->get_vadjustment();
+  ASSERT_GT(scroll->get_upper(), scroll->get_page_size() + 200) << "the queue scrolls";
+  scroll->set_value(focused->get_allocation().get_y() - scroll->get_page_size() / 2);
+  list.get_row_at_index(8)->grab_focus();
+  testing::typeKeys(window(), {"Down"});
+  ASSERT_TRUE(runUntil([&] { return focused->has_focus(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(300));
+  auto drawnAt = [&] {
+    int x = 0, y = 0;
+    focused->translate_coordinates(window(), 0, 0, x, y);
+    return y;
+  };
+  // The row as the screen shows it, left of where the scroll bar is drawn over it.
+  auto rowPixels = [&] {
+    const Gtk::Allocation row = focused->get_allocation();
+    const int width = row.get_width() - 16;
+    int x = 0, y = 0;
+    focused->translate_coordinates(window(), 0, 0, x, y);
+    Glib::RefPtr<Gdk::Pixbuf> screen = testing::onScreen(window());
+    std::string pixels;
+    const auto* data = reinterpret_cast<const char*>(screen->get_pixels());
+    for (int line = y; line < y + row.get_height(); ++line)
+      pixels.append(data + line * screen->get_rowstride() + x * screen->get_n_channels(),
+                    static_cast<std::size_t>(width * screen->get_n_channels()));
+    return pixels;
+  };
+  const int before = drawnAt();
+  const std::string pixelsBefore = rowPixels();
+
+  sim().gradeSubmission("118", 700201);  // 3101's first homework, at the top
+  sim().submit("118", canvas_sim::records::submission(700203, 9001, 3102, "", nullptr));
+  testing::typeKeys(window(), {"ctrl+r"});
+  ASSERT_TRUE(runUntil([&] {
+    return staffPage->queue().size() == 15u && staffPage->queue().back().studentId == "3102";
+  }));
+  testing::drainMainLoop(std::chrono::milliseconds(300));
+  EXPECT_EQ(list.get_row_at_index(7), focused) << "the same row, two places up";
+  EXPECT_TRUE(focused->has_focus());
+  EXPECT_EQ(drawnAt(), before) << "drawn where it was";
+  EXPECT_TRUE(rowPixels() == pixelsBefore) << "the screen shows it there";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/platform/uri.h"
 #include "app/views/rows/report_model.h"
+#include "app/views/rows/rows_in_place.h"
 #include "tests/support/course_records.h"
 
 namespace gradeloom {
@@ -241,6 +242,27 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"EncodedSlash", "h.edu%2Fx", "17", "5", "9", std::nullopt},
                       UrlCase{"Empty", "", "17", "5", "9", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A refresh keeps as many queue rows in place as it can; the others are taken out and put back.
+TEST(RowsThatStayTest, KeepsTheLongestRunInTheNewOrder) {
+  using Places = std::vector<std::optional<std::size_t>>;
+  const std::optional<std::size_t> gone;
+  struct Case {
+    const char* name;
+    Places newPlace;
+    std::vector<bool> stays;
+  };
+  const std::vector<Case> cases = {
+      {"nothing shown", {}, {}},
+      {"same order", {0, 1, 2}, {true, true, true}},
+      {"one went, one came before the rest", {gone, 2, 3}, {false, true, true}},
+      {"the second sent again goes last", {0, 3, 1, 2}, {true, false, true, true}},
+      {"the last goes first", {1, 2, 3, 0}, {true, true, true, false}},
+      {"reversed: one stays", {2, 1, 0}, {false, false, true}},
+      {"everything went", {gone, gone}, {false, false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rowsThatStay(c.newPlace), c.stays) << c.name;
+}
 
 }  // namespace
 }  // namespace gradeloom
