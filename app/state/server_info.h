@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,8 @@ class ServerInfoNotifier {
   // who left). Nothing when a listing of the course is under way.
   Task<void> refreshUngraded(CourseId courseId);
   static constexpr std::int64_t kWholeListingEveryUs = 30LL * 60 * 1000000;
+  // Parts of a course's whole listing of waiting work listed side by side.
+  static constexpr std::size_t kWaitingPartsInFlight = 4;
   // How far before the last listing a refresh looks back: what Canvas was still saving while
   // it listed is listed again rather than missed.
   static constexpr std::int64_t kRefreshOverlapUs = 120LL * 1000000;
@@ -344,13 +347,22 @@ class ServerInfoNotifier {
   std::map<std::string, CourseSync> syncs_;
   // Each course's listings of waiting work: since when (by the server's clock) the last one
   // saw everything, when the last whole one ended (the scheduler's clock), whether one runs.
+  // Which assignments a whole listing asked for by id (nothing: it asked for all).
   struct WaitingListing {
     std::optional<DateTime> seenUntil;
     std::int64_t wholeAtUs = 0;
     int running = 0;
+    std::optional<std::set<std::string>> listedAssignments;
   };
   std::map<std::string, WaitingListing> waitingListings_;
   Task<void> listUngraded(CourseId courseId, bool whole);
+  // One listing of waiting work, whole: its records and when the server answered it.
+  struct WaitingPart {
+    QueryParams query;
+    std::vector<Submission> records;
+    std::optional<DateTime> serverDate;
+  };
+  Task<void> listWaitingPart(std::string path, WaitingPart* part);
   // After syncs_: each loop refers to its course's sync.
   std::map<std::string, CourseLoop> loops_;
   // Ends the settings read (and what else checks it) quietly when this object goes first.

@@ -103,6 +103,7 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   lifetime_.keep(refresh_.signal_clicked().connect([this] { spawn(refresh()); }));
   lifetime_.keep(queueList_.signal_row_activated().connect(
       [this](Gtk::ListBoxRow* row) { openQueued(static_cast<std::size_t>(row->get_index())); }));
+  lifetime_.keep(signal_map().connect([this] { watchWindow(); }));
   lifetime_.keep(
       queueList_.signal_size_allocate().connect([this](Gtk::Allocation&) { keepAnchorInPlace(); }));
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &StaffPage::rebuild)));
@@ -278,8 +279,31 @@ void StaffPage::openQueued(std::size_t index) {
 Task<void> StaffPage::launch(std::string url) {
   const Lifetime::Token alive = lifetime_.token();
   const bool opened = co_await urlLauncher().launch(url);
-  if (!opened && alive)
+  if (!alive) co_return;
+  if (!opened)
     context_.toast.show("The browser could not be started to open " + url + ".");
+  else
+    gradingOpened_ = true;
+}
+
+void StaffPage::watchWindow() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (watchedWindow_ || !window) return;
+  watchedWindow_ = true;
+  lifetime_.keep(window->property_is_active().signal_changed().connect([this, window] {
+    if (window->is_active()) windowActiveAgain();
+  }));
+}
+
+void StaffPage::windowActiveAgain() {
+  // Back from grading in the browser: what was graded there leaves the queue.
+  if (!gradingOpened_ || !get_mapped()) return;
+  gradingOpened_ = false;
+  const std::int64_t now = context_.scheduler.nowUs();
+  if (returnRefreshAtUs_ && now - *returnRefreshAtUs_ < kReturnRefreshEveryUs) return;
+  if (!refresh_.is_sensitive()) return;
+  returnRefreshAtUs_ = now;
+  spawn(refresh());
 }
 
 }  // namespace gradeloom

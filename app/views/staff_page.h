@@ -4,7 +4,9 @@
 
 #include <gtkmm.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ class StaffPage : public Page {
   StaffPage(AppContext& context, User staff, CourseId courseId);
 
   static constexpr const char* kOrderKey = "queue_order";
+  // The window active again after a grading page was opened refreshes the queue, at most this
+  // often.
+  static constexpr std::int64_t kReturnRefreshEveryUs = 15LL * 1000000;
 
   // The queue as shown: oldest first, unless "As listed" is chosen.
   const std::vector<QueueRow>& queue() const { return queue_; }
@@ -44,6 +49,8 @@ class StaffPage : public Page {
   void keepAnchorInPlace();
   void showQueued(Gtk::ListBoxRow& row, const QueueRow& queued, const DateTime& now);
   Task<void> launch(std::string url);
+  void watchWindow();
+  void windowActiveAgain();
   Task<void> readOrder();
   Task<void> refresh();
 
@@ -72,6 +79,9 @@ class StaffPage : public Page {
   Gtk::ListBox queueList_;
   Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Button refresh_;
+  bool watchedWindow_ = false;
+  bool gradingOpened_ = false;
+  std::optional<std::int64_t> returnRefreshAtUs_;
   Lifetime lifetime_;
 };
 

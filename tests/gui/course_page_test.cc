@@ -370,8 +370,9 @@ TEST_F(CoursePageTest, TheTimersFetchOnTheirPeriodsAndStopWithThePage) {
   auto ungraded = [this] {
     return sim().requestsTo("/api/v1/courses/118/students/submissions").size();
   };
-  // The load's own search, then the page's first fetch of each.
-  ASSERT_TRUE(runUntil([&] { return searches() == 2 && ungraded() == 1; }));
+  // The load's own search, then the page's first fetch of each (the waiting work in one part
+  // for each of the three assignments).
+  ASSERT_TRUE(runUntil([&] { return searches() == 2 && ungraded() == 3; }));
   // Answered too: a refresh never starts while a listing of the course runs.
   ASSERT_TRUE(runUntil([&] { return !state().busy(); }));
   EXPECT_EQ(clock().pending(), timersBefore + 2);
@@ -381,7 +382,7 @@ TEST_F(CoursePageTest, TheTimersFetchOnTheirPeriodsAndStopWithThePage) {
   ASSERT_TRUE(runUntil([&] { return searches() == 3; }));
   clock().advance(SingleCoursePage::kUngradedPeriodMs - SingleCoursePage::kConfigFilePeriodMs);
   // The refresh of the waiting work: what was submitted since, and what was graded since.
-  ASSERT_TRUE(runUntil([&] { return searches() == 12 && ungraded() == 3; }));
+  ASSERT_TRUE(runUntil([&] { return searches() == 12 && ungraded() == 5; }));
 
   // Back home: the page's timers are gone; time moving on starts nothing.
   page()->backButton()->clicked();
@@ -391,7 +392,7 @@ TEST_F(CoursePageTest, TheTimersFetchOnTheirPeriodsAndStopWithThePage) {
   // A request of our own, answered: anything the timers had started would be logged first.
   testing::await(state().getSelf());
   EXPECT_EQ(searches(), 12u);
-  EXPECT_EQ(ungraded(), 3u);
+  EXPECT_EQ(ungraded(), 5u);
 }
 
 TEST_F(CoursePageTest, AColleaguesClaimShowsAfterOneRefreshAndAnUnchangedCopyRebuildsNothing) {

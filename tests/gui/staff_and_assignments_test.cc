@@ -464,5 +464,54 @@ TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {
   EXPECT_TRUE(rowPixels() == pixelsBefore) << "the screen shows it there";
 }
 
+// Grading in the browser and coming back refreshes the queue once; coming back again within
+// 15 s does not.
+TEST_F(StaffAndAssignmentsTest, BackFromTheBrowserTheQueueIsRefreshed) {
+  std::vector<std::string> opened;
+  auto previous = std::move(platform().urlLauncher);
+  platform().urlLauncher = std::make_unique<testing::RecordingLauncher>(&opened);
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
+  ASSERT_TRUE(waitUntilQuietGui());
+  testing::await(state().getUngraded("118"));
+  coursePage_->staff().openStaff("2412");
+  StaffPage* staffPage = top<StaffPage>();
+  ASSERT_NE(staffPage, nullptr);
+  ASSERT_TRUE(runUntil([&] { return staffPage->get_mapped() && window().is_active(); }));
+  auto waiting = [&](const std::string& studentId) {
+    for (const QueueRow& row : staffPage->queue())
+      if (row.studentId == studentId) return true;
+    return false;
+  };
+  // The browser takes the focus; the window gets it back.
+  auto gradeInTheBrowser = [&](long long submission) {
+    staffPage->openQueued(0);
+    ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
+    opened.clear();
+    Gtk::Window browser;
+    browser.set_default_size(300, 200);
+    browser.show();
+    browser.present();
+    ASSERT_TRUE(runUntil([&] { return browser.is_active() && !window().is_active(); }));
+    sim().gradeSubmission("118", submission);
+    browser.hide();
+    window().present();
+    ASSERT_TRUE(runUntil([&] { return window().is_active(); }));
+  };
+  const std::string listings = "/api/v1/courses/118/students/submissions";
+
+  sim().clearRequests();
+  ASSERT_NO_FATAL_FAILURE(gradeInTheBrowser(700201));  // 3101's
+  ASSERT_TRUE(runUntil([&] { return !waiting("3101") && !state().busy(); }));
+  EXPECT_EQ(sim().requestsTo(listings).size(), 2u) << "one refresh";
+
+  sim().clearRequests();
+  ASSERT_NO_FATAL_FAILURE(gradeInTheBrowser(700203));  // 3102's, at once
+  clock().advance(static_cast<unsigned>(StaffPage::kReturnRefreshEveryUs / 1000));
+  ASSERT_NO_FATAL_FAILURE(gradeInTheBrowser(700205));  // 3103's, 15 s later
+  ASSERT_TRUE(runUntil([&] { return !waiting("3103") && !state().busy(); }));
+  EXPECT_EQ(sim().requestsTo(listings).size(), 2u) << "not on the return within 15 s";
+  platform().urlLauncher = std::move(previous);
+}
+
 }  // namespace
 }  // namespace gradeloom

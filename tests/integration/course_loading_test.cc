@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
@@ -331,10 +332,14 @@ TEST_F(GetUngradedTest, FilesSubmissionsByTheConfiguration) {
   EXPECT_EQ(info.ungraded("2412").size(), 8u);
   EXPECT_EQ(info.ungraded("2411").size(), 4u);
   EXPECT_TRUE(info.ungraded("1001").empty());
-  auto requests = sim().requestsTo("/api/v1/courses/118/students/submissions");
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].query,
-            "student_ids=all&include=group&workflow_state=submitted&per_page=150");
+  // One part for each of the three assignments, side by side, each with every parameter.
+  std::set<std::string> queries;
+  for (const auto& request : sim().requestsTo("/api/v1/courses/118/students/submissions"))
+    queries.insert(request.query);
+  const std::string all = "student_ids=all&include=group&workflow_state=submitted&per_page=150";
+  EXPECT_EQ(queries, (std::set<std::string>{all + "&assignment_ids%5B%5D=9001",
+                                            all + "&assignment_ids%5B%5D=9002",
+                                            all + "&assignment_ids%5B%5D=9010"}));
 }
 
 TEST_F(GetUngradedTest, AClaimMovesTheWaitingWorkIntoTheClaimantsQueueAtOnce) {

@@ -1,5 +1,6 @@
 // The waiting work of a course: the whole listing, and the refresh that asks Canvas only for
 // what was submitted or graded since.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -66,8 +67,8 @@ TEST_F(WaitingWorkTest, ARefreshAsksOnlyForWhatChanged) {
 
   sim().clearRequests();
   await(state().getUngraded("118"));
-  EXPECT_EQ(listings().size(), 1u);
-  EXPECT_FALSE(asks(listings()[0], "submitted_since"));
+  EXPECT_EQ(listings().size(), 3u) << "one part for each of the three assignments";
+  for (const auto& listing : listings()) EXPECT_FALSE(asks(listing, "submitted_since"));
   EXPECT_EQ(queues(), refreshed) << "the same queues as the whole listing";
 }
 
@@ -83,8 +84,11 @@ TEST_F(WaitingWorkTest, EveryHalfHourARefreshListsEverything) {
   clock().advance(static_cast<unsigned>(ServerInfoNotifier::kWholeListingEveryUs / 1000));
   sim().clearRequests();
   await(state().refreshUngraded("118"));
-  ASSERT_EQ(listings().size(), 1u);
-  EXPECT_FALSE(asks(listings()[0], "submitted_since"));
+  ASSERT_EQ(listings().size(), 3u);
+  for (const auto& listing : listings()) {
+    EXPECT_FALSE(asks(listing, "submitted_since"));
+    EXPECT_TRUE(asks(listing, "assignment_ids%5B%5D")) << "the whole listing, by assignment";
+  }
   EXPECT_FALSE(queues()["2411"].contains("700201"));
 }
 
@@ -100,6 +104,104 @@ TEST_F(WaitingWorkTest, AFailedRefreshLeavesNothingOut) {
   await(state().refreshUngraded("118"));
   EXPECT_EQ(listings().size(), 2u);
   EXPECT_FALSE(queues()["2411"].contains("700201"));
+}
+
+// A bigger course, its whole listing cut into parts by assignment.
+class WaitingPartsTest : public ConnectedFixture {
+ protected:
+  void SetUp() override {
+    ConnectedFixture::SetUp();
+    sim().data() = canvas_sim::generatedDataSet(7, canvas_sim::Sizes{300, 4, 4, 12, 3000});
+    state().courseInfos.set("118", CourseInfo("DS"));
+    await(state().populateCourse("118"));
+    // Half the assignments are the signed-in TA's; the rest wait for no one.
+    for (int a = 0; a < 12; a += 2) {
+      const std::string id = std::to_string(20000 + a);
+      course().configFile.assignments.set(
+          id, AssignmentGrading(AssignmentId(id), Grading::single, "2411"));
+    }
+  }
+  CourseInfo& course() { return *state().courseInfo("118"); }
+  // Each queue's submission ids in the queue's order.
+  std::map<std::string, std::vector<std::string>> queues() {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& [grader, list] : course().ungradedByGrader)
+      for (const Submission& s : list) out[grader].push_back(s.id);
+    for (const Submission& s : course().ungradedWithoutGrader) out[""].push_back(s.id);
+    return out;
+  }
+  // The assignment ids each request of the listing asked for, by its first page.
+  std::vector<std::set<std::string>> partsAsked() {
+    std::vector<std::set<std::string>> parts;
+    for (const auto& request : sim().requestsTo(kSubmissions)) {
+      if (request.query.find("page=bookmark") != std::string::npos) continue;
+      std::set<std::string> ids;
+      for (std::size_t at = request.query.find("assignment_ids%5B%5D="); at != std::string::npos;
+           at = request.query.find("assignment_ids%5B%5D=", at + 1)) {
+        const std::size_t from = at + std::string("assignment_ids%5B%5D=").size();
+        ids.insert(request.query.substr(from, request.query.find('&', from) - from));
+      }
+      parts.push_back(ids);
+    }
+    return parts;
+  }
+};
+
+// The parts together bring what one listing page after page brings, in the same order.
+TEST_F(WaitingPartsTest, TheListingByPartsEqualsTheListingAsOne) {
+  // A course whose assignments are not known yet is listed as one.
+  const OrderedMap<std::string, Assignment> assignments = course().assignmentsById;
+  course().assignmentsById = {};
+  await(state().getUngraded("118"));
+  EXPECT_EQ(partsAsked(), std::vector<std::set<std::string>>{{}}) << "one listing of all";
+  const auto asOne = queues();
+  ASSERT_EQ(asOne.at("2411").size() + asOne.at("").size(), 3000u);
+
+  course().assignmentsById = assignments;
+  sim().clearRequests();
+  await(state().getUngraded("118"));
+  const auto parts = partsAsked();
+  ASSERT_EQ(parts.size(), ServerInfoNotifier::kWaitingPartsInFlight);
+  std::set<std::string> asked;
+  std::size_t count = 0;
+  for (const auto& part : parts) {
+    asked.insert(part.begin(), part.end());
+    count += part.size();
+  }
+  EXPECT_EQ(asked.size(), 12u) << "every assignment";
+  EXPECT_EQ(count, 12u) << "each once";
+  EXPECT_EQ(queues(), asOne) << "the same submissions in the same order in every queue";
+}
+
+// An assignment that the course did not know at the whole listing (it was read from the copy
+// kept on disk, then again from Canvas) is listed whole by the next refresh.
+TEST_F(WaitingPartsTest, ARefreshListsWholeAnAssignmentTheLastListingDidNotKnow) {
+  const OrderedMap<std::string, Assignment> assignments = course().assignmentsById;
+  OrderedMap<std::string, Assignment> known;
+  for (const auto& [id, assignment] : assignments)
+    if (id != "20000") known.set(id, assignment);
+  course().assignmentsById = known;
+  await(state().getUngraded("118"));
+  const std::size_t seen = queues()["2411"].size();
+  course().assignmentsById = assignments;
+  sim().clearRequests();
+  await(state().refreshUngraded("118"));
+  std::vector<std::set<std::string>> parts = partsAsked();
+  ASSERT_EQ(parts.size(), 3u) << "since the last listing, the new assignment whole, graded since";
+  std::sort(parts.begin(), parts.end());
+  EXPECT_EQ(parts, (std::vector<std::set<std::string>>{{}, {}, {"20000"}}));
+  EXPECT_GT(queues()["2411"].size(), seen);
+  const auto refreshed = queues()["2411"];
+
+  sim().clearRequests();
+  await(state().refreshUngraded("118"));
+  EXPECT_EQ(partsAsked().size(), 2u) << "once only";
+  await(state().getUngraded("118"));
+  std::vector<std::string> whole = queues()["2411"];
+  std::vector<std::string> sorted = refreshed;
+  std::sort(whole.begin(), whole.end());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, whole) << "what a whole listing finds";
 }
 
 }  // namespace

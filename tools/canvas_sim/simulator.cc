@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <set>
 #include <stdexcept>
 
 #include "tools/canvas_sim/tls_certificate.h"
@@ -415,14 +416,23 @@ struct Simulator::Impl {
     return errorReply(404, kNotFound);
   }
 
-  // The course's submissions by the listing's filters: its workflow state, and submitted or
-  // graded at or after a time. The stored table itself while no filter can leave one out.
+  // The course's submissions by the listing's filters: its workflow state, its assignments and
+  // students, and submitted or graded at or after a time; in the table's order, which is by
+  // id as Canvas's default order. The stored table itself while no filter can leave one out.
   Reply listSubmissions(const RecordedRequest& r, const std::string& course) {
     const Json& all = listOf("submissions", course);
     const std::string state = queryValue(r.query, "workflow_state");
     const std::string submittedSince = queryValue(r.query, "submitted_since");
     const std::string gradedSince = queryValue(r.query, "graded_since");
-    if (submittedSince.empty() && gradedSince.empty() && !owner.submissionsGraded_)
+    std::set<long long> assignments;
+    std::set<long long> students;
+    for (auto& [key, value] : queryPairs(r.query)) {
+      if (key == "assignment_ids[]") assignments.insert(std::atoll(value.c_str()));
+      if ((key == "student_ids[]" || key == "student_ids") && value != "all")
+        students.insert(std::atoll(value.c_str()));
+    }
+    if (submittedSince.empty() && gradedSince.empty() && !owner.submissionsGraded_ &&
+        assignments.empty() && students.empty())
       return paginate(r, all, true);
     auto at = [](const Json& value) -> gint64 {
       if (!value.is_string()) return -1;
@@ -437,6 +447,10 @@ struct Simulator::Impl {
     Json chosen = Json::array();
     for (const Json& submission : all) {
       if (!state.empty() && submission.value("workflow_state", "") != state) continue;
+      if (!assignments.empty() &&
+          !assignments.contains(submission["assignment_id"].get<long long>()))
+        continue;
+      if (!students.empty() && !students.contains(submission["user_id"].get<long long>())) continue;
       if (submittedFrom >= 0 && at(submission["submitted_at"]) < submittedFrom) continue;
       if (gradedFrom >= 0 && at(submission["graded_at"]) < gradedFrom) continue;
       chosen.push_back(submission);
@@ -735,7 +749,11 @@ void Simulator::submit(const std::string& courseId, Json submission) {
       return;
     }
   }
-  all.push_back(std::move(submission));
+  // The table stays in id order, the order Canvas lists submissions in.
+  auto at = std::find_if(all.begin(), all.end(), [&](const Json& existing) {
+    return existing["id"].get<long long>() > submission["id"].get<long long>();
+  });
+  all.insert(at, std::move(submission));
 }
 
 std::vector<RecordedRequest> Simulator::requestsTo(const std::string& pathPrefix) const {

@@ -1,0 +1,58 @@
+#include "app/state/waiting_parts.h"
+
+#include <gtest/gtest.h>
+
+namespace gradeloom {
+namespace {
+
+using Parts = std::vector<std::vector<std::string>>;
+using Weighted = std::vector<std::pair<std::string, std::size_t>>;
+
+TEST(SplitByAssignmentTest, EvensThePartsOutByTheWaitingWork) {
+  struct Case {
+    const char* name;
+    Weighted weighted;
+    std::size_t parts;
+    Parts split;
+  };
+  const std::vector<Case> cases = {
+      {"no assignments", {}, 4, {}},
+      {"fewer assignments than parts", {{"a", 5}, {"b", 3}}, 4, {{"a"}, {"b"}}},
+      {"the heaviest alone, the light ones together",
+       {{"a", 1}, {"b", 10}, {"c", 2}, {"d", 3}, {"e", 4}},
+       2,
+       {{"b"}, {"a", "c", "d", "e"}}},
+      {"nothing seen yet: round the parts in turn",
+       {{"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"e", 0}},
+       2,
+       {{"a", "c", "e"}, {"b", "d"}}},
+      {"an assignment without waiting work still costs a request",
+       {{"a", 0}, {"b", 0}, {"c", 2}},
+       2,
+       {{"c"}, {"a", "b"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(splitByAssignment(c.weighted, c.parts), c.split) << c.name;
+}
+
+TEST(MergeInListingOrderTest, OrdersByIdAsCanvasLists) {
+  auto submission = [](std::string id) {
+    Submission s;
+    s.id = std::move(id);
+    return s;
+  };
+  auto ids = [](const std::vector<Submission>& list) {
+    std::vector<std::string> out;
+    for (const Submission& s : list) out.push_back(s.id);
+    return out;
+  };
+  std::vector<std::vector<Submission>> parts(3);
+  parts[0] = {submission("9"), submission("100"), submission("x2")};
+  parts[1] = {submission("20"), submission("1000")};
+  parts[2] = {submission("x1"), submission("11")};
+  EXPECT_EQ(ids(mergeInListingOrder(std::move(parts))),
+            (std::vector<std::string>{"9", "11", "20", "100", "1000", "x1", "x2"}))
+      << "by number, not by text; ids that are not numbers last";
+}
+
+}  // namespace
+}  // namespace gradeloom
