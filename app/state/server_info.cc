@@ -13,7 +13,7 @@
 namespace gradeloom {
 
 ServerInfoNotifier::ServerInfoNotifier()
-    : canvas_(std::make_unique<CanvasClient>(hostname, token)),
+    : canvas_(std::make_unique<CanvasClient>(hostname, token, scheduler_)),
       ownScheduler_(std::make_unique<MainLoopScheduler>()),
       scheduler_(ownScheduler_.get()) {
   spawn(readPrefs());

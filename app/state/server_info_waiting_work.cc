@@ -63,6 +63,7 @@ Task<void> ServerInfoNotifier::listWaitingPart(std::string path, WaitingPart* pa
   auto waiting = std::make_shared<RecordsRead<Submission>>();
   ListingWatch watch;
   watch.takePage = [waiting](Json& elements) { waiting->read(elements); };
+  watch.waitOutThrottling = true;
   PagedList listed = co_await canvas_->getPaginated(path, part->query, std::move(watch));
   // Queues rebuilt from part of the list would hide waiting work: keep the previous ones.
   if (!listed.complete()) listed.throwRefused(path);
@@ -137,6 +138,7 @@ Task<void> ServerInfoNotifier::listUngraded(CourseId courseId, bool whole) {
                             {"graded_since", {listing.seenUntil->toIso8601()}},
                             {"per_page", {"150"}}};
     ListingWatch gradedWatch;
+    gradedWatch.waitOutThrottling = true;
     gradedWatch.takePage = [&done, waiting](Json& elements) {
       Json resubmitted = Json::array();
       for (Json& element : elements) {

@@ -395,7 +395,10 @@ TEST_F(GetUngradedTest, ARefusalKeepsTheQueues) {
   await(state().getUngraded("118"));
   ASSERT_EQ(info.ungraded("2412").size(), 8u);
   int before = notifications();
-  sim().addFault(Fault::throttle("/api/v1/courses/118/students/submissions"));
+  // Refused for want of rights (a throttled answer is waited out instead).
+  Fault refused = Fault::unauthorized("/api/v1/courses/118/students/submissions");
+  refused.status = 403;
+  sim().addFault(refused);
   EXPECT_THROW(await(state().getUngraded("118")), ListingRefused);
   EXPECT_EQ(info.ungraded("2412").size(), 8u);
   EXPECT_EQ(notifications(), before);

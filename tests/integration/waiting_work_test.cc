@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "app/state/canvas_api/request_pace.h"
 #include "tests/support/test_environment.h"
 #include "tools/canvas_sim/records.h"
 
@@ -13,6 +14,16 @@ namespace {
 using namespace testing;
 
 constexpr const char* kSubmissions = "/api/v1/courses/118/students/submissions";
+
+// Runs `task` to its end, telling when it has ended and how.
+Task<void> noteEnd(Task<void> task, bool* ended, std::exception_ptr* error) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  *ended = true;
+}
 
 class WaitingWorkTest : public ConnectedFixture {
  protected:
@@ -106,6 +117,38 @@ TEST_F(WaitingWorkTest, AFailedRefreshLeavesNothingOut) {
   EXPECT_FALSE(queues()["2411"].contains("700201"));
 }
 
+// Throttled: the listing waits as long as the server says (Retry-After), then by the growing
+// delay, and goes on where it stopped.
+TEST_F(WaitingWorkTest, AThrottledListingWaitsAndGoesOn) {
+  sim().gradeSubmission("118", 700201);
+  canvas_sim::Fault saysHowLong = canvas_sim::Fault::throttle(kSubmissions, 429);
+  saysHowLong.headers = {{"Retry-After", "5"}};
+  saysHowLong.times = 1;
+  sim().addFault(saysHowLong);
+  canvas_sim::Fault again = canvas_sim::Fault::throttle(kSubmissions, 403);
+  again.times = 1;
+  sim().addFault(again);
+  sim().clearRequests();
+  const std::size_t timers = clock().pending();
+  bool ended = false;
+  std::exception_ptr error;
+  spawn(noteEnd(state().refreshUngraded("118"), &ended, &error));
+
+  // Each wait is a timer of the state's clock; one that has not fired leaves it pending.
+  ASSERT_TRUE(runUntil([&] { return listings().size() == 1 && clock().pending() == timers + 1; }));
+  clock().advance(4999);
+  EXPECT_EQ(clock().pending(), timers + 1) << "not before the 5 s the server asked for";
+  clock().advance(1);
+  ASSERT_TRUE(runUntil([&] { return listings().size() == 2 && clock().pending() == timers + 1; }));
+  clock().advance(59999);
+  EXPECT_EQ(clock().pending(), timers + 1) << "the second throttled answer in a row: 60 s";
+  clock().advance(1);
+  ASSERT_TRUE(runUntil([&] { return ended; }));
+  EXPECT_FALSE(error) << describeError(error);
+  EXPECT_EQ(listings().size(), 4u) << "asked again twice, then the graded listing";
+  EXPECT_FALSE(queues()["2411"].contains("700201"));
+}
+
 // A bigger course, its whole listing cut into parts by assignment.
 class WaitingPartsTest : public ConnectedFixture {
  protected:
@@ -171,6 +214,31 @@ TEST_F(WaitingPartsTest, TheListingByPartsEqualsTheListingAsOne) {
   EXPECT_EQ(asked.size(), 12u) << "every assignment";
   EXPECT_EQ(count, 12u) << "each once";
   EXPECT_EQ(queues(), asOne) << "the same submissions in the same order in every queue";
+}
+
+// While Canvas says little of the rate limit is left, requests go one at a time; the bucket
+// never overflows.
+TEST_F(WaitingPartsTest, LowOnTheRateLimitRequestsGoOneAtATime) {
+  sim().setLatency(20);
+  await(state().getUngraded("118"));
+  int most = 0;
+  for (const auto& request : sim().requestsTo(kSubmissions))
+    most = std::max(most, request.inFlight);
+  EXPECT_EQ(most, static_cast<int>(ServerInfoNotifier::kWaitingPartsInFlight))
+      << "plenty left: the parts side by side";
+
+  canvas_sim::RateLimit low;
+  low.level = 700 - RequestPace::kLowWater + 100;  // 200 left
+  low.leakPerSecond = 0;
+  sim().setRateLimit(low);
+  sim().clearRequests();
+  await(state().getUngraded("118"));
+  const auto requests = sim().requestsTo(kSubmissions);
+  ASSERT_GT(requests.size(), 8u);
+  // The first request of each part went before any answer told how little was left.
+  for (std::size_t i = ServerInfoNotifier::kWaitingPartsInFlight; i < requests.size(); ++i)
+    EXPECT_EQ(requests[i].inFlight, 1) << "request " << i << " went alone";
+  EXPECT_EQ(sim().throttledCount(), 0u);
 }
 
 // An assignment that the course did not know at the whole listing (it was read from the copy

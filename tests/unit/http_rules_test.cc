@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/http.h"
+#include "app/state/canvas_api/request_pace.h"
 
 namespace gradeloom {
 namespace {
@@ -39,6 +40,32 @@ TEST(Encoding, QueryComponentsAndPathSegments) {
   EXPECT_EQ(encodePathSegment("118"), "118");
   EXPECT_EQ(encodePathSegment("1/../2"), "1%2F..%2F2");
   EXPECT_EQ(encodePathSegment("a?b#c"), "a%3Fb%23c");
+}
+
+}  // namespace
+}  // namespace gradeloom
+
+namespace gradeloom {
+namespace {
+
+TEST(ThrottledDelayTest, GrowsUntilTwoMinutesUnlessTheServerSays) {
+  struct Case {
+    unsigned answersInARow;
+    std::optional<unsigned> retryAfter;
+    unsigned delayMs;
+  };
+  const std::vector<Case> cases = {
+      {1, std::nullopt, 30000},
+      {2, std::nullopt, 60000},
+      {3, std::nullopt, 120000},
+      {9, std::nullopt, 120000},
+      {1, 5u, 5000},
+      {3, 0u, 0},
+      {1, 3600u, 600000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RequestPace::throttledDelayMs(c.answersInARow, c.retryAfter), c.delayMs)
+        << c.answersInARow << " in a row, Retry-After " << c.retryAfter.value_or(-1);
 }
 
 }  // namespace

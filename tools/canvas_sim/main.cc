@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   canvas_sim::Json data = canvas_sim::sampleDataSet();
   const char* infoFile = nullptr;
   unsigned latencyMs = 0;
+  bool rateLimit = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
       std::ifstream in(argv[++i]);
@@ -34,25 +35,27 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--large") == 0) {
       data = canvas_sim::generatedDataSet(7, canvas_sim::Sizes{});
     } else if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc) {
-      // STUDENTS,GROUPS,SUBMISSIONS of a generated course 118, every submission with a grader
-      // (for benchmarks).
+      // STUDENTS,GROUPS,SUBMISSIONS[,ASSIGNMENTS] of a generated course 118, every submission
+      // with a grader (for benchmarks).
       canvas_sim::Sizes sizes;
       sizes.claimed = true;
-      if (std::sscanf(argv[++i], "%d,%d,%d", &sizes.students, &sizes.groups, &sizes.submissions) !=
-          3)
+      if (std::sscanf(argv[++i], "%d,%d,%d,%d", &sizes.students, &sizes.groups, &sizes.submissions,
+                      &sizes.assignments) < 3)
         return 2;
       data = canvas_sim::generatedDataSet(7, sizes);
     } else if (std::strcmp(argv[i], "--demo") == 0) {
       data = canvas_sim::demoDataSet(kDemoSeed, g_get_real_time() / G_USEC_PER_SEC);
     } else if (std::strcmp(argv[i], "--info") == 0 && i + 1 < argc) {
       infoFile = argv[++i];
+    } else if (std::strcmp(argv[i], "--rate-limit") == 0) {
+      rateLimit = true;
     } else if (std::strcmp(argv[i], "--latency") == 0 && i + 1 < argc) {
       // Milliseconds before every answer, as a real server far away takes.
       latencyMs = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else {
       std::fprintf(stderr,
                    "usage: canvas-sim [--data FILE.json | --large | --sizes S,G,SUB | --demo] "
-                   "[--info FILE] [--latency MS]\n");
+                   "[--info FILE] [--latency MS] [--rate-limit]\n");
       return 2;
     }
   }
@@ -61,11 +64,35 @@ int main(int argc, char** argv) {
   // The demo runs for hours: keep only the latest requests.
   simulator.setRequestLimit(1000);
   simulator.setLatency(latencyMs);
+  // Canvas's throttling by request cost, with its published defaults.
+  if (rateLimit) simulator.setRateLimit(canvas_sim::RateLimit{});
   // What it has sent, for benchmarks that compare memory with the data received.
   simulator.route("GET", "/sim/stats", [&simulator](const canvas_sim::RecordedRequest&) {
     canvas_sim::Reply reply;
-    reply.body = canvas_sim::Json{{"bytes_served", simulator.bytesServed()}}.dump();
+    reply.body = canvas_sim::Json{{"bytes_served", simulator.bytesServed()},
+                                  {"requests", simulator.requestCount()},
+                                  {"throttled", simulator.throttledCount()}}
+                     .dump();
     return reply;
+  });
+  // Students submit and graders grade, for benchmarks of the refresh: "new=N&graded=M" adds N
+  // submissions of course 118 and grades the first M waiting ones.
+  simulator.route("GET", "/sim/change", [&simulator](const canvas_sim::RecordedRequest& r) {
+    int added = 0, graded = 0;
+    std::sscanf(r.query.c_str(), "new=%d&graded=%d", &added, &graded);
+    canvas_sim::Json& all = simulator.data()["submissions"]["118"];
+    std::vector<long long> waiting;
+    for (const canvas_sim::Json& s : all)
+      if (static_cast<int>(waiting.size()) < graded && s.value("workflow_state", "") == "submitted")
+        waiting.push_back(s["id"].get<long long>());
+    for (long long id : waiting) simulator.gradeSubmission("118", id);
+    const canvas_sim::Json anyone = all.front();
+    for (int i = 0; i < added; ++i) {
+      canvas_sim::Json submission = anyone;
+      submission["id"] = 5000000 + simulator.requestCount() * 1000 + static_cast<std::size_t>(i);
+      simulator.submit("118", submission);
+    }
+    return canvas_sim::Reply{};
   });
   std::string info = "host=" + simulator.authority() + "\ntoken=" + simulator.token() +
                      "\ncertificate=" + simulator.certificatePath() + "\n";

@@ -273,14 +273,81 @@ struct Simulator::Impl {
     guint source = 0;
   };
 
+  // The rows each filtered listing of submissions chose, by course and query without its page.
+  struct Chosen {
+    const Json* table = nullptr;
+    std::size_t size = 0;
+    std::vector<const Json*> rows;
+  };
+  std::map<std::string, Chosen> chosenByListing;
+
+  static std::string withoutPage(const std::string& query) {
+    std::string out;
+    for (auto& [key, value] : queryPairs(query))
+      if (key != "page") out += key + "=" + value + "&";
+    return out;
+  }
+
+  // When each request in the bucket's count started (monotonic microseconds).
+  std::map<SoupServerMessage*, std::int64_t> charged;
+
+  // Lets the bucket leak for the time since it last did.
+  void leak() {
+    const std::int64_t now = g_get_monotonic_time();
+    RateLimit& limit = *owner.rateLimit_;
+    limit.level =
+        std::max(0.0, limit.level -
+                          limit.leakPerSecond * static_cast<double>(now - owner.leakedAtUs_) / 1e6);
+    owner.leakedAtUs_ = now;
+  }
+
+  // Charges the request's advance to the bucket; false when it would overflow.
+  bool charge(SoupServerMessage* msg) {
+    if (!owner.rateLimit_) return true;
+    leak();
+    RateLimit& limit = *owner.rateLimit_;
+    if (limit.level + limit.preflight > limit.highWater) return false;
+    limit.level += limit.preflight;
+    charged[msg] = g_get_monotonic_time();
+    return true;
+  }
+
+  // The bucket's headers of a reply; a request that was charged pays its cost now.
+  void settle(SoupServerMessage* msg, Reply& reply) {
+    if (!owner.rateLimit_) return;
+    leak();
+    RateLimit& limit = *owner.rateLimit_;
+    double cost = 0;
+    if (auto found = charged.find(msg); found != charged.end()) {
+      cost = std::max(limit.leastCost,
+                      static_cast<double>(g_get_monotonic_time() - found->second) / 1e6);
+      limit.level = std::max(0.0, limit.level - limit.preflight) + cost;
+      charged.erase(found);
+    }
+    std::erase_if(reply.headers, [](const auto& header) {
+      return header.first == "X-Rate-Limit-Remaining" || header.first == "X-Request-Cost";
+    });
+    reply.headers.emplace_back("X-Request-Cost", std::to_string(cost));
+    reply.headers.emplace_back("X-Rate-Limit-Remaining",
+                               std::to_string(std::max(0.0, limit.highWater - limit.level)));
+  }
+
   void handle(SoupServerMessage* msg) {
     RecordedRequest request = record(msg);
+    request.inFlight = ++owner.inFlight_;
+    ++owner.requestCount_;
     // A long-running simulator keeps the newer half of its record when it is full.
     if (owner.requests_.size() >= owner.requestLimit_)
       owner.requests_.erase(
           owner.requests_.begin(),
           owner.requests_.begin() + static_cast<long>(owner.requests_.size() / 2));
     owner.requests_.push_back(request);
+    if (!charge(msg)) {
+      ++owner.throttledCount_;
+      Fault throttled = Fault::throttle(request.path);
+      finish(msg, request, &throttled);
+      return;
+    }
     for (Fault& fault : owner.faults_) {
       if (fault.times == 0) continue;
       if (!fault.method.empty() && fault.method != request.method) continue;
@@ -323,7 +390,9 @@ struct Simulator::Impl {
   }
 
   void finish(SoupServerMessage* msg, const RecordedRequest& request, const Fault* fault) {
+    --owner.inFlight_;
     if (fault && fault->dropConnection) {
+      charged.erase(msg);
       GIOStream* stream = soup_server_message_steal_connection(msg);
       if (stream) {
         g_io_stream_close(stream, nullptr, nullptr);
@@ -342,6 +411,7 @@ struct Simulator::Impl {
     } else {
       reply = dispatch(request);
     }
+    settle(msg, reply);
     owner.bytesServed_ += reply.body.size();
     send(msg, reply);
   }
@@ -350,7 +420,8 @@ struct Simulator::Impl {
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
     for (const auto& [name, value] : reply.headers)
       soup_message_headers_append(headers, name.c_str(), value.c_str());
-    soup_message_headers_replace(headers, "X-Request-Cost", "0.01");
+    if (!soup_message_headers_get_one(headers, "X-Request-Cost"))
+      soup_message_headers_replace(headers, "X-Request-Cost", "0.01");
     GDateTime* now = g_date_time_new_now_utc();
     char* date = soup_date_time_to_string(now, SOUP_DATE_HTTP);
     soup_message_headers_replace(headers, "Date", date);
@@ -442,9 +513,19 @@ struct Simulator::Impl {
       g_date_time_unref(parsed);
       return us;
     };
+    // A listing's later pages take the rows its first page chose (a server walks an index; a
+    // scan of the whole table for each page would be this simulator's own cost).
+    const std::string listing = course + "?" + withoutPage(r.query);
+    const bool firstPage = queryValue(r.query, "page").empty();
+    const auto& table = all.get_ref<const Json::array_t&>();
+    if (auto kept = chosenByListing.find(listing); !firstPage && kept != chosenByListing.end() &&
+                                                   kept->second.table == table.data() &&
+                                                   kept->second.size == table.size())
+      return paginate(r, kept->second.rows, true);
     const gint64 submittedFrom = submittedSince.empty() ? -1 : at(Json(submittedSince));
     const gint64 gradedFrom = gradedSince.empty() ? -1 : at(Json(gradedSince));
-    Json chosen = Json::array();
+    // The chosen rows by reference: a filter that keeps most of a big table copies only a page.
+    std::vector<const Json*> chosen;
     for (const Json& submission : all) {
       if (!state.empty() && submission.value("workflow_state", "") != state) continue;
       if (!assignments.empty() &&
@@ -453,8 +534,9 @@ struct Simulator::Impl {
       if (!students.empty() && !students.contains(submission["user_id"].get<long long>())) continue;
       if (submittedFrom >= 0 && at(submission["submitted_at"]) < submittedFrom) continue;
       if (gradedFrom >= 0 && at(submission["graded_at"]) < gradedFrom) continue;
-      chosen.push_back(submission);
+      chosen.push_back(&submission);
     }
+    chosenByListing[listing] = Chosen{table.data(), table.size(), chosen};
     return paginate(r, chosen, true);
   }
 
@@ -492,7 +574,15 @@ struct Simulator::Impl {
 
   // One page of `all` with Canvas's Link header: current, next, prev, first, last. Page
   // tokens are numbers, or bookmarks (no "last" link) where Canvas uses them.
-  Reply paginate(const RecordedRequest& r, const Json& all, bool bookmarks) {
+  static std::size_t count(const Json& list) { return list.size(); }
+  static std::size_t count(const std::vector<const Json*>& list) { return list.size(); }
+  static const Json& element(const Json& list, std::size_t i) { return list[i]; }
+  static const Json& element(const std::vector<const Json*>& list, std::size_t i) {
+    return *list[i];
+  }
+
+  template <typename List>
+  Reply paginate(const RecordedRequest& r, const List& all, bool bookmarks) {
     int perPage = 10;
     std::string requested = queryValue(r.query, "per_page");
     if (!requested.empty()) perPage = std::clamp(std::atoi(requested.c_str()), 1, 100);
@@ -516,9 +606,10 @@ struct Simulator::Impl {
     } else if (!pageText.empty()) {
       offset = static_cast<long long>(std::max(1, std::atoi(pageText.c_str())) - 1) * perPage;
     }
-    long long total = static_cast<long long>(all.size());
+    long long total = static_cast<long long>(count(all));
     Json page = Json::array();
-    for (long long i = offset; i < std::min(total, offset + perPage); ++i) page.push_back(all[i]);
+    for (long long i = offset; i < std::min(total, offset + perPage); ++i)
+      page.push_back(element(all, static_cast<std::size_t>(i)));
 
     std::string kept;
     for (auto& [k, v] : queryPairs(r.query)) {
@@ -754,6 +845,11 @@ void Simulator::submit(const std::string& courseId, Json submission) {
     return existing["id"].get<long long>() > submission["id"].get<long long>();
   });
   all.insert(at, std::move(submission));
+}
+
+void Simulator::setRateLimit(std::optional<RateLimit> limit) {
+  rateLimit_ = limit;
+  leakedAtUs_ = g_get_monotonic_time();
 }
 
 std::vector<RecordedRequest> Simulator::requestsTo(const std::string& pathPrefix) const {

@@ -31,6 +31,8 @@ struct RecordedRequest {
   std::string query;                           // as sent, without "?"
   std::map<std::string, std::string> headers;  // lower-case names
   std::vector<FormPart> form;                  // multipart requests only
+  // Requests being answered when this one arrived, itself included.
+  int inFlight = 1;
 
   std::string header(const std::string& lowerName) const;
   bool hasHeader(const std::string& lowerName) const { return headers.count(lowerName) != 0; }
@@ -67,6 +69,20 @@ struct Fault {
 
 using Route = std::function<Reply(const RecordedRequest&)>;
 
+// Canvas's throttling: a leaky bucket of request cost per user. Each request adds 50 units
+// while it runs (credited back when it ends) and its processing time in seconds when it ends;
+// the bucket leaks 10 units a second; a request that would fill it past 700 is refused with
+// 403 "Rate Limit Exceeded". Every reply tells "X-Request-Cost" and "X-Rate-Limit-Remaining".
+struct RateLimit {
+  double highWater = 700;
+  double leakPerSecond = 10;
+  double preflight = 50;
+  // The bucket's level at the start, and the least a request costs (this server answers far
+  // faster than Canvas works).
+  double level = 0;
+  double leastCost = 0;
+};
+
 class Simulator {
  public:
   // Starts both listeners on 127.0.0.1 with fresh ports.
@@ -102,6 +118,8 @@ class Simulator {
   const std::vector<RecordedRequest>& requests() const { return requests_; }
   std::vector<RecordedRequest> requestsTo(const std::string& pathPrefix) const;
   void clearRequests() { requests_.clear(); }
+  // How many requests have come in, however many are kept.
+  std::size_t requestCount() const { return requestCount_; }
   // The bytes of every reply body sent so far.
   std::size_t bytesServed() const { return bytesServed_; }
   // At most this many requests are kept (the older half goes when full); tests keep all.
@@ -115,6 +133,10 @@ class Simulator {
     jitterMs_ = jitterMs;
   }
   void clearFaults() { faults_.clear(); }
+  // Turns the rate limit on (off: every reply says 700 left and nothing is refused).
+  void setRateLimit(std::optional<RateLimit> limit);
+  // How many requests were refused by the rate limit.
+  std::size_t throttledCount() const { return throttledCount_; }
   // Answers requests for exactly this method and path with `route` instead of the data set.
   void route(const std::string& method, const std::string& path, Route route);
 
@@ -179,6 +201,11 @@ class Simulator {
   // Whether any submission left the submitted state (listings then filter by it).
   bool submissionsGraded_ = false;
   std::size_t requestLimit_ = static_cast<std::size_t>(-1);
+  std::optional<RateLimit> rateLimit_;
+  std::int64_t leakedAtUs_ = 0;
+  std::size_t throttledCount_ = 0;
+  std::size_t requestCount_ = 0;
+  int inFlight_ = 0;
   unsigned latencyMs_ = 0;
   unsigned jitterMs_ = 0;
   std::size_t bytesServed_ = 0;

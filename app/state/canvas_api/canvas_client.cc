@@ -7,6 +7,24 @@
 
 namespace gradeloom {
 
+namespace {
+
+// Whether a reply's body is the empty JSON array (the listing ends there, whatever its links).
+bool emptyArray(const std::string& body) {
+  const std::size_t open = body.find_first_not_of(" \t\r\n");
+  if (open == std::string::npos || body[open] != '[') return false;
+  const std::size_t close = body.find_first_not_of(" \t\r\n", open + 1);
+  return close != std::string::npos && body[close] == ']';
+}
+
+// Runs `work` as a job among asynchronous ones.
+Task<void> runNow(std::function<void()> work) {
+  work();
+  co_return;
+}
+
+}  // namespace
+
 std::string coursePath(const std::string& courseId, const std::string& rest) {
   return "/api/v1/courses/" + encodePathSegment(courseId) + rest;
 }
@@ -35,10 +53,28 @@ std::string CanvasClient::buildUri(const std::string& path, const QueryParams& q
 }
 
 HttpResponse& CanvasClient::noteStatus(HttpResponse& response) {
-  // Only an answer from the configured host is about the token.
-  if (response.status == 401 && mayCarryToken(response.uri, hostname_.value_or("")))
-    tokenRefused_.emit();
+  // Only an answer from the configured host is about the token, and about its rate limit.
+  if (!mayCarryToken(response.uri, hostname_.value_or(""))) return response;
+  if (response.status == 401) tokenRefused_.emit();
+  pace_.note(response.header("x-rate-limit-remaining"));
   return response;
+}
+
+Task<HttpResponse> CanvasClient::pacedGet(HttpRequest request, bool waitOutThrottling) {
+  for (unsigned throttled = 1;; ++throttled) {
+    HttpResponse response;
+    {
+      const RequestPace::Flight flight = co_await pace_.turn();
+      response = co_await http_.get(request);
+    }
+    noteStatus(response);
+    if (!waitOutThrottling || !response.throttled() || throttled > RequestPace::kThrottledRetries ||
+        !scheduler_)
+      co_return response;
+    Pause pause{
+        *scheduler_, RequestPace::throttledDelayMs(throttled, retryAfterSeconds(response)), {}};
+    co_await pause;
+  }
 }
 
 Task<bool> CanvasClient::credentialsAccepted(std::string host, std::string apiToken) {
@@ -67,7 +103,11 @@ Task<HttpResponse> CanvasClient::getUri(std::string uri, std::size_t maxBodyByte
   requireCredentials();
   HttpRequest limited = request(std::move(uri));
   limited.maxBodyBytes = maxBodyBytes;
-  HttpResponse response = co_await http_.get(std::move(limited));
+  HttpResponse response;
+  {
+    const RequestPace::Flight flight = co_await pace_.turn();
+    response = co_await http_.get(std::move(limited));
+  }
   co_return noteStatus(response);
 }
 
@@ -80,7 +120,6 @@ Task<PagedList> CanvasClient::getPaginated(std::string path, QueryParams queryPa
   std::size_t taken = 0;
   // Files one page's answer; false when the listing ends with it.
   auto file = [&](HttpResponse& response, int number, std::optional<int> lastPage) {
-    noteStatus(response);
     if (number == 1) result.serverDate = response.serverDate();
     if (response.status != 200) {
       result.refused =
@@ -100,25 +139,27 @@ Task<PagedList> CanvasClient::getPaginated(std::string path, QueryParams queryPa
     if (watch.onPage) watch.onPage(number, lastPage, taken + result.items.size());
     return true;
   };
+  HttpResponse response = co_await pacedGet(page, watch.waitOutThrottling);
   for (int pages = 1;; ++pages) {
-    HttpResponse response = co_await http_.get(page);
     const std::optional<int> lastPage = lastPageNumber(response.header("link"));
-    if (!file(response, pages, lastPage)) co_return result;
     std::string next = nextPageUri(response.header("link"), page.uri);
-    if (queryOf(next) == queryOf(page.uri)) co_return result;
+    const bool more =
+        response.status == 200 && !emptyArray(response.body) && queryOf(next) != queryOf(page.uri);
     // Numbered pages whose last is named are fetched side by side and filed in page order;
     // bookmark pages can only be followed one by one.
-    if (pages == 1 && lastPage && *lastPage > 2 && *lastPage <= kMaxNumberedPages &&
-        !withPageNumber(next, 2).empty()) {
+    const bool numbered = more && pages == 1 && lastPage && *lastPage > 2 &&
+                          *lastPage <= kMaxNumberedPages && !withPageNumber(next, 2).empty();
+    if (!more || numbered) {
+      if (!file(response, pages, lastPage) || !more) co_return result;
       const int count = *lastPage - 1;
       std::vector<HttpResponse> replies(static_cast<std::size_t>(count));
       std::vector<Job> jobs;
       for (int i = 0; i < count; ++i) {
-        HttpRequest numbered = page;
-        numbered.uri = withPageNumber(next, i + 2);
-        jobs.push_back([this, numbered, out = &replies[static_cast<std::size_t>(i)]] {
-          return fetchInto(numbered, out);
-        });
+        HttpRequest numberedPage = page;
+        numberedPage.uri = withPageNumber(next, i + 2);
+        jobs.push_back(
+            [this, numberedPage, out = &replies[static_cast<std::size_t>(i)],
+             wait = watch.waitOutThrottling] { return fetchInto(numberedPage, out, wait); });
       }
       std::vector<std::exception_ptr> failed = co_await inParallel(std::move(jobs), kPagesInFlight);
       for (int i = 0; i < count; ++i) {
@@ -128,12 +169,28 @@ Task<PagedList> CanvasClient::getPaginated(std::string path, QueryParams queryPa
       }
       co_return result;
     }
-    page.uri = std::move(next);
+    // The next bookmark page is asked for while this one is filed, so that reading a page
+    // never holds up the listing.
+    HttpRequest following = page;
+    following.uri = std::move(next);
+    HttpResponse followingReply;
+    bool goesOn = false;
+    std::vector<Job> both;
+    both.push_back([this, following, out = &followingReply, wait = watch.waitOutThrottling] {
+      return fetchInto(following, out, wait);
+    });
+    both.push_back([&] { return runNow([&] { goesOn = file(response, pages, lastPage); }); });
+    std::vector<std::exception_ptr> failed = co_await inParallel(std::move(both), 2);
+    if (failed[1]) std::rethrow_exception(failed[1]);
+    if (!goesOn) co_return result;
+    if (failed[0]) std::rethrow_exception(failed[0]);
+    response = std::move(followingReply);
+    page.uri = following.uri;
   }
 }
 
-Task<void> CanvasClient::fetchInto(HttpRequest request, HttpResponse* out) {
-  *out = co_await http_.get(std::move(request));
+Task<void> CanvasClient::fetchInto(HttpRequest request, HttpResponse* out, bool waitOutThrottling) {
+  *out = co_await pacedGet(std::move(request), waitOutThrottling);
 }
 
 Task<HttpResponse> CanvasClient::putForm(std::string path, std::vector<FormField> fields) {

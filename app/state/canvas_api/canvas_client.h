@@ -14,6 +14,7 @@
 #include "app/platform/json.h"
 #include "app/platform/task.h"
 #include "app/state/canvas_api/canvas_errors.h"
+#include "app/state/canvas_api/request_pace.h"
 #include "app/state/canvas_api/user.h"
 
 namespace gradeloom {
@@ -58,6 +59,9 @@ struct ListingWatch {
   // When set, takes each page's elements as the page arrives (they are then not collected
   // in the result), so that a long listing is never held whole as JSON.
   std::function<void(Json& elements)> takePage;
+  // A page answered "throttled" is waited out and asked again (see RequestPace) rather than
+  // ending the listing.
+  bool waitOutThrottling = false;
 };
 
 // "/api/v1/courses/" + the id as one encoded path segment + `rest`.
@@ -67,8 +71,10 @@ class CanvasClient {
  public:
   // Where and as whom to ask: the owner's settings, read at every request, so that a change
   // applies from the next request on.
-  CanvasClient(const std::optional<std::string>& hostname, const std::optional<std::string>& token)
-      : hostname_(hostname), token_(token) {}
+  // `scheduler`: the timers of the waits after a throttled answer.
+  CanvasClient(const std::optional<std::string>& hostname, const std::optional<std::string>& token,
+               Scheduler* const& scheduler)
+      : hostname_(hostname), token_(token), scheduler_(scheduler) {}
   CanvasClient(const CanvasClient&) = delete;
   CanvasClient& operator=(const CanvasClient&) = delete;
 
@@ -110,12 +116,17 @@ class CanvasClient {
 
   void requireCredentials() const;
   HttpRequest request(std::string uri) const;
-  // Tells of a 401 answer; returns the response.
+  // Tells of a 401 answer and reads how much of the rate limit is left; returns the response.
   HttpResponse& noteStatus(HttpResponse& response);
-  Task<void> fetchInto(HttpRequest request, HttpResponse* out);
+  Task<void> fetchInto(HttpRequest request, HttpResponse* out, bool waitOutThrottling);
+  // A GET in its turn (see RequestPace); with `waitOutThrottling`, a throttled answer is
+  // waited out and asked again.
+  Task<HttpResponse> pacedGet(HttpRequest request, bool waitOutThrottling = false);
 
   const std::optional<std::string>& hostname_;
   const std::optional<std::string>& token_;
+  Scheduler* const& scheduler_;
+  RequestPace pace_;
   HttpClient http_;
   sigc::signal<void()> tokenRefused_;
 };

@@ -1,0 +1,142 @@
+// The waiting work of a big course (5,000 students, 500 groups, 50,000 waiting submissions over
+// 60 assignments) from canvas-sim in its own process at 80 ms a request: the whole listing as one
+// listing page after page, and in parts by assignment side by side; a refresh when nothing
+// changed, and one after 100 new submissions and 100 gradings; and the listing in parts under
+// Canvas's rate limit (the simulator's bucket with Canvas's defaults).
+#include <benchmark/benchmark.h>
+#include <glib.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/state/server_info.h"
+#include "bench/bench_platform.h"
+#include "bench/sim_process.h"
+
+namespace gradeloom {
+namespace {
+
+double wallSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+Task<void> noteEnd(Task<void> task, bool* done) {
+  try {
+    co_await std::move(task);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "failed: %s\n", e.what());
+  }
+  *done = true;
+}
+
+// Runs the task to its end; its time on the wall clock in seconds.
+double timed(Task<void> task) {
+  bool done = false;
+  const double start = wallSeconds();
+  spawn(noteEnd(std::move(task), &done));
+  runUntilDone(done);
+  return wallSeconds() - start;
+}
+
+struct Served {
+  double requests = 0;
+  double throttled = 0;
+};
+
+Task<void> readServed(ServerInfoNotifier* state, Served* out) {
+  HttpResponse response = co_await state->get("/sim/stats");
+  const Json stats = Json::parse(response.body);
+  out->requests = stats["requests"].get<double>();
+  out->throttled = stats["throttled"].get<double>();
+}
+
+// What canvas-sim has answered so far, this question included.
+Served served(ServerInfoNotifier& state) {
+  Served out;
+  timed(readServed(&state, &out));
+  return out;
+}
+
+// The requests between two readings.
+double between(const Served& before, const Served& after) {
+  return after.requests - before.requests - 1;
+}
+
+Task<void> populate(ServerInfoNotifier* state) { co_await state->populateCourse("118"); }
+
+Task<void> change(ServerInfoNotifier* state) {
+  co_await state->get("/sim/change?new=100&graded=100");
+}
+
+std::unique_ptr<ServerInfoNotifier> loadedCourse(const SimulatorProcess& server) {
+  g_setenv("SSL_CERT_FILE", server.certificate.c_str(), TRUE);
+  auto state = std::make_unique<ServerInfoNotifier>();
+  state->hostname = server.host;
+  state->token = server.token;
+  state->courseInfos.set("118", CourseInfo("Big"));
+  timed(populate(state.get()));
+  return state;
+}
+
+void BM_WaitingWork(benchmark::State& bench) {
+  useBenchPlatform();
+  SimulatorProcess server({"--sizes", "5000,500,50000,60", "--latency", "80"});
+  for (auto _ : bench) {
+    auto state = loadedCourse(server);
+    CourseInfo& course = *state->courseInfo("118");
+    const OrderedMap<std::string, Assignment> assignments = course.assignmentsById;
+    // A course whose assignments are unknown is listed as one listing.
+    course.assignmentsById = {};
+    Served before = served(*state);
+    const double asOne = timed(state->getUngraded("118"));
+    Served after = served(*state);
+    const double asOneRequests = between(before, after);
+
+    course.assignmentsById = assignments;
+    before = served(*state);
+    const double inParts = timed(state->getUngraded("118"));
+    after = served(*state);
+    const double inPartsRequests = between(before, after);
+
+    before = served(*state);
+    const double unchanged = timed(state->refreshUngraded("118"));
+    after = served(*state);
+    const double unchangedRequests = between(before, after);
+
+    timed(change(state.get()));
+    before = served(*state);
+    timed(state->refreshUngraded("118"));
+    after = served(*state);
+    const double changedRequests = between(before, after);
+    ServerInfoNotifier::retire(std::move(state));
+
+    bench.counters["as_one_s"] = asOne;
+    bench.counters["as_one_requests"] = asOneRequests;
+    bench.counters["in_parts_s"] = inParts;
+    bench.counters["in_parts_requests"] = inPartsRequests;
+    bench.counters["in_parts_per_as_one"] = inParts / asOne;
+    bench.counters["unchanged_refresh_requests"] = unchangedRequests;
+    bench.counters["unchanged_refresh_per_whole"] = unchanged / inParts;
+    bench.counters["refresh_after_200_changes_requests"] = changedRequests;
+  }
+}
+BENCHMARK(BM_WaitingWork)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_WaitingWorkRateLimited(benchmark::State& bench) {
+  useBenchPlatform();
+  SimulatorProcess server({"--sizes", "5000,500,50000,60", "--latency", "80", "--rate-limit"});
+  for (auto _ : bench) {
+    auto state = loadedCourse(server);
+    const Served before = served(*state);
+    const double inParts = timed(state->getUngraded("118"));
+    const Served after = served(*state);
+    ServerInfoNotifier::retire(std::move(state));
+    bench.counters["in_parts_s"] = inParts;
+    bench.counters["throttled_answers"] = after.throttled - before.throttled;
+  }
+}
+BENCHMARK(BM_WaitingWorkRateLimited)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace gradeloom
+
+BENCHMARK_MAIN();
