@@ -1,7 +1,9 @@
 // The waiting work of a course: the whole listing, and the refresh that asks Canvas only for
 // what was submitted or graded since.
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 
 #include "app/state/canvas_api/request_pace.h"
@@ -147,6 +149,95 @@ TEST_F(WaitingWorkTest, AThrottledListingWaitsAndGoesOn) {
   EXPECT_FALSE(error) << describeError(error);
   EXPECT_EQ(listings().size(), 4u) << "asked again twice, then the graded listing";
   EXPECT_FALSE(queues()["2411"].contains("700201"));
+}
+
+// Any series of changes on the server: after a refresh the queues hold what Canvas has waiting,
+// except after the changes the two filters cannot show, which the whole listing repairs.
+TEST_F(WaitingWorkTest, RefreshesAgreeWithTheWholeListing) {
+  enum Change { submitted, sentAgain, graded, gradeRemoved, deleted, studentLeft };
+  const char* names[] = {"submitted",     "sent again", "graded",
+                         "grade removed", "deleted",    "student left"};
+  canvas_sim::Json& table = sim().data()["submissions"]["118"];
+  auto waitingOnServer = [&] {
+    std::set<std::string> ids;
+    for (const canvas_sim::Json& s : table)
+      if (s.value("workflow_state", "") == "submitted")
+        ids.insert(std::to_string(s["id"].get<long long>()));
+    return ids;
+  };
+  auto inQueues = [&] {
+    std::set<std::string> ids;
+    for (const auto& [grader, list] : queues()) ids.insert(list.begin(), list.end());
+    return ids;
+  };
+  std::set<std::string> neededTheWholeListing;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 random(seed);
+    long long nextId = 701000 + seed * 100;
+    std::set<Change> since;
+    for (int step = 1; step <= 24; ++step) {
+      for (int n = 0; n < 2; ++n) {
+        const auto change = static_cast<Change>(random() % 6);
+        std::vector<std::size_t> waiting, done;
+        for (std::size_t i = 0; i < table.size(); ++i)
+          (table[i].value("workflow_state", "") == "submitted" ? waiting : done).push_back(i);
+        auto pick = [&](const std::vector<std::size_t>& from) {
+          return from[random() % from.size()];
+        };
+        switch (change) {
+          case submitted:
+            sim().submit("118", canvas_sim::records::submission(
+                                    nextId++, 9002, 3101 + static_cast<long long>(random() % 8), "",
+                                    nullptr));
+            break;
+          case sentAgain:
+            if (done.empty()) continue;
+            sim().submit("118", canvas_sim::Json(table[pick(done)]));
+            break;
+          case graded:
+            if (waiting.empty()) continue;
+            sim().gradeSubmission("118", table[pick(waiting)]["id"].get<long long>());
+            break;
+          case gradeRemoved:
+            if (done.empty()) continue;
+            table[pick(done)]["workflow_state"] = "submitted";
+            break;
+          case deleted:
+            if (table.empty()) continue;
+            table.erase(table.begin() + static_cast<long>(random() % table.size()));
+            break;
+          case studentLeft: {
+            const long long student = 3101 + static_cast<long long>(random() % 8);
+            table.erase(std::remove_if(table.begin(), table.end(),
+                                       [&](const canvas_sim::Json& s) {
+                                         return s["user_id"].get<long long>() == student;
+                                       }),
+                        table.end());
+            break;
+          }
+        }
+        since.insert(change);
+      }
+      const bool whole = step % 8 == 0;
+      await(whole ? state().getUngraded("118") : state().refreshUngraded("118"));
+      if (inQueues() == waitingOnServer()) {
+        since.clear();
+        continue;
+      }
+      ASSERT_FALSE(whole) << "seed " << seed << ", step " << step << ": the whole listing";
+      for (Change change : since) neededTheWholeListing.insert(names[change]);
+      const bool unseenByFilters =
+          since.contains(gradeRemoved) || since.contains(deleted) || since.contains(studentLeft);
+      EXPECT_TRUE(unseenByFilters)
+          << "seed " << seed << ", step " << step << ": only changes the refresh asks for";
+    }
+  }
+  // What the filters cannot show; those that only came with them are named too.
+  std::string named;
+  for (const std::string& name : neededTheWholeListing) named += name + "; ";
+  RecordProperty("needed_the_whole_listing", named);
+  std::printf("changes that needed the whole listing (with what came with them): %s\n",
+              named.c_str());
 }
 
 // A bigger course, its whole listing cut into parts by assignment.
