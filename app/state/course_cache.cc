@@ -142,9 +142,24 @@ std::optional<User> readUser(Reader& r) {
   return user;
 }
 
-void writeEnrollments(Writer& w, const OrderedMap<std::string, Enrollment>& enrollments) {
+// The map's entries, or those `keys` names that it holds, in the keys' order.
+template <typename V>
+std::vector<const V*> entries(const OrderedMap<std::string, V>& map,
+                              const std::vector<std::string>* keys) {
+  std::vector<const V*> out;
+  if (!keys) {
+    for (const auto& [key, value] : map) out.push_back(&value);
+    return out;
+  }
+  for (const std::string& key : *keys)
+    if (const V* value = map.find(key)) out.push_back(value);
+  return out;
+}
+
+void writeEnrollments(Writer& w, const std::vector<const Enrollment*>& enrollments) {
   w.u32(static_cast<std::uint32_t>(enrollments.size()));
-  for (const auto& [id, e] : enrollments) {
+  for (const Enrollment* entry : enrollments) {
+    const Enrollment& e = *entry;
     w.text(e.userId);
     for (const std::string* field : {&e.type, &e.role, &e.sisUserId, &e.courseSectionId})
       w.text(*field);
@@ -201,20 +216,24 @@ std::string courseCacheFileName(const std::string& courseId) {
   return "course-" + textForFileName(courseId) + ".kept";
 }
 
-std::string rosterCacheBytes(const CourseInfo& course) {
+std::string rosterCacheBytes(const CourseInfo& course, const RosterKeys* only) {
   std::string out;
   Writer w(out);
-  writeEnrollments(w, course.studentsById);
-  writeEnrollments(w, course.staffById);
-  w.u32(static_cast<std::uint32_t>(course.groupsById.size()));
-  for (const auto& [id, group] : course.groupsById) {
-    w.text(group.id);
-    w.text(group.name);
-    w.i64(group.membersCount);
-    w.ids(group.members);
+  writeEnrollments(w, entries(course.studentsById, only ? &only->students : nullptr));
+  writeEnrollments(w, entries(course.staffById, only ? &only->staff : nullptr));
+  const auto groups = entries(course.groupsById, only ? &only->groups : nullptr);
+  w.u32(static_cast<std::uint32_t>(groups.size()));
+  for (const Group* group : groups) {
+    w.text(group->id);
+    w.text(group->name);
+    w.i64(group->membersCount);
+    w.ids(group->members);
   }
-  w.u32(static_cast<std::uint32_t>(course.assignmentGroupsByName.size()));
-  for (const auto& [name, group] : course.assignmentGroupsByName) {
+  const auto assignmentGroups =
+      entries(course.assignmentGroupsByName, only ? &only->assignmentGroups : nullptr);
+  w.u32(static_cast<std::uint32_t>(assignmentGroups.size()));
+  for (const AssignmentGroup* entry : assignmentGroups) {
+    const AssignmentGroup& group = *entry;
     w.text(group.name);
     w.u32(static_cast<std::uint32_t>(group.assignments.size()));
     for (const Assignment& a : group.assignments) {

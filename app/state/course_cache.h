@@ -26,8 +26,18 @@ inline constexpr unsigned kCourseCacheFormat = 1;
 // "course-<id>.kept", the id as textForFileName gives it.
 std::string courseCacheFileName(const std::string& courseId);
 
-// The students, staff, groups with their members, and assignment groups of `course`.
-std::string rosterCacheBytes(const CourseInfo& course);
+// Which entries of the course's maps one load found, in its order (the maps keep every entry
+// ever filed).
+struct RosterKeys {
+  std::vector<std::string> students;
+  std::vector<std::string> staff;
+  std::vector<std::string> groups;
+  std::vector<std::string> assignmentGroups;
+};
+
+// The students, staff, groups with their members, and assignment groups of `course`; with
+// `only`, those it names, in its order.
+std::string rosterCacheBytes(const CourseInfo& course, const RosterKeys* only = nullptr);
 
 // The whole file: the roster kept from the latest load, with the course's arrangement and
 // waiting submissions as they are now, and the signed-in user (who claims, without a network).

@@ -27,6 +27,7 @@
 #include "app/state/config_replies.h"
 #include "app/state/config_sync.h"
 #include "app/state/config_upload_loop.h"
+#include "app/state/course_cache.h"
 #include "app/state/course_info.h"
 #include "app/state/preferences.h"
 
@@ -253,7 +254,7 @@ class ServerInfoNotifier {
   struct CourseLoadSteps;
   Task<void> listGroupsAndMembers(CourseId courseId, LoadWatch watch, CourseLoadSteps* steps);
   // Files what the steps found into the course and into `found` (the roster kept).
-  void fileLoad(const CourseId& courseId, CourseLoadSteps& steps, CourseInfo& found);
+  void fileLoad(const CourseId& courseId, CourseLoadSteps& steps, RosterKeys& found);
   Task<void> fetchConfigForLoad(CourseId courseId, CourseLoad* load);
   Task<void> fetchSelfIfUnknown();
   void addCourseInfos(const std::vector<Course>& list);
@@ -298,11 +299,12 @@ class ServerInfoNotifier {
   const std::string writer_ = newWriterName();
   static std::string newWriterName();
   Task<void> restorePending();
-  // This computer's copy of each course's last load (course_cache.h): the roster as the latest
-  // load found it (a student who left is not kept), and when that load was.
+  // This computer's copy of each course's last load (course_cache.h): when that load was, and
+  // which entries it found (a student who left is not kept; nothing for a course read from its
+  // copy: all it has).
   struct KeptCourse {
     DateTime loadedAt;
-    std::string rosterBytes;
+    std::optional<RosterKeys> roster;
   };
   std::map<std::string, KeptCourse> kept_;
   void keepCourse(const CourseId& courseId);

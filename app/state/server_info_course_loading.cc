@@ -2,6 +2,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <set>
 
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
@@ -175,21 +176,28 @@ Task<void> ServerInfoNotifier::fetchSelfIfUnknown() {
 // Filed in order up to the first step that failed (or was cancelled), which then ends the load
 // as it would have ended a sequential one.
 void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& steps,
-                                  CourseInfo& found) {
+                                  RosterKeys& found) {
   steps.self.rethrowFailure();
   steps.enrollments.rethrowFailure();
   if (CourseInfo* info = courseInfo(courseId)) {
+    std::set<std::string> students, staff;
     for (Enrollment& enrollment : steps.enrollmentsRead.records) {
-      found.fileEnrollment(enrollment);
+      // As the course files them: a student or a teacher or TA, once however many enrollments.
+      if (enrollment.type == "StudentEnrollment" && students.insert(enrollment.userId).second)
+        found.students.push_back(enrollment.userId);
+      else if ((enrollment.type == "TaEnrollment" || enrollment.type == "TeacherEnrollment") &&
+               staff.insert(enrollment.userId).second)
+        found.staff.push_back(enrollment.userId);
       info->fileEnrollment(std::move(enrollment));
     }
     steps.enrollmentsRead.rethrowUnreadable();
   }
   steps.groups.rethrowFailure();
   if (CourseInfo* info = courseInfo(courseId)) {
+    std::set<std::string> groups;
     for (const Group& group : steps.groupsRead.records) {
+      if (groups.insert(group.id).second) found.groups.push_back(group.id);
       info->fileGroup(group);
-      found.fileGroup(group);
     }
     steps.groupsRead.rethrowUnreadable();
   }
@@ -205,13 +213,13 @@ void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& ste
     for (const Json& membership : steps.members[i].items)
       group->members.push_back(
           UserId(textForm(requireObject(membership, "A membership"), "user_id")));
-    if (Group* kept = found.groupsById.find(groupId)) kept->members = group->members;
   }
   steps.assignmentGroups.rethrowFailure();
   if (CourseInfo* info = courseInfo(courseId)) {
+    std::set<std::string> names;
     for (const AssignmentGroup& group : steps.assignmentGroupsRead.records) {
+      if (names.insert(group.name).second) found.assignmentGroups.push_back(group.name);
       info->fileAssignmentGroup(group);
-      found.fileAssignmentGroup(group);
     }
     steps.assignmentGroupsRead.rethrowUnreadable();
   }
@@ -253,14 +261,14 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
                              &steps.assignmentGroups, &steps.config};
   co_await runSideBySide(std::move(all));
 
-  // Beside the course's maps, which keep every entry ever filed, the roster as this load found
-  // it: what this computer keeps of the course.
-  CourseInfo found("");
+  // Beside the course's maps, which keep every entry ever filed, which entries this load found:
+  // what this computer keeps of the course.
+  RosterKeys found;
   fileLoad(courseId, steps, found);
   steps.config.rethrowFailure();
   stopIfCancelled(watch);
   if (courseInfo(courseId)) {
-    kept_[courseId] = KeptCourse{DateTime::now(), rosterCacheBytes(found)};
+    kept_[courseId] = KeptCourse{DateTime::now(), std::move(found)};
     keepCourse(courseId);
   }
   notifyListeners();

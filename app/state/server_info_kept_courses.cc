@@ -64,7 +64,7 @@ Task<std::optional<DateTime>> ServerInfoNotifier::openKeptCourse(CourseId course
   }
   // The copy is this account's (Sign Out removes it): without a network, claims name that user.
   if (!currentUser) currentUser = kept.self;
-  kept_[courseId] = KeptCourse{kept.loadedAt, {}};
+  kept_[courseId] = KeptCourse{kept.loadedAt, std::nullopt};
   notifyListeners();
   co_return kept.loadedAt;
 }
@@ -73,9 +73,10 @@ void ServerInfoNotifier::keepCourse(const CourseId& courseId) {
   CourseInfo* info = courseInfo(courseId);
   auto found = kept_.find(courseId);
   if (!info || found == kept_.end()) return;
-  if (found->second.rosterBytes.empty()) found->second.rosterBytes = rosterCacheBytes(*info);
-  spawn(writeKeptCourse(courseId, courseCacheBytes(courseId, found->second.loadedAt, currentUser,
-                                                   found->second.rosterBytes, *info)));
+  const std::optional<RosterKeys>& roster = found->second.roster;
+  spawn(writeKeptCourse(
+      courseId, courseCacheBytes(courseId, found->second.loadedAt, currentUser,
+                                 rosterCacheBytes(*info, roster ? &*roster : nullptr), *info)));
 }
 
 Task<void> ServerInfoNotifier::writeKeptCourse(CourseId courseId, std::string text) {

@@ -33,11 +33,17 @@ std::vector<Submission> mergeInListingOrder(std::vector<std::vector<Submission>>
   std::size_t total = 0;
   for (const auto& part : parts) total += part.size();
   all.reserve(total);
-  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(all));
+  // Each part goes as soon as it is moved, so that a big listing is held about once.
+  for (auto& part : parts) {
+    std::move(part.begin(), part.end(), std::back_inserter(all));
+    std::vector<Submission>().swap(part);
+  }
   const auto numeric = [](const std::string& id) {
     return !id.empty() && id.find_first_not_of("0123456789") == std::string::npos;
   };
-  std::stable_sort(all.begin(), all.end(), [&](const Submission& a, const Submission& b) {
+  // In place (a stable sort would take a second buffer as big): each submission is in one
+  // part only, so no two ids are the same.
+  std::sort(all.begin(), all.end(), [&](const Submission& a, const Submission& b) {
     const bool aNumber = numeric(a.id);
     const bool bNumber = numeric(b.id);
     if (aNumber != bNumber) return aNumber;

@@ -18,7 +18,7 @@ std::vector<std::vector<std::string>> splitByAssignment(
     const std::vector<std::pair<std::string, std::size_t>>& weighted, std::size_t parts);
 
 // The parts' submissions in Canvas's listing order, by id (ids that are not numbers come
-// last, by text); ties keep the parts' order.
+// last, by text).
 std::vector<Submission> mergeInListingOrder(std::vector<std::vector<Submission>> parts);
 
 }  // namespace gradeloom

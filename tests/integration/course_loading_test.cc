@@ -5,7 +5,10 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
+#include "app/platform/platform_services.h"
+#include "app/state/account_folder.h"
 #include "app/state/canvas_api/canvas_errors.h"
+#include "app/state/course_cache.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {
@@ -409,6 +412,47 @@ TEST_F(GetUngradedTest, AnUnknownCourseStillNotifies) {
   await(state().getUngraded("118"));
   EXPECT_EQ(notifications(), before + 1);
   EXPECT_EQ(state().courseInfo("118"), nullptr);
+}
+
+}  // namespace
+}  // namespace gradeloom
+
+namespace gradeloom {
+namespace {
+
+class KeptRosterTest : public testing::ConnectedFixture {};
+
+// The course's maps keep every entry ever filed (a claim may still name a student who left);
+// the copy on this computer holds the roster as the latest load found it.
+TEST_F(KeptRosterTest, TheCopyHoldsTheRosterOfTheLatestLoad) {
+  state().courseInfos.set("118", CourseInfo("DS"));
+  await(state().populateCourse("118"));
+  canvas_sim::Json& enrollments = sim().data()["enrollments"]["118"];
+  enrollments.erase(std::remove_if(enrollments.begin(), enrollments.end(),
+                                   [](const canvas_sim::Json& e) { return e["user_id"] == 3105; }),
+                    enrollments.end());
+  await(state().populateCourse("118"));
+  EXPECT_NE(state().courseInfo("118")->studentsById.find("3105"), nullptr);
+  ASSERT_TRUE(testing::runUntil([&] { return !state().busy(); }));
+
+  // What the next run reads.
+  const std::string path = await(paths().cacheDirectory()) + "/" +
+                           accountFolderName(sim().authority(), "2411") + "/" +
+                           courseCacheFileName("118");
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  ASSERT_TRUE(g_file_get_contents(path.c_str(), &bytes, &size, nullptr)) << path;
+  const std::string text(bytes, size);
+  g_free(bytes);
+  CourseInfo kept("DS");
+  fillFromCache(kept, "118", text);
+  EXPECT_EQ(kept.studentsById.find("3105"), nullptr) << "left the course";
+  EXPECT_EQ(kept.studentsById.keys(),
+            (std::vector<std::string>{"3101", "3102", "3103", "3104", "3106", "3107", "3108"}));
+  EXPECT_EQ(kept.staffById.keys(), (std::vector<std::string>{"2411", "1001", "2412"}));
+  EXPECT_EQ(kept.groupsById.keys(), (std::vector<std::string>{"7702", "7710"}));
+  EXPECT_EQ(kept.groupsById.find("7702")->members.size(), 4u);
+  EXPECT_EQ(kept.assignmentGroupsByName.keys(), (std::vector<std::string>{"Homework", "Projects"}));
 }
 
 }  // namespace
