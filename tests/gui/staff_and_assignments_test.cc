@@ -54,6 +54,19 @@ class StaffAndAssignmentsTest : public testing::CourseFixture {
            (entry["graderId"].is_null() ? "" : entry["graderId"].get<std::string>());
   }
 
+  // The staff page of `staffId` after a whole listing of the waiting work.
+  StaffPage* openQueueOf(const std::string& staffId) {
+    if (!waitUntilQuietGui()) return nullptr;
+    testing::await(state().getUngraded("118"));
+    coursePage_->staff().openStaff(staffId);
+    return top<StaffPage>();
+  }
+  static bool queued(const StaffPage& page, const std::string& studentId) {
+    for (const QueueRow& row : page.queue())
+      if (row.studentId == studentId) return true;
+    return false;
+  }
+
   SingleCoursePage* coursePage_ = nullptr;
 };
 
@@ -373,17 +386,10 @@ namespace {
 // it is) and Ctrl+R take it out of the queue, asking Canvas only for what changed.
 TEST_F(StaffAndAssignmentsTest, TheQueueRefreshesByItsButtonAndCtrlR) {
   state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
-  ASSERT_TRUE(waitUntilQuietGui());
-  testing::await(state().getUngraded("118"));
-  coursePage_->staff().openStaff("2412");
-  StaffPage* staffPage = top<StaffPage>();
+  StaffPage* staffPage = openQueueOf("2412");
   ASSERT_NE(staffPage, nullptr);
   ASSERT_EQ(staffPage->queue().size(), 8u);
-  auto waiting = [&](const std::string& studentId) {
-    for (const QueueRow& row : staffPage->queue())
-      if (row.studentId == studentId) return true;
-    return false;
-  };
+  auto waiting = [&](const std::string& studentId) { return queued(*staffPage, studentId); };
   ASSERT_TRUE(runUntil([&] { return staffPage->refreshButton().get_mapped(); }));
   testing::drainMainLoop(std::chrono::milliseconds(300));
 
@@ -407,10 +413,7 @@ TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {
     state().setGrading(assignment, "118", AssignmentGrading(assignment, Grading::single, "2412"));
   for (int i = 0; i < 8; ++i)
     sim().submit("118", canvas_sim::records::submission(700300 + i, 9002, 3101 + i, "", nullptr));
-  ASSERT_TRUE(waitUntilQuietGui());
-  testing::await(state().getUngraded("118"));
-  coursePage_->staff().openStaff("2412");
-  StaffPage* staffPage = top<StaffPage>();
+  StaffPage* staffPage = openQueueOf("2412");
   ASSERT_NE(staffPage, nullptr);
   ASSERT_EQ(staffPage->queue().size(), 16u);
   auto& list = testing::find<Gtk::ListBox>(*staffPage, "grading-queue");
@@ -471,17 +474,10 @@ TEST_F(StaffAndAssignmentsTest, BackFromTheBrowserTheQueueIsRefreshed) {
   auto previous = std::move(platform().urlLauncher);
   platform().urlLauncher = std::make_unique<testing::RecordingLauncher>(&opened);
   state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
-  ASSERT_TRUE(waitUntilQuietGui());
-  testing::await(state().getUngraded("118"));
-  coursePage_->staff().openStaff("2412");
-  StaffPage* staffPage = top<StaffPage>();
+  StaffPage* staffPage = openQueueOf("2412");
   ASSERT_NE(staffPage, nullptr);
   ASSERT_TRUE(runUntil([&] { return staffPage->get_mapped() && window().is_active(); }));
-  auto waiting = [&](const std::string& studentId) {
-    for (const QueueRow& row : staffPage->queue())
-      if (row.studentId == studentId) return true;
-    return false;
-  };
+  auto waiting = [&](const std::string& studentId) { return queued(*staffPage, studentId); };
   // The browser takes the focus; the window gets it back.
   auto gradeInTheBrowser = [&](long long submission) {
     staffPage->openQueued(0);
