@@ -167,6 +167,8 @@ void StaffPage::fillQueue() {
   const CourseInfo* course = context_.state().courseInfo(courseId_);
   std::vector<QueueRow> queue = course ? queueRows(*course, staff_.id) : std::vector<QueueRow>{};
   if (oldestFirst()) sortOldestFirst(queue);
+  // Every change of the state notifies: an unchanged queue touches no row.
+  if (queue == queue_ && queueList_.get_children().size() == queue.size()) return;
   const DateTime now = context_.now();
   const auto sameKeys = [](const QueueRow& a, const QueueRow& b) {
     return queueKey(a) == queueKey(b);

@@ -536,6 +536,8 @@ struct Simulator::Impl {
       if (gradedFrom >= 0 && at(submission["graded_at"]) < gradedFrom) continue;
       chosen.push_back(&submission);
     }
+    // A few listings run at once; a long-running server keeps no more than that.
+    if (chosenByListing.size() >= 32) chosenByListing.clear();
     chosenByListing[listing] = Chosen{table.data(), table.size(), chosen};
     return paginate(r, chosen, true);
   }

@@ -26,19 +26,23 @@ class RequestPace {
   RequestPace& operator=(const RequestPace&) = delete;
   ~RequestPace();
 
-  // A request's turn; it ends when the Flight goes.
+  // A request's turn; it ends when the Flight goes. A request may end after the client that
+  // started it is gone (its failure is told to whoever awaited it): the pace is then left alone.
   class Flight {
    public:
-    explicit Flight(RequestPace* pace) : pace_(pace) {}
-    Flight(Flight&& other) noexcept : pace_(std::exchange(other.pace_, nullptr)) {}
+    explicit Flight(RequestPace* pace) : pace_(pace), alive_(pace->alive_) {}
+    Flight(Flight&& other) noexcept
+        : pace_(std::exchange(other.pace_, nullptr)), alive_(std::move(other.alive_)) {}
     Flight& operator=(Flight&&) = delete;
     Flight(const Flight&) = delete;
     ~Flight() {
-      if (pace_) pace_->end();
+      const std::shared_ptr<bool> alive = alive_.lock();
+      if (pace_ && alive && *alive) pace_->end();
     }
 
    private:
     RequestPace* pace_;
+    std::weak_ptr<bool> alive_;
   };
 
   struct Turn {
