@@ -10,6 +10,7 @@
 #include "app/platform/json_file_store.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/plugin_channel.h"
+#include "app/platform/process_memory.h"
 #include "app/platform/xdg_paths.h"
 #include "engine/engine_host.h"
 #include "engine/plugin_names.h"
@@ -42,6 +43,7 @@ void main(const std::vector<std::string>& /*arguments*/, const GlEngineHost& hos
 }  // namespace gradeloom
 
 extern "C" __attribute__((visibility("default"))) void gradeloom_app_run(const GlEngineHost* host) {
+  gradeloom::returnBigBuffersAtOnce();
   Gtk::Main::init_gtkmm_internals();
   gradeloom::registerPlatformServices(host->registry);
   std::vector<std::string> arguments;

@@ -10,6 +10,7 @@
 
 #include "app/platform/json_file_store.h"
 #include "app/platform/platform_services.h"
+#include "app/platform/process_memory.h"
 #include "app/platform/xdg_paths.h"
 
 namespace gradeloom {
@@ -28,6 +29,7 @@ struct MemorySecureStore : SecureStore {
 };
 
 inline void useBenchPlatform() {
+  returnBigBuffersAtOnce();  // as the program does at start
   gchar* home = g_dir_make_tmp("gradeloom-bench-XXXXXX", nullptr);
   g_setenv("XDG_DATA_HOME", home, TRUE);
   g_setenv("XDG_CACHE_HOME", (std::string(home) + "/cache").c_str(), TRUE);

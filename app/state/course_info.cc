@@ -67,77 +67,88 @@ std::optional<std::string> CourseInfo::graderOf(const Submission& submission) co
 void CourseInfo::setUngradedSubmissions(std::vector<Submission> submissions) {
   for (std::size_t i = 0; i < submissions.size(); ++i)
     submissions[i].listed = static_cast<std::uint32_t>(i);
-  fileUngraded(std::move(submissions));
+  std::vector<std::vector<Submission>> parts;
+  parts.push_back(std::move(submissions));
+  fileUngraded(std::move(parts));
+}
+
+void CourseInfo::setUngradedParts(std::vector<std::vector<Submission>> parts) {
+  fileUngraded(std::move(parts));
 }
 
 void CourseInfo::fileUngradedAgain() {
-  std::size_t total = ungradedWithoutGrader.size();
-  for (const auto& [grader, list] : ungradedByGrader) total += list.size();
-  std::vector<Submission> all;
-  all.reserve(total);
-  auto take = [&all](std::vector<Submission>& list) {
-    std::move(list.begin(), list.end(), std::back_inserter(all));
-  };
-  for (auto& [grader, list] : ungradedByGrader) take(list);
-  take(ungradedWithoutGrader);
-  std::sort(all.begin(), all.end(),
-            [](const Submission& a, const Submission& b) { return a.listed < b.listed; });
-  fileUngraded(std::move(all));
+  std::vector<std::vector<Submission>> parts;
+  for (auto& [grader, list] : ungradedByGrader) parts.push_back(std::move(list));
+  parts.push_back(std::move(ungradedWithoutGrader));
+  fileUngraded(std::move(parts));
 }
 
 void CourseInfo::updateUngraded(std::vector<Submission> waiting,
                                 const std::set<std::string>& done) {
   std::set<std::string> replaced = done;
   for (const Submission& s : waiting) replaced.insert(s.id);
-  std::vector<Submission> all;
   std::uint32_t next = 0;
+  std::vector<std::vector<Submission>> parts;
   auto keep = [&](std::vector<Submission>& list) {
-    for (Submission& s : list) {
-      next = std::max(next, s.listed + 1);
-      if (!replaced.contains(s.id)) all.push_back(std::move(s));
-    }
+    for (const Submission& s : list) next = std::max(next, s.listed + 1);
+    std::erase_if(list, [&replaced](const Submission& s) { return replaced.contains(s.id); });
+    parts.push_back(std::move(list));
   };
   for (auto& [grader, list] : ungradedByGrader) keep(list);
   keep(ungradedWithoutGrader);
-  // One record per id: a submission graded and then submitted again comes in both listings.
+  // One record per id: a submission graded and then submitted again comes in both listings;
+  // the later record takes the earlier one's place at the end.
+  std::vector<Submission> fresh;
   std::unordered_map<std::string, std::size_t> placed;
   for (Submission& s : waiting) {
-    auto [at, fresh] = placed.emplace(s.id, all.size());
-    if (!fresh) {
-      all[at->second] = std::move(s);
+    auto [at, isNew] = placed.emplace(s.id, fresh.size());
+    if (!isNew) {
+      s.listed = fresh[at->second].listed;
+      fresh[at->second] = std::move(s);
       continue;
     }
     s.listed = next++;
-    all.push_back(std::move(s));
+    fresh.push_back(std::move(s));
   }
-  std::sort(all.begin(), all.end(),
-            [](const Submission& a, const Submission& b) { return a.listed < b.listed; });
-  fileUngraded(std::move(all));
+  parts.push_back(std::move(fresh));
+  fileUngraded(std::move(parts));
 }
 
-void CourseInfo::fileUngraded(std::vector<Submission> submissions) {
+void CourseInfo::fileUngraded(std::vector<std::vector<Submission>> parts) {
   OrderedMap<std::string, std::vector<Submission>> lists;
   for (const auto& [staffId, enrollment] : staffById) lists.set(staffId, {});
+  std::vector<Submission> withoutGrader;
   // Each list is sized once: where every submission goes is found first (the map's values do
   // not move while it grows no further).
-  std::vector<std::vector<Submission>*> targets(submissions.size(), nullptr);
+  std::vector<std::vector<std::vector<Submission>*>> targets(parts.size());
   std::unordered_map<std::vector<Submission>*, std::size_t> sizes;
-  for (std::size_t i = 0; i < submissions.size(); ++i) {
-    auto grader = graderOf(submissions[i]);
-    if (!grader) continue;
-    if (auto* list = lists.find(*grader)) {
-      targets[i] = list;
+  for (std::size_t part = 0; part < parts.size(); ++part) {
+    targets[part].reserve(parts[part].size());
+    for (const Submission& submission : parts[part]) {
+      std::vector<Submission>* list = &withoutGrader;
+      if (auto grader = graderOf(submission))
+        if (auto* own = lists.find(*grader)) list = own;
+      targets[part].push_back(list);
       ++sizes[list];
     }
   }
   for (const auto& [list, size] : sizes) list->reserve(size);
-  std::vector<Submission> withoutGrader;
-  for (std::size_t i = 0; i < submissions.size(); ++i) {
-    if (targets[i])
-      targets[i]->push_back(std::move(submissions[i]));
-    else
-      withoutGrader.push_back(std::move(submissions[i]));
+  // Each part goes as soon as it is filed, so that the waiting work is held about once.
+  for (std::size_t part = 0; part < parts.size(); ++part) {
+    for (std::size_t i = 0; i < parts[part].size(); ++i)
+      targets[part][i]->push_back(std::move(parts[part][i]));
+    std::vector<Submission>().swap(parts[part]);
+    std::vector<std::vector<Submission>*>().swap(targets[part]);
   }
+  const auto inListingOrder = [](std::vector<Submission>& list) {
+    const auto before = [](const Submission& a, const Submission& b) {
+      return a.listed < b.listed;
+    };
+    if (!std::is_sorted(list.begin(), list.end(), before))
+      std::sort(list.begin(), list.end(), before);
+  };
+  for (auto& [grader, list] : lists) inListingOrder(list);
+  inListingOrder(withoutGrader);
   ungradedByGrader = std::move(lists);
   ungradedWithoutGrader = std::move(withoutGrader);
 }

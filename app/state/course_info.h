@@ -51,6 +51,9 @@ class CourseInfo {
   // Rebuilds the ungraded lists: one per staff member, each holding the submissions whose
   // grader (by the current configuration) is that staff member.
   void setUngradedSubmissions(std::vector<Submission> submissions);
+  // The same from a listing fetched in parts, each submission already numbered (`listed`)
+  // with its place in the listing. Each part is let go as soon as it is filed.
+  void setUngradedParts(std::vector<std::vector<Submission>> parts);
   // Files the submissions already fetched again, by the configuration as it is now: a claim
   // moves the waiting work into the claimant's queue at once.
   void fileUngradedAgain();
@@ -77,8 +80,8 @@ class CourseInfo {
   const std::vector<Submission>& ungraded(const std::string& graderId) const;
 
  private:
-  // Files submissions in listing order under their graders.
-  void fileUngraded(std::vector<Submission> submissions);
+  // Files submissions under their graders, each list in listing order (`listed`).
+  void fileUngraded(std::vector<std::vector<Submission>> parts);
 };
 
 }  // namespace gradeloom

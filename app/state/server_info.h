@@ -30,6 +30,7 @@
 #include "app/state/course_cache.h"
 #include "app/state/course_info.h"
 #include "app/state/preferences.h"
+#include "app/state/waiting_parts.h"
 
 namespace gradeloom {
 
@@ -347,23 +348,10 @@ class ServerInfoNotifier {
   std::unique_ptr<Scheduler> ownScheduler_;
   Scheduler* scheduler_;
   std::map<std::string, CourseSync> syncs_;
-  // Each course's listings of waiting work: since when (by the server's clock) the last one
-  // saw everything, when the last whole one ended (the scheduler's clock), whether one runs.
-  // Which assignments a whole listing asked for by id (nothing: it asked for all).
-  struct WaitingListing {
-    std::optional<DateTime> seenUntil;
-    std::int64_t wholeAtUs = 0;
-    int running = 0;
-    std::optional<std::set<std::string>> listedAssignments;
-  };
+  // Each course's listings of waiting work.
   std::map<std::string, WaitingListing> waitingListings_;
   Task<void> listUngraded(CourseId courseId, bool whole);
-  // One listing of waiting work, whole: its records and when the server answered it.
-  struct WaitingPart {
-    QueryParams query;
-    std::vector<Submission> records;
-    std::optional<DateTime> serverDate;
-  };
+  // One part followed to its end, its records and the time of its answer filled in.
   Task<void> listWaitingPart(std::string path, WaitingPart* part);
   // After syncs_: each loop refers to its course's sync.
   std::map<std::string, CourseLoop> loops_;

@@ -24,16 +24,6 @@ class ListingRuns {
   int& running_;
 };
 
-// Today's listing of the waiting work; with assignment ids, of those assignments only.
-QueryParams waitingQuery(const std::vector<std::string>& assignmentIds = {}) {
-  QueryParams query{{"student_ids", {"all"}},
-                    {"include", {"group"}},
-                    {"workflow_state", {"submitted"}},
-                    {"per_page", {"150"}}};
-  if (!assignmentIds.empty()) query.push_back({"assignment_ids[]", assignmentIds});
-  return query;
-}
-
 // The course's assignments in its order, each with the waiting work last seen of it.
 std::vector<std::pair<std::string, std::size_t>> assignmentsByWaiting(const CourseInfo& course) {
   std::map<std::string, std::size_t> waiting;
@@ -62,7 +52,20 @@ Task<void> ServerInfoNotifier::listWaitingPart(std::string path, WaitingPart* pa
   // Records are made page by page as the pages arrive; no page's JSON outlives its page.
   auto waiting = std::make_shared<RecordsRead<Submission>>();
   ListingWatch watch;
-  watch.takePage = [waiting](Json& elements) { waiting->read(elements); };
+  watch.takePage = [waiting, part](Json& elements) {
+    if (part->gradedSince) {
+      // Graded since: out of the queues, unless submitted again after the grade.
+      Json resubmitted = Json::array();
+      for (Json& element : elements) {
+        if (member(element, "workflow_state") == "submitted")
+          resubmitted.push_back(std::move(element));
+        else if (const Json& id = member(element, "id"); !id.is_null())
+          part->done.insert(textForm(id));
+      }
+      elements = std::move(resubmitted);
+    }
+    waiting->read(elements);
+  };
   watch.waitOutThrottling = true;
   PagedList listed = co_await canvas_->getPaginated(path, part->query, std::move(watch));
   // Queues rebuilt from part of the list would hide waiting work: keep the previous ones.
@@ -74,97 +77,42 @@ Task<void> ServerInfoNotifier::listWaitingPart(std::string path, WaitingPart* pa
 
 Task<void> ServerInfoNotifier::listUngraded(CourseId courseId, bool whole) {
   const Running running(*this);
-  WaitingListing& listing = waitingListings_[courseId];
+  const WaitingListing& last = waitingListings_[courseId];
   // A refresh while a listing runs would only ask again for what that one brings; a whole
   // listing (the course opened, Reload) runs all the same.
-  if (!whole && listing.running > 0) co_return;
-  const ListingRuns runs(listing.running);
-  if (!listing.seenUntil || scheduler_->nowUs() - listing.wholeAtUs >= kWholeListingEveryUs)
-    whole = true;
-  const std::string path = coursePath(courseId, "/students/submissions");
+  if (!whole && last.running > 0) co_return;
+  const ListingRuns runs(waitingListings_[courseId].running);
+  if (!last.seenUntil || scheduler_->nowUs() - last.wholeAtUs >= kWholeListingEveryUs) whole = true;
   std::vector<std::pair<std::string, std::size_t>> known;
   if (const CourseInfo* info = courseInfo(courseId)) known = assignmentsByWaiting(*info);
-  // The parts listed side by side; each follows its own pages.
-  std::vector<WaitingPart> parts;
-  std::optional<std::set<std::string>> listed;
-  if (whole && known.size() > 1) {
-    for (const auto& ids : splitByAssignment(known, kWaitingPartsInFlight))
-      parts.push_back({waitingQuery(ids), {}, {}});
-    listed.emplace();
-    for (const auto& [id, count] : known) listed->insert(id);
-  } else if (whole) {
-    parts.push_back({waitingQuery(), {}, {}});
-  } else {
-    QueryParams since = waitingQuery();
-    since.push_back({"submitted_since", {listing.seenUntil->toIso8601()}});
-    parts.push_back({std::move(since), {}, {}});
-    // Assignments the last whole listing did not know (the course was read again since) are
-    // listed whole now, or their older waiting work would stay hidden until the next one.
-    if (listing.listedAssignments) {
-      listed = listing.listedAssignments;
-      std::vector<std::string> unlisted;
-      for (const auto& [id, count] : known)
-        if (listed->insert(id).second) unlisted.push_back(id);
-      if (!unlisted.empty()) parts.push_back({waitingQuery(unlisted), {}, {}});
-    }
-  }
+  WaitingPlan plan = planWaitingListing(last, known, whole, kWaitingPartsInFlight);
+  const std::string path = coursePath(courseId, "/students/submissions");
   std::vector<Job> jobs;
-  for (WaitingPart& part : parts)
+  for (WaitingPart& part : plan.parts)
     jobs.push_back([this, path, out = &part] { return listWaitingPart(path, out); });
   const std::size_t inFlight = jobs.size();
   std::vector<std::exception_ptr> failures = co_await inParallel(std::move(jobs), inFlight);
   for (const std::exception_ptr& failed : failures)
     if (failed) std::rethrow_exception(failed);
-  // Since when this listing saw everything, by the server's clock when it says: the part
-  // answered first bounds it.
-  DateTime answered = DateTime::now();
-  bool dated = false;
+  const DateTime seen = seenUntil(plan.parts, DateTime::now(), kRefreshOverlapUs);
+  std::set<std::string> done;
   std::vector<std::vector<Submission>> found;
-  for (WaitingPart& part : parts) {
-    if (part.serverDate && (!dated || *part.serverDate < answered)) {
-      answered = *part.serverDate;
-      dated = true;
-    }
+  for (WaitingPart& part : plan.parts) {
+    done.merge(part.done);
     found.push_back(std::move(part.records));
   }
-  const DateTime seen =
-      DateTime::fromUnixMicroseconds(answered.unixMicroseconds() - kRefreshOverlapUs);
-  auto waiting = std::make_shared<RecordsRead<Submission>>();
-  waiting->records = mergeInListingOrder(std::move(found));
-  std::set<std::string> done;
-  if (!whole) {
-    // Graded since: out of the queues, unless submitted again after the grade.
-    QueryParams gradedQuery{{"student_ids", {"all"}},
-                            {"graded_since", {listing.seenUntil->toIso8601()}},
-                            {"per_page", {"150"}}};
-    ListingWatch gradedWatch;
-    gradedWatch.waitOutThrottling = true;
-    gradedWatch.takePage = [&done, waiting](Json& elements) {
-      Json resubmitted = Json::array();
-      for (Json& element : elements) {
-        const Json& state = member(element, "workflow_state");
-        if (state == "submitted")
-          resubmitted.push_back(std::move(element));
-        else if (const Json& id = member(element, "id"); !id.is_null())
-          done.insert(textForm(id));
-      }
-      waiting->read(resubmitted);
-    };
-    PagedList graded =
-        co_await canvas_->getPaginated(path, std::move(gradedQuery), std::move(gradedWatch));
-    if (!graded.complete()) graded.throwRefused(path);
-    waiting->rethrowUnreadable();
-  }
   if (CourseInfo* info = courseInfo(courseId)) {
-    if (whole)
-      info->setUngradedSubmissions(std::move(waiting->records));
-    else
-      info->updateUngraded(std::move(waiting->records), done);
+    if (whole) {
+      numberInListingOrder(found);
+      info->setUngradedParts(std::move(found));
+    } else {
+      info->updateUngraded(mergeInListingOrder(std::move(found)), done);
+    }
   }
   WaitingListing& now = waitingListings_[courseId];
   now.seenUntil = seen;
   if (whole) now.wholeAtUs = scheduler_->nowUs();
-  if (whole || listed) now.listedAssignments = std::move(listed);
+  if (whole || plan.listedAssignments) now.listedAssignments = std::move(plan.listedAssignments);
   keepCourse(courseId);
   notifyListeners();
 }

@@ -3,13 +3,60 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/platform/date_time.h"
+#include "app/state/canvas_api/canvas_client.h"
 #include "app/state/canvas_api/submission.h"
 
 namespace gradeloom {
+
+// What a course's listings of waiting work saw: since when (by the server's clock) the last one
+// saw everything, when the last whole one ended (the scheduler's clock), whether one runs, and
+// which assignments the last whole one asked for by id (nothing: it asked for all).
+struct WaitingListing {
+  std::optional<DateTime> seenUntil;
+  std::int64_t wholeAtUs = 0;
+  int running = 0;
+  std::optional<std::set<std::string>> listedAssignments;
+};
+
+// One listing of waiting work, followed to its end: what it asks, what it found, and when the
+// server answered it.
+struct WaitingPart {
+  QueryParams query;
+  // A listing of what was graded since: the ids of graded records go to `done`, and a record
+  // submitted again after its grade is waiting work like any other.
+  bool gradedSince = false;
+  std::vector<Submission> records;
+  std::set<std::string> done;
+  std::optional<DateTime> serverDate;
+};
+
+// What one listing of a course's waiting work asks for, its parts listed side by side.
+struct WaitingPlan {
+  std::vector<WaitingPart> parts;
+  // The assignments the course's listings now cover by id, to be kept once it succeeds.
+  std::optional<std::set<std::string>> listedAssignments;
+};
+
+// `known`: the course's assignments in its order, with the waiting work last seen of each.
+// Whole: everything, in at most `inFlight` parts by assignment when the assignments are known.
+// Otherwise (a listing saw everything before, `last.seenUntil`): what was submitted and what
+// was graded since, and whole what the last whole listing did not ask for.
+WaitingPlan planWaitingListing(const WaitingListing& last,
+                               const std::vector<std::pair<std::string, std::size_t>>& known,
+                               bool whole, std::size_t inFlight);
+
+// Since when a listing saw everything: the earliest time its parts were answered by the
+// server's clock (`answeredHere` when none said), less `overlapUs`.
+DateTime seenUntil(const std::vector<WaitingPart>& parts, const DateTime& answeredHere,
+                   std::int64_t overlapUs);
 
 // At most `parts` lists of assignment ids, as even as the weights (the waiting work last seen
 // of each assignment) allow: the heaviest assignment goes to the lightest part first. Each
@@ -17,8 +64,11 @@ namespace gradeloom {
 std::vector<std::vector<std::string>> splitByAssignment(
     const std::vector<std::pair<std::string, std::size_t>>& weighted, std::size_t parts);
 
-// The parts' submissions in Canvas's listing order, by id (ids that are not numbers come
-// last, by text).
+// Numbers the parts' submissions (`listed`) with their places in Canvas's listing order, by id
+// (ids that are not numbers come last, by text), leaving each where it is.
+void numberInListingOrder(std::vector<std::vector<Submission>>& parts);
+
+// The parts' submissions in Canvas's listing order, numbered as above.
 std::vector<Submission> mergeInListingOrder(std::vector<std::vector<Submission>> parts);
 
 }  // namespace gradeloom

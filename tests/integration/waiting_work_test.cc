@@ -70,8 +70,8 @@ TEST_F(WaitingWorkTest, ARefreshAsksOnlyForWhatChanged) {
 
   await(state().refreshUngraded("118"));
   ASSERT_EQ(listings().size(), 2u);
-  EXPECT_TRUE(asks(listings()[0], "submitted_since"));
-  EXPECT_TRUE(asks(listings()[1], "graded_since"));
+  EXPECT_NE(asks(listings()[0], "submitted_since"), asks(listings()[1], "submitted_since"));
+  EXPECT_NE(asks(listings()[0], "graded_since"), asks(listings()[1], "graded_since"));
   const auto refreshed = queues();
   EXPECT_FALSE(refreshed.at("2411").contains("700201")) << "graded";
   EXPECT_TRUE(refreshed.at("2411").contains("700203")) << "submitted again after its grade";
@@ -119,6 +119,104 @@ TEST_F(WaitingWorkTest, AFailedRefreshLeavesNothingOut) {
   EXPECT_FALSE(queues()["2411"].contains("700201"));
 }
 
+// What each refresh asks for, by what came before it: it looks back from when the server
+// answered the last listing that succeeded (by its "Date", else by our clock), less the
+// overlap. A refresh that failed, or was throttled until it gave up, moves nothing on.
+TEST_F(WaitingWorkTest, WhatEachRefreshAsksFor) {
+  enum class Outcome { answered, failed, throttledThenAnswered, throttledUntilItGaveUp };
+  struct Refresh {
+    std::optional<long long> serverAhead;  // the server's clock against ours; nothing: no "Date"
+    Outcome outcome;
+  };
+  struct Case {
+    const char* name;
+    std::optional<long long> wholeListedAhead;  // the server's clock at the whole listing
+    std::vector<Refresh> before;
+    // Where the refresh after those looks back from, against our clock now (less the overlap).
+    long long asksFromAhead;
+  };
+  constexpr long long kHour = 3600;
+  const std::vector<Case> cases = {
+      {"after a whole listing", 0, {}, 0},
+      {"the server's clock ahead of ours", kHour, {}, kHour},
+      {"the server's clock behind ours", -kHour, {}, -kHour},
+      {"a server that sends no Date: our clock", std::nullopt, {}, 0},
+      {"after a refresh that was answered", 0, {{kHour, Outcome::answered}}, kHour},
+      {"after a failed refresh", 0, {{kHour, Outcome::failed}}, 0},
+      {"after a refresh throttled, then answered",
+       0,
+       {{kHour, Outcome::throttledThenAnswered}},
+       kHour},
+      {"after a refresh throttled until it gave up",
+       0,
+       {{kHour, Outcome::throttledUntilItGaveUp}},
+       0},
+      {"after an answered refresh, then a failed one",
+       0,
+       {{kHour, Outcome::answered}, {2 * kHour, Outcome::failed}},
+       kHour},
+  };
+  const auto sinceOf = [](const canvas_sim::RecordedRequest& r, const std::string& filter) {
+    const std::string key = filter + "=";
+    const std::size_t at = r.query.find(key);
+    if (at == std::string::npos) return std::optional<DateTime>();
+    const std::size_t end = r.query.find('&', at);
+    gchar* text = g_uri_unescape_string(
+        r.query.substr(at + key.size(), end == std::string::npos ? end : end - at - key.size())
+            .c_str(),
+        nullptr);
+    std::optional<DateTime> since = DateTime::parseIso8601(text);
+    g_free(text);
+    return since;
+  };
+  // Runs a refresh to its end, letting every wait for the server pass at once.
+  const auto refresh = [this]() -> bool {
+    const std::size_t timers = clock().pending();
+    bool ended = false;
+    std::exception_ptr error;
+    spawn(noteEnd(state().refreshUngraded("118"), &ended, &error));
+    while (!ended) {
+      EXPECT_TRUE(runUntil([&] { return ended || clock().pending() > timers; }));
+      if (!ended) clock().advance(120 * 1000);  // the longest wait without Retry-After
+    }
+    return !error;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim().setClockAheadSeconds(c.wholeListedAhead);
+    await(state().getUngraded("118"));
+    for (const Refresh& before : c.before) {
+      sim().setClockAheadSeconds(before.serverAhead);
+      canvas_sim::Fault fault =
+          canvas_sim::Fault::throttle(kSubmissions, before.outcome == Outcome::failed ? 500 : 429);
+      if (before.outcome == Outcome::throttledThenAnswered) fault.times = 1;
+      if (before.outcome != Outcome::answered) sim().addFault(fault);
+      const bool answered =
+          before.outcome == Outcome::answered || before.outcome == Outcome::throttledThenAnswered;
+      EXPECT_EQ(refresh(), answered);
+      sim().clearFaults();
+    }
+    sim().setClockAheadSeconds(0);
+    sim().clearRequests();
+    const DateTime now = DateTime::now();
+    ASSERT_TRUE(refresh());
+    ASSERT_EQ(listings().size(), 2u);
+    const long long expected = now.unixMicroseconds() / 1000000 + c.asksFromAhead -
+                               ServerInfoNotifier::kRefreshOverlapUs / 1000000;
+    for (const char* filter : {"submitted_since", "graded_since"}) {
+      std::optional<DateTime> since;
+      for (const auto& listing : listings())
+        if (!since) since = sinceOf(listing, filter);
+      ASSERT_TRUE(since) << filter;
+      // The "Date" header tells whole seconds; the steps before took a moment.
+      EXPECT_NEAR(static_cast<double>(since->unixMicroseconds() / 1000000),
+                  static_cast<double>(expected), 3.0)
+          << filter;
+    }
+  }
+  sim().setClockAheadSeconds(0);
+}
+
 // Throttled: the listing waits as long as the server says (Retry-After), then by the growing
 // delay, and goes on where it stopped.
 TEST_F(WaitingWorkTest, AThrottledListingWaitsAndGoesOn) {
@@ -127,27 +225,28 @@ TEST_F(WaitingWorkTest, AThrottledListingWaitsAndGoesOn) {
   saysHowLong.headers = {{"Retry-After", "5"}};
   saysHowLong.times = 1;
   sim().addFault(saysHowLong);
-  canvas_sim::Fault again = canvas_sim::Fault::throttle(kSubmissions, 403);
-  again.times = 1;
-  sim().addFault(again);
   sim().clearRequests();
   const std::size_t timers = clock().pending();
   bool ended = false;
   std::exception_ptr error;
   spawn(noteEnd(state().refreshUngraded("118"), &ended, &error));
 
-  // Each wait is a timer of the state's clock; one that has not fired leaves it pending.
-  ASSERT_TRUE(runUntil([&] { return listings().size() == 1 && clock().pending() == timers + 1; }));
+  // Each wait is a timer of the state's clock; one that has not fired leaves it pending. The
+  // refresh's two listings run side by side: the one throttled waits, the other is answered.
+  ASSERT_TRUE(runUntil([&] { return listings().size() == 2 && clock().pending() == timers + 1; }));
+  canvas_sim::Fault again = canvas_sim::Fault::throttle(kSubmissions, 403);
+  again.times = 1;
+  sim().addFault(again);
   clock().advance(4999);
   EXPECT_EQ(clock().pending(), timers + 1) << "not before the 5 s the server asked for";
   clock().advance(1);
-  ASSERT_TRUE(runUntil([&] { return listings().size() == 2 && clock().pending() == timers + 1; }));
+  ASSERT_TRUE(runUntil([&] { return listings().size() == 3 && clock().pending() == timers + 1; }));
   clock().advance(59999);
   EXPECT_EQ(clock().pending(), timers + 1) << "the second throttled answer in a row: 60 s";
   clock().advance(1);
   ASSERT_TRUE(runUntil([&] { return ended; }));
   EXPECT_FALSE(error) << describeError(error);
-  EXPECT_EQ(listings().size(), 4u) << "asked again twice, then the graded listing";
+  EXPECT_EQ(listings().size(), 4u) << "the throttled listing asked again twice";
   EXPECT_FALSE(queues()["2411"].contains("700201"));
 }
 

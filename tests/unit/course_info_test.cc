@@ -140,5 +140,42 @@ TEST(CourseInfoUngraded, ListsFollowStaffOrderAndTheConfigurationAtThatTime) {
   EXPECT_TRUE(info.ungraded("11").empty());
 }
 
+// Each queue keeps Canvas's listing order however its submissions came: in parts listed side by
+// side, filed again after a claim, or changed by a refresh.
+TEST(CourseInfoUngraded, EachQueueKeepsTheListingOrder) {
+  CourseInfo info = attributionCourse();
+  auto placed = [](Submission s, std::uint32_t listed) {
+    s.listed = listed;
+    return s;
+  };
+  auto ids = [&info](const std::string& grader) {
+    std::vector<std::string> out;
+    for (const Submission& s : info.ungraded(grader)) out.push_back(s.id);
+    return out;
+  };
+  std::vector<std::vector<Submission>> parts(2);
+  parts[0] = {placed(submission("single", "1"), 0), placed(submission("byStudent", "2"), 2)};
+  parts[1] = {placed(submission("single", "2"), 1), placed(submission("single", "3"), 3)};
+  info.setUngradedParts(std::move(parts));
+  EXPECT_EQ(ids("10"), (std::vector<std::string>{"single/1", "single/2", "single/3"}));
+  EXPECT_EQ(ids("11"), (std::vector<std::string>{"byStudent/2"}));
+
+  info.configFile.students.set("2", StudentGrading("2", "10"));
+  info.fileUngradedAgain();
+  EXPECT_EQ(ids("10"),
+            (std::vector<std::string>{"single/1", "single/2", "byStudent/2", "single/3"}));
+
+  // single/2 submitted again after its grade comes in both of a refresh's listings.
+  info.updateUngraded(
+      {submission("single", "2"), submission("single", "4"), submission("single", "2")},
+      {"single/1"});
+  EXPECT_EQ(ids("10"),
+            (std::vector<std::string>{"byStudent/2", "single/3", "single/2", "single/4"}))
+      << "graded out; sent again and new at the end, each once";
+  info.fileUngradedAgain();
+  EXPECT_EQ(ids("10"),
+            (std::vector<std::string>{"byStudent/2", "single/3", "single/2", "single/4"}));
+}
+
 }  // namespace
 }  // namespace gradeloom

@@ -49,9 +49,11 @@ TEST(MergeInListingOrderTest, OrdersByIdAsCanvasLists) {
   parts[0] = {submission("9"), submission("100"), submission("x2")};
   parts[1] = {submission("20"), submission("1000")};
   parts[2] = {submission("x1"), submission("11")};
-  EXPECT_EQ(ids(mergeInListingOrder(std::move(parts))),
-            (std::vector<std::string>{"9", "11", "20", "100", "1000", "x1", "x2"}))
+  const std::vector<Submission> merged = mergeInListingOrder(std::move(parts));
+  EXPECT_EQ(ids(merged), (std::vector<std::string>{"9", "11", "20", "100", "1000", "x1", "x2"}))
       << "by number, not by text; ids that are not numbers last";
+  for (std::size_t i = 0; i < merged.size(); ++i)
+    EXPECT_EQ(merged[i].listed, i) << "each numbered with its place, for filing again later";
 }
 
 }  // namespace

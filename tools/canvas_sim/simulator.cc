@@ -413,20 +413,28 @@ struct Simulator::Impl {
     }
     settle(msg, reply);
     owner.bytesServed_ += reply.body.size();
-    send(msg, reply);
+    send(msg, reply, owner.clockAheadSeconds_);
   }
 
-  static void send(SoupServerMessage* msg, const Reply& reply) {
+  static void send(SoupServerMessage* msg, const Reply& reply,
+                   std::optional<long long> clockAheadSeconds = 0) {
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
     for (const auto& [name, value] : reply.headers)
       soup_message_headers_append(headers, name.c_str(), value.c_str());
     if (!soup_message_headers_get_one(headers, "X-Request-Cost"))
       soup_message_headers_replace(headers, "X-Request-Cost", "0.01");
-    GDateTime* now = g_date_time_new_now_utc();
-    char* date = soup_date_time_to_string(now, SOUP_DATE_HTTP);
-    soup_message_headers_replace(headers, "Date", date);
-    g_free(date);
-    g_date_time_unref(now);
+    if (clockAheadSeconds) {
+      GDateTime* now = g_date_time_new_now_utc();
+      GDateTime* shown = g_date_time_add_seconds(now, static_cast<double>(*clockAheadSeconds));
+      char* date = soup_date_time_to_string(shown, SOUP_DATE_HTTP);
+      soup_message_headers_replace(headers, "Date", date);
+      g_free(date);
+      g_date_time_unref(shown);
+      g_date_time_unref(now);
+    } else {
+      // libsoup adds its own "Date" to every reply.
+      soup_message_headers_remove(headers, "Date");
+    }
     soup_server_message_set_status(msg, reply.status, nullptr);
     soup_server_message_set_response(msg, reply.contentType.c_str(), SOUP_MEMORY_COPY,
                                      reply.body.data(), reply.body.size());

@@ -137,6 +137,9 @@ class Simulator {
   void setRateLimit(std::optional<RateLimit> limit);
   // How many requests were refused by the rate limit.
   std::size_t throttledCount() const { return throttledCount_; }
+  // The server's clock, as its "Date" header tells it: this far ahead of the machine's (behind
+  // when negative); nothing: replies carry no "Date".
+  void setClockAheadSeconds(std::optional<long long> seconds) { clockAheadSeconds_ = seconds; }
   // Answers requests for exactly this method and path with `route` instead of the data set.
   void route(const std::string& method, const std::string& path, Route route);
 
@@ -209,6 +212,7 @@ class Simulator {
   unsigned latencyMs_ = 0;
   unsigned jitterMs_ = 0;
   std::size_t bytesServed_ = 0;
+  std::optional<long long> clockAheadSeconds_ = 0;
   friend struct Impl;
 };
 
