@@ -24,6 +24,7 @@
 #include "app/state/canvas_api/canvas_client.h"
 #include "app/state/canvas_api/course.h"
 #include "app/state/canvas_api/user.h"
+#include "app/state/config_file_store.h"
 #include "app/state/config_replies.h"
 #include "app/state/config_sync.h"
 #include "app/state/config_upload_loop.h"
@@ -264,9 +265,7 @@ class ServerInfoNotifier {
   // `knownFileId`: the file to read first (one an upload created), without a search.
   Task<ConfigFile> readServerCopy(CourseId courseId,
                                   std::optional<FileId> knownFileId = std::nullopt);
-  // The shared file by the Files listing: the listing by type, then by name alone (a file
-  // stored with another type, as Canvas's own disk store does with a typed file part).
-  Task<ConfigFileSearch> searchConfigFile(CourseId courseId);
+  ConfigFileStore storeOf(const CourseId& courseId) const { return {*canvas_, courseId}; }
   // The file's record and contents; nothing when either answers 404 (deleted or replaced).
   Task<std::optional<ConfigFile>> readConfigFileAt(CourseId courseId, ConfigFileSearch file);
   // After a miss of the file last read: whether the recheck has run (the file is gone), or
@@ -276,8 +275,6 @@ class ServerInfoNotifier {
   // Locks the shared file an upload created (unpublished: students cannot open it, staff who
   // manage files still read and replace it); a refusal is noted in the course's sync status.
   Task<void> lockForStaff(CourseId courseId, FileId fileId);
-  // Step one of the upload: where to send the file (the reply as it came).
-  Task<HttpResponse> startUpload(CourseId courseId);
   // Reads the server's copy and adopts it; `notify`: tell the screens when what is shown
   // changes (a course load tells them once, at its end).
   Task<ConfigFile> readConfig(CourseId courseId, bool notify);

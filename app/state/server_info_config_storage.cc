@@ -1,12 +1,7 @@
 // The grading configuration in the course's Files area: reading the server's copy, and the
 // three-step upload that sends it with this copy's pending changes applied.
-#include <glib.h>
-
-#include <array>
-#include <cstdio>
-
 #include "app/platform/errors.h"
-#include "app/platform/uri.h"
+#include "app/state/config_file_store.h"
 #include "app/state/config_replies.h"
 #include "app/state/server_info.h"
 
@@ -23,25 +18,6 @@ CourseInfo& requireCourse(ServerInfoNotifier& state, const CourseId& courseId) {
 // A colleague's upload replaces the file under a new id; a read that meets the old one
 // lists again, a few times.
 constexpr int kReadAttempts = 3;
-
-// The file an upload created, from a reply that is its record: its id, and whether it is
-// locked (unpublished: students cannot open it); nothing when the reply is no record.
-struct CreatedFile {
-  FileId id;
-  bool locked = false;
-};
-std::optional<CreatedFile> createdFile(const std::string& body) {
-  try {
-    Json record = parseJson(body);
-    const Json& id = record.is_object() ? member(record, "id") : record;
-    if (id.is_number_integer())
-      return CreatedFile{FileId(textForm(id)),
-                         record.is_object() && member(record, "locked") == true};
-  } catch (const std::exception&) {
-    // Not a record: the read-back searches instead.
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -73,55 +49,33 @@ Task<ConfigFile> ServerInfoNotifier::readConfig(CourseId courseId, bool notify) 
   co_return requireCourse(*this, courseId).configFile;
 }
 
-Task<ConfigFileSearch> ServerInfoNotifier::searchConfigFile(CourseId courseId) {
-  const Running running(*this);
-  std::string path = coursePath(courseId, "/files");
-  // Arguments are built before the co_await: GCC 12 miscompiles braced literals inside it.
-  QueryParams typed{{"content_types", {"application/json"}}, {"search_term", {"gradeloom"}}};
-  QueryParams byName{{"search_term", {"gradeloom"}}};
-  const std::array<QueryParams*, 2> queries{&typed, &byName};
-  for (QueryParams* query : queries) {
-    PagedList listing = co_await canvas_->getPaginated(path, std::move(*query));
-    ConfigFileSearch search = findConfigFile(listing.items);
-    // Only a complete listing proves that the file is not there.
-    if (!search.found && !listing.complete()) listing.throwRefused(path);
-    if (search.found) co_return search;
-  }
-  co_return ConfigFileSearch{};
-}
-
 Task<std::optional<ConfigFile>> ServerInfoNotifier::readConfigFileAt(CourseId courseId,
                                                                      ConfigFileSearch file) {
   const Running running(*this);
-  HttpResponse recordReply = co_await canvas_->get("/api/v1/files/" + *file.id);
-  if (recordReply.status == 404) co_return std::nullopt;
-  requireSuccess(recordReply);
-  ConfigFileRecord record = readConfigFileRecord(recordReply.body);
-  // Refused before it is downloaded, rather than read whole and then refused.
-  if (record.size && *record.size > static_cast<std::int64_t>(ConfigFile::kMaxBytes))
-    throw FormatError("The configuration file is larger than " +
-                      std::to_string(ConfigFile::kMaxBytes >> 20) + " MB");
+  const ConfigFileStore store = storeOf(courseId);
+  std::optional<ConfigFileRecord> record = co_await store.record(*file.id);
+  if (!record) co_return std::nullopt;
 
   CourseInfo& info = requireCourse(*this, courseId);
   CourseSync& sync = syncOf(courseId);
   // Our copy of this very file is newer than the server says: keep it. Another file (every
   // upload makes a new one) is always read, whatever its time says.
-  if (info.updatedAt && *info.updatedAt > record.updatedAt && sync.serverCopy &&
+  if (info.updatedAt && *info.updatedAt > record->updatedAt && sync.serverCopy &&
       sync.serverCopyFileId == file.id)
     co_return *sync.serverCopy;
-  info.updatedAt = record.updatedAt;
+  info.updatedAt = record->updatedAt;
 
-  HttpResponse download = co_await canvas_->getUri(record.url, ConfigFile::kMaxBytes);
-  if (download.status == 404) co_return std::nullopt;
-  requireSuccess(download);
-  ConfigFile copy = ConfigFile::fromText(download.body);
-  sync.serverCopyFileId = file.id;
-  sync.serverFileMissing = false;
+  std::optional<std::string> text = co_await store.download(*record);
+  if (!text) co_return std::nullopt;
+  ConfigFile copy = ConfigFile::fromText(*text);
+  CourseSync& read = syncOf(courseId);
+  read.serverCopyFileId = file.id;
+  read.serverFileMissing = false;
   // Uploads go into this file's folder, so that the overwrite replaces it.
-  if (record.folderId)
-    sync.serverCopyFolderId = record.folderId;
+  if (record->folderId)
+    read.serverCopyFolderId = record->folderId;
   else if (file.folderId)
-    sync.serverCopyFolderId = file.folderId;
+    read.serverCopyFolderId = file.folderId;
   co_return copy;
 }
 
@@ -162,7 +116,8 @@ Task<ConfigFile> ServerInfoNotifier::readServerCopy(CourseId courseId,
       knownFileId.reset();
     } else {
       ++listing;
-      ConfigFileSearch search = co_await searchConfigFile(courseId);
+      const ConfigFileStore store = storeOf(courseId);
+      ConfigFileSearch search = co_await store.search();
       CourseSync& sync = syncOf(courseId);
       if (search.found) {
         listedAny = true;
@@ -203,14 +158,12 @@ Task<void> ServerInfoNotifier::setConfigFile(CourseId courseId) {
   syncOf(courseId).lastCarried.clear();
   syncOf(courseId).uploadedFileId.reset();
 
-  HttpResponse step1 = co_await startUpload(courseId);
-  // The folder of the file last read was deleted: the course's default folder takes it.
-  if (step1.status == 404 && syncOf(courseId).serverCopyFolderId) {
-    syncOf(courseId).serverCopyFolderId.reset();
-    step1 = co_await startUpload(courseId);
-  }
-  requireSuccess(step1);
-  UploadTicket ticket = readUploadTicket(step1.body);
+  const ConfigFileStore store = storeOf(courseId);
+  // A deleted folder gives way to the course's default folder.
+  std::optional<std::string> folder = syncOf(courseId).serverCopyFolderId;
+  const bool intoAFolder = folder.has_value();
+  UploadTicket ticket = co_await store.startUpload(&folder);
+  if (intoAFolder && !folder) syncOf(courseId).serverCopyFolderId.reset();
 
   // The server's current copy, read as late as possible before sending, so that what other
   // copies uploaded meanwhile is sent back with our changes rather than overwritten.
@@ -226,25 +179,8 @@ Task<void> ServerInfoNotifier::setConfigFile(CourseId courseId) {
   if (carried.empty()) co_return;
 
   CourseInfo& info = requireCourse(*this, courseId);
-  std::string text = compactJson(info.configFile.toJson());
-  std::vector<FilePart> files{
-      FilePart{"file", ConfigFile::kFileName, "application/json", std::move(text)}};
-  HttpResponse step2 =
-      co_await canvas_->postMultipart(std::move(ticket.fields), ticket.uploadUrl, std::move(files));
-  if (step2.status >= 400) {
-    RequestRefused refused(ticket.uploadUrl, step2.status, step2.throttled());
-    refused.retryAfterSeconds = retryAfterSeconds(step2);
-    throw refused;
-  }
-
-  std::string location = step2.header("location");
-  if (location.empty()) throw HttpError(ticket.uploadUrl, "The upload reply has no \"location\"");
-  // Step three: either the new file's record on the Canvas host (which wants the token) or a
-  // confirmation address elsewhere; the token goes only to the configured host.
-  HttpResponse step3 = co_await canvas_->getUri(requireUri(location, "\"location\""));
-  requireSuccess(step3);
-  std::optional<CreatedFile> created = createdFile(step2.status == 201 ? step2.body : step3.body);
-  if (!created) created = createdFile(step3.body);
+  std::optional<ConfigFileStore::Created> created =
+      co_await store.finishUpload(std::move(ticket), compactJson(info.configFile.toJson()));
   sync.uploadedFileId.reset();
   if (created) sync.uploadedFileId = created->id;
   sync.pending.markSent(carried);
@@ -257,17 +193,8 @@ Task<void> ServerInfoNotifier::setConfigFile(CourseId courseId) {
 
 Task<void> ServerInfoNotifier::lockForStaff(CourseId courseId, FileId fileId) {
   const Running running(*this);
-  std::vector<FormField> fields{{"locked", "true"}};
-  int status = 0;
-  try {
-    HttpResponse reply =
-        co_await canvas_->putForm("/api/v1/files/" + fileId.text(), std::move(fields));
-    status = reply.status;
-  } catch (const std::exception& e) {
-    // Saved all the same; the next upload tries again.
-    std::fprintf(stderr, "Locking the shared file of course %s: %s\n", courseId.text().c_str(),
-                 e.what());
-  }
+  const ConfigFileStore store = storeOf(courseId);
+  const int status = co_await store.lock(std::move(fileId));
   CourseSync& sync = syncOf(courseId);
   const bool wasVisible = sync.visibleToStudents;
   // A refusal (no right to change files) leaves the change saved; the page says what a
@@ -277,18 +204,6 @@ Task<void> ServerInfoNotifier::lockForStaff(CourseId courseId, FileId fileId) {
   else if (status >= 200 && status <= 299)
     sync.visibleToStudents = false;
   if (wasVisible != sync.visibleToStudents) notifyListeners();
-}
-
-Task<HttpResponse> ServerInfoNotifier::startUpload(CourseId courseId) {
-  const Running running(*this);
-  std::vector<FormField> request{{"name", ConfigFile::kFileName},
-                                 {"content_type", "application/json"},
-                                 {"on_duplicate", "overwrite"}};
-  // Into the folder of the file that is read, so that the overwrite replaces that very file.
-  if (const auto& folder = syncOf(courseId).serverCopyFolderId)
-    request.push_back({"parent_folder_id", *folder});
-  co_return co_await canvas_->postMultipart(std::move(request),
-                                            canvas_->buildUri(coursePath(courseId, "/files")));
 }
 
 bool ServerInfoNotifier::uploading() const {
