@@ -163,6 +163,7 @@ void writeEnrollments(Writer& w, const std::vector<const Enrollment*>& enrollmen
     w.text(e.userId);
     for (const std::string* field : {&e.type, &e.role, &e.sisUserId, &e.courseSectionId})
       w.text(*field);
+    w.flag(e.limitedToSection);
     w.text(e.courseId);
     w.text(e.enrollmentState);
     writeUser(w, e.user);
@@ -175,6 +176,7 @@ void readEnrollments(Reader& r, CourseInfo& course) {
     e.userId = r.id<UserId>();
     for (std::string* field : {&e.type, &e.role, &e.sisUserId, &e.courseSectionId})
       *field = r.text();
+    e.limitedToSection = r.flag();
     e.courseId = r.id<CourseId>();
     e.enrollmentState = r.text();
     e.user = readUser(r);
@@ -207,6 +209,14 @@ void readRoster(Reader& r, CourseInfo& course) {
     }
     std::string key = group.name;
     course.assignmentGroupsByName.set(key, std::move(group));
+  }
+  for (std::uint32_t n = r.count(12); n > 0; --n) {
+    Section section;
+    section.id = r.id<SectionId>();
+    section.name = r.text();
+    section.members = r.ids<UserId>();
+    std::string key = section.id;
+    course.sectionsById.set(key, std::move(section));
   }
 }
 
@@ -241,6 +251,13 @@ std::string rosterCacheBytes(const CourseInfo& course, const RosterKeys* only) {
       w.text(a.name);
       w.f64(a.pointsPossible);
     }
+  }
+  const auto sections = entries(course.sectionsById, only ? &only->sections : nullptr);
+  w.u32(static_cast<std::uint32_t>(sections.size()));
+  for (const Section* section : sections) {
+    w.text(section->id);
+    w.text(section->name);
+    w.ids(section->members);
   }
   return out;
 }

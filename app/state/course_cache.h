@@ -3,7 +3,8 @@
 // binary form that reads in a small part of the time the load took:
 //
 //   "GRADELOOM KEPT COURSE\n", u32 format, text course id, i64 loaded at (µs), user or none (who
-//   was signed in), roster (students, staff, groups with members, assignment groups), the
+//   was signed in), roster (students, staff, groups with members, assignment groups, sections
+//   with members), the
 //   arrangement as its JSON text, its modification time or none, the waiting submissions in
 //   the order Canvas listed them.
 //
@@ -21,7 +22,7 @@
 
 namespace gradeloom {
 
-inline constexpr unsigned kCourseCacheFormat = 1;
+inline constexpr unsigned kCourseCacheFormat = 2;
 
 // "course-<id>.kept", the id as textForFileName gives it.
 std::string courseCacheFileName(const std::string& courseId);
@@ -33,9 +34,11 @@ struct RosterKeys {
   std::vector<std::string> staff;
   std::vector<std::string> groups;
   std::vector<std::string> assignmentGroups;
+  std::vector<std::string> sections;
 };
 
-// The students, staff, groups with their members, and assignment groups of `course`; with
+// The students, staff, groups with their members, assignment groups, and sections with their
+// members of `course`; with
 // `only`, those it names, in its order.
 std::string rosterCacheBytes(const CourseInfo& course, const RosterKeys* only = nullptr);
 

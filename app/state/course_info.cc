@@ -153,6 +153,15 @@ void CourseInfo::fileUngraded(std::vector<std::vector<Submission>> parts) {
   ungradedWithoutGrader = std::move(withoutGrader);
 }
 
+std::vector<const Section*> CourseInfo::sectionsOf(const std::string& userId) const {
+  std::vector<const Section*> found;
+  for (const auto& [id, section] : sectionsById)
+    if (std::find(section.members.begin(), section.members.end(), UserId(userId)) !=
+        section.members.end())
+      found.push_back(&section);
+  return found;
+}
+
 const std::vector<Submission>& CourseInfo::ungraded(const std::string& graderId) const {
   static const std::vector<Submission> none;
   const auto* list = ungradedByGrader.find(graderId);

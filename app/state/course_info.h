@@ -14,6 +14,7 @@
 #include "app/state/canvas_api/assignment.h"
 #include "app/state/canvas_api/enrollment.h"
 #include "app/state/canvas_api/group.h"
+#include "app/state/canvas_api/section.h"
 #include "app/state/canvas_api/submission.h"
 #include "app/state/config_file.h"
 
@@ -29,6 +30,8 @@ class CourseInfo {
   OrderedMap<std::string, Enrollment> staffById;  // teachers and teaching assistants
   OrderedMap<std::string, AssignmentGroup> assignmentGroupsByName;
   OrderedMap<std::string, Assignment> assignmentsById;
+  // The course's sections, each with the users enrolled in it (a student may be in several).
+  OrderedMap<std::string, Section> sectionsById;
   OrderedMap<std::string, std::vector<Submission>> ungradedByGrader;
   // The ungraded submissions that no staff member grades by the current configuration, kept
   // for when the configuration changes.
@@ -75,6 +78,9 @@ class CourseInfo {
   // Finds teachers as well as teaching assistants.
   const Enrollment* ta(const std::string& userId) const { return staffById.find(userId); }
   const Group* group(const std::string& groupId) const { return groupsById.find(groupId); }
+  const Section* section(const std::string& id) const { return sectionsById.find(id); }
+  // The sections `userId` is enrolled in, in the course's order.
+  std::vector<const Section*> sectionsOf(const std::string& userId) const;
   const Assignment* assignment(const std::string& id) const { return assignmentsById.find(id); }
   // The grader's list, or an empty list for anyone who is not a staff member.
   const std::vector<Submission>& ungraded(const std::string& graderId) const;

@@ -257,6 +257,9 @@ class ServerInfoNotifier {
   Task<void> listGroupsAndMembers(CourseId courseId, LoadWatch watch, CourseLoadSteps* steps);
   // Files what the steps found into the course and into `found` (the roster kept).
   void fileLoad(const CourseId& courseId, CourseLoadSteps& steps, RosterKeys& found);
+  // The sections the load found, with `members` (by section id) as their members.
+  void fileSections(const CourseId& courseId, CourseLoadSteps& steps,
+                    std::map<std::string, std::vector<UserId>>& members, RosterKeys& found);
   Task<void> fetchConfigForLoad(CourseId courseId, CourseLoad* load);
   Task<void> fetchSelfIfUnknown();
   void addCourseInfos(const std::vector<Course>& list);

@@ -2,6 +2,8 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <set>
 
 #include "app/platform/errors.h"
@@ -86,13 +88,15 @@ struct LoadStep {
 
 // What the steps of one course load found, each under its own name.
 struct ServerInfoNotifier::CourseLoadSteps {
-  LoadStep self, enrollments, groups, assignmentGroups, config;
+  LoadStep self, enrollments, groups, assignmentGroups, sections, config;
   RecordsRead<Enrollment> enrollmentsRead;
   RecordsRead<Group> groupsRead;
   // Each readable group's member listing, in the groups' order, and how each failed.
   std::vector<PagedList> members;
   std::vector<std::exception_ptr> membersFailed;
   RecordsRead<AssignmentGroup> assignmentGroupsRead;
+  RecordsRead<Section> sectionsRead;
+  PagedList sectionsListed;
   CourseLoad result;
 };
 
@@ -179,9 +183,20 @@ void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& ste
                                   RosterKeys& found) {
   steps.self.rethrowFailure();
   steps.enrollments.rethrowFailure();
+  // Each section's students and staff, by this load's enrollments (one per section a user is
+  // in).
+  std::map<std::string, std::vector<UserId>> sectionMembers;
   if (CourseInfo* info = courseInfo(courseId)) {
     std::set<std::string> students, staff;
     for (Enrollment& enrollment : steps.enrollmentsRead.records) {
+      const bool studentOrStaff = enrollment.type == "StudentEnrollment" ||
+                                  enrollment.type == "TaEnrollment" ||
+                                  enrollment.type == "TeacherEnrollment";
+      if (studentOrStaff && !enrollment.courseSectionId.empty()) {
+        std::vector<UserId>& members = sectionMembers[enrollment.courseSectionId];
+        if (std::find(members.begin(), members.end(), enrollment.userId) == members.end())
+          members.push_back(enrollment.userId);
+      }
       // As the course files them: a student or a teacher or TA, once however many enrollments.
       if (enrollment.type == "StudentEnrollment" && students.insert(enrollment.userId).second)
         found.students.push_back(enrollment.userId);
@@ -223,6 +238,38 @@ void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& ste
     }
     steps.assignmentGroupsRead.rethrowUnreadable();
   }
+  fileSections(courseId, steps, sectionMembers, found);
+}
+
+void ServerInfoNotifier::fileSections(const CourseId& courseId, CourseLoadSteps& steps,
+                                      std::map<std::string, std::vector<UserId>>& members,
+                                      RosterKeys& found) {
+  CourseInfo* info = courseInfo(courseId);
+  if (!info) return;
+  // The course shows and divides its students as before without them: a listing that failed
+  // leaves the sections of the last load.
+  try {
+    steps.sections.rethrowFailure();
+    if (!steps.sectionsListed.complete()) steps.sectionsListed.throwRefused("sections");
+    steps.sectionsRead.rethrowUnreadable();
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "The sections of course %s were not read: %s\n", courseId.text().c_str(),
+                 e.what());
+    for (const auto& [id, section] : info->sectionsById) found.sections.push_back(id);
+    return;
+  }
+  // Replaced whole: a section that went would still name its members.
+  OrderedMap<std::string, Section> sections;
+  for (Section& section : steps.sectionsRead.records) {
+    std::string key = section.id;
+    if (sections.find(key)) continue;
+    found.sections.push_back(key);
+    section.members = std::move(members[key]);
+    sections.set(key, std::move(section));
+  }
+  info->sectionsById = std::move(sections);
 }
 
 Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch watch) {
@@ -253,12 +300,19 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
     return listInto(coursePath(courseId, "/assignment_groups"), std::move(query),
                     readingInto(listingWatch(watch, "Assignments"), read), nullptr);
   };
+  steps.sections.job = [this, courseId, watch, read = &steps.sectionsRead,
+                        listed = &steps.sectionsListed] {
+    QueryParams query{{"per_page", {"100"}}};
+    return listInto(coursePath(courseId, "/sections"), std::move(query),
+                    readingInto(listingWatch(watch, "Sections"), read), listed);
+  };
   steps.config.job = [this, courseId, out = &steps.result] {
     return fetchConfigForLoad(courseId, out);
   };
   // Built before the co_await: GCC 12 miscompiles braced lists inside it.
-  std::vector<LoadStep*> all{&steps.self, &steps.enrollments, &steps.groups,
-                             &steps.assignmentGroups, &steps.config};
+  std::vector<LoadStep*> all{&steps.self,     &steps.enrollments,
+                             &steps.groups,   &steps.assignmentGroups,
+                             &steps.sections, &steps.config};
   co_await runSideBySide(std::move(all));
 
   // Beside the course's maps, which keep every entry ever filed, which entries this load found:

@@ -114,7 +114,9 @@ TEST_F(ConnectionSettingsTest, DeletingTheStateDuringItsSettingsReadIsHarmless) 
   for (int turns = 0; turns < 40; ++turns) {
     auto state = std::make_unique<ServerInfoNotifier>();
     for (int i = 0; i < turns; ++i) g_main_context_iteration(nullptr, FALSE);
-    state.reset();
+    // As the application lets it go: at once during the settings read, which holds no request;
+    // kept until they end when the read has started one (asking Canvas whose token it is).
+    ServerInfoNotifier::retire(std::move(state));
   }
   // A later state object's read completes after every earlier one's callbacks have run.
   ObservedState last;

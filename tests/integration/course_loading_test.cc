@@ -161,6 +161,7 @@ TEST_F(PopulateCourseTest, MakesTheRequestsAndFillsTheCourse) {
           // another type.
           "GET /api/v1/courses/118/files?search_term=gradeloom",
           "GET /api/v1/courses/118/groups?per_page=50",
+          "GET /api/v1/courses/118/sections?per_page=100",
           "GET /api/v1/groups/7702/memberships?per_page=100",
           "GET /api/v1/groups/7710/memberships?per_page=100",
           "GET /api/v1/groups/7720/memberships?per_page=100", "GET /api/v1/users/self"}));
@@ -453,6 +454,42 @@ TEST_F(KeptRosterTest, TheCopyHoldsTheRosterOfTheLatestLoad) {
   EXPECT_EQ(kept.groupsById.keys(), (std::vector<std::string>{"7702", "7710"}));
   EXPECT_EQ(kept.groupsById.find("7702")->members.size(), 4u);
   EXPECT_EQ(kept.assignmentGroupsByName.keys(), (std::vector<std::string>{"Homework", "Projects"}));
+  ASSERT_EQ(kept.sectionsById.keys(), (std::vector<std::string>{"140", "141"}));
+  EXPECT_EQ(kept.sectionsById.find("140")->members,
+            (std::vector<UserId>{"3101", "3103", "3107", "2411", "1001"}))
+      << "the student who left is no member, nor is the course designer";
+  EXPECT_TRUE(kept.staffById.find("2412")->limitedToSection);
+}
+
+// Each student's sections come from their enrollments (one per section); a section listing
+// that fails leaves the course loaded, with the sections it had.
+TEST_F(PopulateCourseTest, SectionsHoldTheirStudentsAndStaff) {
+  canvas_sim::Json& enrollments = sim().data()["enrollments"]["118"];
+  // Amara is in both sections: a second enrollment, in 141.
+  canvas_sim::Json second = enrollments[0];
+  second["id"] = 55999;
+  second["course_section_id"] = 141;
+  enrollments.push_back(second);
+  await(state().populateCourse("118"));
+  const CourseInfo& info = *state().courseInfo("118");
+  ASSERT_EQ(info.sectionsById.keys(), (std::vector<std::string>{"140", "141"}));
+  EXPECT_EQ(info.section("140")->name, "Section 1");
+  auto names = [&info](const std::string& user) {
+    std::vector<std::string> out;
+    for (const Section* section : info.sectionsOf(user)) out.push_back(section->name);
+    return out;
+  };
+  EXPECT_EQ(names("3101"), (std::vector<std::string>{"Section 1", "Section 2"}));
+  EXPECT_EQ(names("3102"), (std::vector<std::string>{"Section 2"}));
+  EXPECT_EQ(names("2412"), (std::vector<std::string>{"Section 2"})) << "a TA's own section";
+  EXPECT_EQ(info.students().size(), 8u) << "a student once, however many sections";
+
+  sim().addFault(canvas_sim::Fault::unauthorized("/api/v1/courses/118/sections"));
+  sim().data()["sections"]["118"].push_back(canvas_sim::Json{{"id", 142}, {"name", "Late"}});
+  await(state().populateCourse("118"));
+  EXPECT_EQ(state().courseInfo("118")->sectionsById.keys(),
+            (std::vector<std::string>{"140", "141"}));
+  EXPECT_EQ(state().courseInfo("118")->students().size(), 8u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Data sets for the simulator, in Canvas's reply shapes (integer ids, extra members).
 #include <random>
+#include <set>
 
 #include "tools/canvas_sim/records.h"
 #include "tools/canvas_sim/simulator.h"
@@ -144,6 +145,34 @@ Json signedInUser() {
   return self;
 }
 
+void addSectionsOfEnrollments(Json& data, const std::string& prefix) {
+  // Both tables are made before either is walked: a new member moves the others.
+  Json& all = data["sections"];
+  if (!all.is_object()) all = Json::object();
+  const Json& enrollmentsByCourse = data["enrollments"];
+  if (!enrollmentsByCourse.is_object()) return;
+  for (const auto& [course, enrollments] : enrollmentsByCourse.items()) {
+    if (all.contains(course)) continue;
+    std::set<long long> ids;
+    for (const Json& e : enrollments)
+      if (e.value("course_section_id", Json()).is_number_integer())
+        ids.insert(e["course_section_id"].get<long long>());
+    Json sections = Json::array();
+    int place = 0;
+    for (long long id : ids)
+      sections.push_back(Json{{"id", id},
+                              {"name", prefix + " " + std::to_string(++place)},
+                              {"course_id", std::stoll(course)},
+                              {"sis_section_id", nullptr},
+                              {"integration_id", nullptr},
+                              {"start_at", nullptr},
+                              {"end_at", nullptr},
+                              {"restrict_enrollments_to_section_dates", nullptr},
+                              {"nonxlist_course_id", nullptr}});
+    all[course] = std::move(sections);
+  }
+}
+
 }  // namespace records
 
 using namespace records;
@@ -177,6 +206,7 @@ Json sampleDataSet() {
                  user(1001, "Prof. Ada Lindqvist", "alindqvist", "AL00001", Json::array())));
   students.push_back(enrollment(enrollmentId++, 118, "TaEnrollment", 141,
                                 user(2412, "Ravi Menon", "rmenon", "RM20021", Json::array())));
+  students.back()["limit_privileges_to_course_section"] = true;
   students.push_back(enrollment(enrollmentId++, 118, "DesignerEnrollment", 140,
                                 user(5001, "Course Designer", "designer", nullptr, Json::array())));
   d["enrollments"]["118"] = students;
@@ -215,6 +245,7 @@ Json sampleDataSet() {
         submission(subId++, 9010, userId, "2026-12-09T02:40:51.123Z", Json(i < 4 ? 7702 : 7710)));
   }
   d["submissions"]["118"] = subs;
+  addSectionsOfEnrollments(d);
   return d;
 }
 
@@ -285,6 +316,7 @@ Json generatedDataSet(unsigned seed, Sizes sizes) {
     }
     addFile(d, courseId, 88001, "gradeloom_config.json", file.dump(), "2026-12-01T12:00:00Z");
   }
+  addSectionsOfEnrollments(d);
   return d;
 }
 

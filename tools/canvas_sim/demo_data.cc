@@ -284,6 +284,7 @@ Json demoDataSet(unsigned seed, long long now) {
     c.addAssignmentGroup("Reviews", "Peer review", 2, 5, termStart + kDay);
     c.addSubmissions(sprints, 15, now, kHour, 9 * kDay, true);
   }
+  addSectionsOfEnrollments(d, "Lab");
   return d;
 }
 

@@ -21,6 +21,9 @@ Json enrollment(long long id, long long courseId, const std::string& type, long 
 Json course(long long id, const std::string& name, const std::string& code,
             const std::vector<std::string>& roles);
 Json group(long long id, const std::string& name, int members, long long courseId);
+// Sections for every course's enrollments that has none: one record per section id the
+// enrollments name, in id order, named `prefix` and its place ("Section 1", "Section 2").
+void addSectionsOfEnrollments(Json& data, const std::string& prefix = "Section");
 Json assignment(long long id, const std::string& name, double points, long long groupId);
 // A submitted, ungraded submission; `groupId` null for an individual assignment.
 Json submission(long long id, long long assignmentId, long long userId, const std::string& at,

@@ -479,6 +479,7 @@ struct Simulator::Impl {
         const std::string& course = s[1];
         if (s[2] == "enrollments") return paginate(r, listOf("enrollments", course), true);
         if (s[2] == "groups") return paginate(r, listOf("groups", course), false);
+        if (s[2] == "sections") return paginate(r, listOf("sections", course), false);
         if (s[2] == "assignment_groups")
           return paginate(r, listOf("assignment_groups", course), false);
         if (s[2] == "files") return paginate(r, searchFiles(r, course), false);

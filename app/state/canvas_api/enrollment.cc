@@ -9,6 +9,7 @@ Enrollment Enrollment::fromJson(const Json& json) {
   e.sisUserId = textForm(json, "sis_user_id");
   e.type = textForm(json, "type");
   e.courseSectionId = textForm(json, "course_section_id");
+  e.limitedToSection = member(json, "limit_privileges_to_course_section") == true;
   e.courseId = CourseId(textForm(json, "course_id"));
   e.role = textForm(json, "role");
   const Json& user = member(json, "user");

@@ -14,6 +14,8 @@ struct Enrollment {
   std::string sisUserId;
   std::string type;  // "StudentEnrollment", "TeacherEnrollment", "TaEnrollment", ...
   std::string courseSectionId;
+  // A teacher or TA who sees and grades only the students of their own sections.
+  bool limitedToSection = false;
   CourseId courseId;
   std::string role;
   std::optional<User> user;

@@ -41,6 +41,7 @@ using UserId = Id<struct UserIdKind>;
 using AssignmentId = Id<struct AssignmentIdKind>;
 using GroupId = Id<struct GroupIdKind>;
 using FileId = Id<struct FileIdKind>;
+using SectionId = Id<struct SectionIdKind>;
 
 // Stored in JSON as their text; read from text or from Canvas's integers.
 template <typename Kind>
