@@ -77,12 +77,18 @@ void ClaimPanel::rebuild() {
   std::optional<std::string> me;
   if (state.currentUser) me = state.currentUser->id;
   heading_.set_text(heading(course));
+  beforeRows(course);
   std::vector<KeyedRow> shown = rows(course, filter_, me);
   const std::string query = search_.get_text();
   if (!query.empty())
     std::erase_if(shown,
                   [&](const KeyedRow& row) { return !nameMatches(row.nameForActions(), query); });
   tree_.show(std::move(shown));
+}
+
+void ClaimPanel::addBelowControls(Gtk::Widget& row) {
+  pack_start(row, Gtk::PACK_SHRINK);
+  reorder_child(row, 2);
 }
 
 void ClaimPanel::setGrader(const std::string& subject, std::optional<UserId> graderId) {

@@ -38,6 +38,10 @@ class ClaimPanel : public Gtk::Box {
   ClaimPanel(AppContext& context, CourseId courseId, const std::string& treeName);
   // Reads everything afresh; called at creation and at every notification.
   void rebuild();
+  // Puts `row` below the filter and search row.
+  void addBelowControls(Gtk::Widget& row);
+  // Called by each rebuild before the rows are read, for what a panel shows beside them.
+  virtual void beforeRows(const CourseInfo* /*course*/) {}
 
   virtual std::string heading(const CourseInfo* course) const = 0;
   virtual std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,

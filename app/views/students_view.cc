@@ -1,12 +1,31 @@
 #include "app/views/students_view.h"
 
+#include <set>
+
 #include "app/views/rows/claim_rows.h"
+#include "app/views/undo_message.h"
+#include "app/widgets/toast.h"
 
 namespace gradeloom {
 
 StudentsView::StudentsView(AppContext& context, CourseId courseId)
     : ClaimPanel(context, std::move(courseId), "Students") {
   set_name("students-view");
+  sectionChoice_.set_name("students-section");
+  sectionChoice_.get_accessible()->set_name("Section");
+  sectionChoice_.signal_changed().connect([this] {
+    if (filling_) return;
+    const std::string id = sectionChoice_.get_active_id();
+    chosenSection_ = id.empty() ? std::nullopt : std::optional(SectionId(id));
+    rebuild();
+  });
+  claimSection_.set_name("students-claim-section");
+  claimSection_.signal_clicked().connect(sigc::mem_fun(*this, &StudentsView::claimSection));
+  sectionRow_.pack_start(sectionChoice_, Gtk::PACK_SHRINK);
+  sectionRow_.pack_start(claimSection_, Gtk::PACK_SHRINK);
+  // Shown only for a course of several sections, whatever shows the page.
+  sectionRow_.set_no_show_all(true);
+  addBelowControls(sectionRow_);
   rebuild();
 }
 
@@ -14,14 +33,75 @@ std::string StudentsView::heading(const CourseInfo* course) const {
   return studentsHeading(course);
 }
 
+void StudentsView::beforeRows(const CourseInfo* course) {
+  std::vector<SectionChoice> choices =
+      course ? sectionChoices(*course) : std::vector<SectionChoice>{};
+  if (choices != choices_) {
+    choices_ = std::move(choices);
+    const bool stillThere = chosenSection_ && std::any_of(choices_.begin(), choices_.end(),
+                                                          [&](const SectionChoice& c) {
+                                                            return c.id == *chosenSection_;
+                                                          });
+    if (!stillThere) chosenSection_.reset();
+    filling_ = true;
+    sectionChoice_.remove_all();
+    sectionChoice_.append("", "All sections");
+    for (const SectionChoice& choice : choices_)
+      sectionChoice_.append(choice.id.text(), choice.label);
+    sectionChoice_.set_active_id(chosenSection_ ? chosenSection_->text() : "");
+    filling_ = false;
+  }
+  const bool shown = !choices_.empty();
+  sectionRow_.set_visible(shown);
+  sectionChoice_.set_visible(shown);
+  claimSection_.set_visible(shown);
+  const std::size_t unclaimed =
+      course && chosenSection_ ? unclaimedSectionStudents(*course, *chosenSection_).size() : 0;
+  claimSection_.set_sensitive(unclaimed > 0);
+  claimSection_.set_tooltip_text(
+      !chosenSection_  ? "Choose a section to claim its unclaimed students"
+      : unclaimed == 0 ? "Every student of this section is claimed"
+                       : "Claim the " + std::to_string(unclaimed) +
+                             (unclaimed == 1 ? " unclaimed student" : " unclaimed students") +
+                             " of this section");
+}
+
 std::vector<KeyedRow> StudentsView::rows(const CourseInfo* course, StudentGroupFilter filter,
                                          const std::optional<std::string>& me) const {
-  return studentRows(course, filter, me);
+  std::vector<KeyedRow> shown = studentRows(course, filter, me);
+  if (course && chosenSection_) {
+    const std::vector<UserId> members = sectionStudents(*course, *chosenSection_);
+    const std::set<std::string> inSection(members.begin(), members.end());
+    std::erase_if(shown, [&](const KeyedRow& row) { return !inSection.contains(row.key); });
+  }
+  return shown;
 }
 
 ConfigEntry StudentsView::entryFor(const std::string& subject,
                                    std::optional<UserId> graderId) const {
   return StudentGrading(UserId(subject), std::move(graderId));
+}
+
+void StudentsView::claimSection() {
+  ServerInfoNotifier& state = context_.state();
+  const CourseInfo* course = state.courseInfo(courseId());
+  if (!course || !chosenSection_) return;
+  const Section* section = course->section(*chosenSection_);
+  if (!section) return;
+  if (!state.currentUser) {
+    context_.toast.show("Not claimed: Canvas has not said who is signed in yet", 8);
+    return;
+  }
+  const std::vector<UserId> students = unclaimedSectionStudents(*course, *chosenSection_);
+  if (students.empty()) return;
+  std::vector<std::pair<std::string, ConfigEntry>> changes;
+  changes.reserve(students.size());
+  for (const UserId& student : students)
+    changes.emplace_back(student.text(), StudentGrading(student, state.currentUser->id));
+  const std::string message = "Claimed " + std::to_string(students.size()) +
+                              (students.size() == 1 ? " student" : " students") + " of " +
+                              section->name;
+  offerUndo(context_, courseId(), message, state.applyBatch(courseId(), changes));
 }
 
 }  // namespace gradeloom

@@ -302,6 +302,47 @@ TEST_F(CoursePageTest, AClaimOrAReleaseIsUndoneFromItsMessage) {
   EXPECT_EQ(serverGrader("groups", group), "2412");
 }
 
+// A course of several sections: the students panel narrows to one, and "Claim section" claims
+// its unclaimed students in one upload, with Undo.
+TEST_F(CoursePageTest, TheSectionFilterAndClaimSection) {
+  startWithCourses();
+  openCourse();
+  state().setStudentGrading("118", StudentGrading("3104", "2412"), "3104");
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3104") == "2412"; }));
+  ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
+  StudentsView& panel = page()->students();
+  ASSERT_TRUE(panel.sectionChoice().get_mapped()) << "two sections: the filter shows";
+  EXPECT_EQ(panel.sectionChoice().get_active_text(), "All sections");
+  EXPECT_FALSE(panel.claimSectionButton().get_sensitive()) << "no section chosen";
+  EXPECT_EQ(students().topKeys().size(), 8u);
+
+  panel.sectionChoice().set_active_id("141");
+  EXPECT_EQ(panel.sectionChoice().get_active_text(), "Section 2 (4)");
+  EXPECT_EQ(students().topKeys(), (std::vector<std::string>{"3102", "3104", "3106", "3108"}));
+  ASSERT_TRUE(panel.claimSectionButton().get_sensitive());
+  testing::onScreen(window())->save("/tmp/gradeloom-claim-section.png", "png");
+
+  const std::size_t uploadsBefore = sim().requestsTo("/upload").size();
+  testing::clickOn(window(), panel.claimSectionButton());
+  ASSERT_TRUE(runUntil([&] { return root().toast().text() == "Claimed 3 students of Section 2"; }));
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3108") == kMe; }));
+  ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
+  EXPECT_EQ(sim().requestsTo("/upload").size(), uploadsBefore + 1) << "one upload";
+  for (const char* id : {"3102", "3106", "3108"}) EXPECT_EQ(serverGrader("students", id), kMe);
+  EXPECT_EQ(serverGrader("students", "3104"), "2412") << "a colleague's claim stays";
+  EXPECT_EQ(serverGrader("students", "3101"), "none") << "another section's student";
+  EXPECT_FALSE(panel.claimSectionButton().get_sensitive()) << "nobody left to claim";
+
+  root().toast().actionButton().clicked();
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3108").empty(); }));
+  ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
+  for (const char* id : {"3102", "3106"}) EXPECT_EQ(serverGrader("students", id), "");
+  EXPECT_EQ(serverGrader("students", "3104"), "2412");
+
+  panel.sectionChoice().set_active_id("");
+  EXPECT_EQ(students().topKeys().size(), 8u);
+}
+
 TEST_F(CoursePageTest, FiltersNarrowTheListAndKeepExpansion) {
   startWithCourses();
   openCourse();
