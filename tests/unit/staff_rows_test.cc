@@ -100,6 +100,22 @@ TEST(StaffRows, CountClaimsByGraderAndColourTheOldestWait) {
   EXPECT_EQ(staffHeading(nullptr), "Course Staff (0)");
 }
 
+// A course of several sections names each member's; one section alone names nobody's.
+TEST(StaffRows, NameTheSectionsOfACourseOfSeveral) {
+  CourseInfo c = course();
+  c.staffById.find("s2")->limitedToSection = true;
+  Section lab1{SectionId("40"), "Lab 1", {UserId("u1"), UserId("s1"), UserId("s2")}};
+  c.sectionsById.set("40", lab1);
+  auto last = [&c](std::size_t row) { return staffRows(&c, std::nullopt, kNow)[row].lines.back(); };
+  EXPECT_EQ(last(0), "1 students") << "one section: nothing to tell apart";
+  c.sectionsById.set("41", Section{SectionId("41"), "Lab 2", {UserId("s1")}});
+  EXPECT_EQ(last(0), "sections: Lab 1, Lab 2");
+  EXPECT_EQ(last(1), "sections: Lab 1 (only these)");
+  EXPECT_EQ(staffRows(&c, std::nullopt, kNow)[2].lines,
+            std::vector<std::string>{"(no user record)"})
+      << "in no section: no line";
+}
+
 struct LoginCase {
   const char* name;
   const char* loginId;

@@ -22,6 +22,17 @@ std::string userName(const Enrollment* enrollment) {
   return enrollment && enrollment->user ? enrollment->user->name : std::string();
 }
 
+// "sections: Lab 1, Lab 3" for a course of several sections, "(only these)" after it for a
+// member whose enrollment limits them to their own; empty for one in none.
+std::string sectionsLine(const CourseInfo& course, const Enrollment& enrollment) {
+  if (course.sectionsById.size() < 2) return {};
+  std::string names;
+  for (const Section* section : course.sectionsOf(enrollment.userId))
+    names += (names.empty() ? "" : ", ") + section->name;
+  if (names.empty()) return {};
+  return "sections: " + names + (enrollment.limitedToSection ? " (only these)" : "");
+}
+
 }  // namespace
 
 std::int64_t ageInDays(const DateTime& oldest, const DateTime& now) {
@@ -67,6 +78,8 @@ std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<st
         {claimsOf(config.groups, userId), " groups"}};
     for (const auto& [count, what] : counts)
       if (count > 0) row.lines.push_back(std::to_string(count) + what);
+    if (std::string sections = sectionsLine(*course, enrollment); !sections.empty())
+      row.lines.push_back(std::move(sections));
     const std::vector<Submission>& waiting = course->ungraded(userId);
     if (!waiting.empty()) {
       DateTime oldest = std::min_element(waiting.begin(), waiting.end(),

@@ -29,7 +29,8 @@ struct StaffRow {
   std::string userId;
   std::string name;
   bool isMe = false;
-  // The login line, then the claim counts that are above 0 ("3 assignments", "1 students").
+  // The login line, then the claim counts that are above 0 ("3 assignments", "1 students"),
+  // then the member's sections when the course has several ("sections: Lab 2 (only these)").
   std::vector<std::string> lines;
   std::optional<UngradedLine> ungraded;
 };
