@@ -35,6 +35,9 @@ struct Staff {
   const char* name;
   const char* login;
   const char* type;
+  // The section of the enrollment; a TA who is limited sees and grades only that one.
+  long long section = 140;
+  bool limitedToSection = false;
 };
 
 // Canvas's time form with a zone offset, as it sends "submitted_at".
@@ -70,13 +73,14 @@ class CourseBuilder {
 
   void addStaff(const Staff& s) {
     data_["enrollments"][key_].push_back(
-        enrollment(id(), courseId_, s.type, 140,
+        enrollment(id(), courseId_, s.type, s.section,
                    user(s.id, s.name, s.login, "SIS" + std::to_string(s.id), Json::array())));
+    data_["enrollments"][key_].back()["limit_privileges_to_course_section"] = s.limitedToSection;
   }
 
   // `students` students, spread over the first `groups - emptyGroups` of `groups` groups
   // (about one in twelve students in none).
-  void addStudentsAndGroups(int students, int groups, int emptyGroups) {
+  void addStudentsAndGroups(int students, int groups, int emptyGroups, int sections = 3) {
     std::vector<long long> groupIds;
     for (int g = 0; g < groups; ++g) {
       long long gid = id();
@@ -100,7 +104,7 @@ class CourseBuilder {
       studentIds_.push_back(uid);
       Json sis = pick(20) == 0 ? Json(nullptr) : Json("S" + std::to_string(uid));
       data_["enrollments"][key_].push_back(
-          enrollment(id(), courseId_, "StudentEnrollment", 140 + i % 3,
+          enrollment(id(), courseId_, "StudentEnrollment", 140 + i % sections,
                      user(uid, personName(), "s" + std::to_string(uid), sis, groupIdsOfUser)));
     }
     for (int g = 0; g < groups; ++g) {
@@ -229,12 +233,13 @@ Json demoDataSet(unsigned seed, long long now) {
     for (const Staff& s : {Staff{kMe, "Dana Whitfield", "dwhitfield", "TaEnrollment"},
                            Staff{1001, "Prof. Åsa Lindqvist", "alindqvist", "TeacherEnrollment"},
                            Staff{2412, "Rémi Fontaine", "rfontaine", "TaEnrollment"},
-                           Staff{2413, "Priyanka Iyer", "piyer", "TaEnrollment"},
+                           Staff{2413, "Priyanka Iyer", "piyer", "TaEnrollment", 142, true},
                            Staff{2414, "Mateo Núñez", "mnunez", "TaEnrollment"},
-                           Staff{2415, "Chiara Bruno", "cbruno", "TaEnrollment"}})
+                           Staff{2415, "Chiara Bruno", "cbruno", "TaEnrollment", 146, true}})
       c.addStaff(s);
     c.addStaff(Staff{5001, "Course Designer", "designer", "DesignerEnrollment"});
-    c.addStudentsAndGroups(612, 60, 3);
+    // Eight lab sections of about 76.
+    c.addStudentsAndGroups(612, 60, 3, 8);
     auto homework = c.addAssignmentGroup("Homework", "Homework", 5, 10, termStart);
     auto labs = c.addAssignmentGroup("Labs", "Lab", 5, 20, termStart + kDay);
     auto quizzes = c.addAssignmentGroup("Quizzes", "Quiz", 5, 5, termStart + 2 * kDay);
