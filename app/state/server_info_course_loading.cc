@@ -189,19 +189,18 @@ void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& ste
   if (CourseInfo* info = courseInfo(courseId)) {
     std::set<std::string> students, staff;
     for (Enrollment& enrollment : steps.enrollmentsRead.records) {
-      const bool studentOrStaff = enrollment.type == "StudentEnrollment" ||
-                                  enrollment.type == "TaEnrollment" ||
-                                  enrollment.type == "TeacherEnrollment";
-      if (studentOrStaff && !enrollment.courseSectionId.empty()) {
+      const bool student = enrollment.type == "StudentEnrollment";
+      const bool teaching =
+          enrollment.type == "TaEnrollment" || enrollment.type == "TeacherEnrollment";
+      if ((student || teaching) && !enrollment.courseSectionId.empty()) {
         std::vector<UserId>& members = sectionMembers[enrollment.courseSectionId];
         if (std::find(members.begin(), members.end(), enrollment.userId) == members.end())
           members.push_back(enrollment.userId);
       }
       // As the course files them: a student or a teacher or TA, once however many enrollments.
-      if (enrollment.type == "StudentEnrollment" && students.insert(enrollment.userId).second)
+      if (student && students.insert(enrollment.userId).second)
         found.students.push_back(enrollment.userId);
-      else if ((enrollment.type == "TaEnrollment" || enrollment.type == "TeacherEnrollment") &&
-               staff.insert(enrollment.userId).second)
+      else if (teaching && staff.insert(enrollment.userId).second)
         found.staff.push_back(enrollment.userId);
       info->fileEnrollment(std::move(enrollment));
     }
@@ -250,7 +249,8 @@ void ServerInfoNotifier::fileSections(const CourseId& courseId, CourseLoadSteps&
   // leaves the sections of the last load.
   try {
     steps.sections.rethrowFailure();
-    if (!steps.sectionsListed.complete()) steps.sectionsListed.throwRefused("sections");
+    if (!steps.sectionsListed.complete())
+      steps.sectionsListed.throwRefused(coursePath(courseId, "/sections"));
     steps.sectionsRead.rethrowUnreadable();
   } catch (const Cancelled&) {
     throw;
