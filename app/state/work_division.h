@@ -23,6 +23,11 @@ struct DivisionRequest {
   // false: each staff member gets one run of the list's order (a block of names); true: the
   // items are dealt out in turn.
   bool mix = false;
+  // Students only: each staff member gets whole sections, the sections balanced by how many of
+  // their students are divided (`mix` has no effect). A student in several sections goes with
+  // the first of them, in the course's order, that a chosen staff member may grade; a staff
+  // member limited to their own sections gets only those.
+  bool bySection = false;
 };
 
 struct StaffShare {
@@ -32,6 +37,8 @@ struct StaffShare {
   std::int64_t gets = 0;
   // After the plan: what they keep plus what they get.
   std::int64_t total = 0;
+  // By section: the sections they get, in the course's order.
+  std::vector<SectionId> sections;
   bool operator==(const StaffShare&) const = default;
 };
 
@@ -47,6 +54,9 @@ struct DivisionPlan {
   std::vector<StaffShare> shares;
   // With everyone: how many items a colleague held that go to someone else.
   std::size_t colleaguesClaimsChanged = 0;
+  // By section: the students to divide that no chosen staff member may take (they are only in
+  // sections the chosen members are not limited to, or in no section); they stay as they are.
+  std::size_t studentsLeft = 0;
   bool operator==(const DivisionPlan&) const = default;
 };
 

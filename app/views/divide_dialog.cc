@@ -52,19 +52,30 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, CourseId co
   scopeRow->pack_start(everyone_, Gtk::PACK_SHRINK);
   box.pack_start(*scopeRow, Gtk::PACK_SHRINK);
   box.pack_start(mix_, Gtk::PACK_SHRINK);
+  const CourseInfo* course = state.courseInfo(courseId_);
+  if (students && course && course->sectionsById.size() > 1) {
+    box.pack_start(bySection_, Gtk::PACK_SHRINK);
+    bySection_.set_name("divide-by-section");
+  }
   unclaimedOnly_.signal_toggled().connect(sigc::mem_fun(*this, &DivideDialog::preview));
   mix_.signal_toggled().connect(sigc::mem_fun(*this, &DivideDialog::preview));
+  bySection_.signal_toggled().connect(sigc::mem_fun(*this, &DivideDialog::preview));
 
   table_.append_column("Staff member", columns_.name);
   table_.append_column("Holds now", columns_.holds);
   table_.append_column(students ? "Gets (students)" : "Gets (members)", columns_.gets);
   table_.append_column("Total", columns_.total);
+  sectionsColumn_ = table_.get_column(table_.append_column("Sections", columns_.sections) - 1);
   table_.get_accessible()->set_name("Preview");
   table_.set_name("divide-preview");
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->add(table_);
   box.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  note_.set_xalign(0.0f);
+  note_.set_line_wrap(true);
+  note_.set_name("divide-note");
+  box.pack_start(note_, Gtk::PACK_SHRINK);
 
   add_button("Cancel", Gtk::RESPONSE_CANCEL);
   Gtk::Button* go = add_button("Divide", Gtk::RESPONSE_ACCEPT);
@@ -91,21 +102,41 @@ DivisionRequest DivideDialog::request() const {
   }
   request.everyone = everyone_.get_active();
   request.mix = mix_.get_active();
+  request.bySection = bySection_.get_active();
   return request;
 }
 
 void DivideDialog::preview() {
   const CourseInfo* course = context_.state().courseInfo(courseId_);
   plan_ = course ? planDivision(*course, course->configFile, request()) : DivisionPlan{};
+  const bool bySection = bySection_.get_active();
+  mix_.set_sensitive(!bySection);
+  sectionsColumn_->set_visible(bySection);
   rows_->clear();
+  std::string limited;
   for (const StaffShare& share : plan_.shares) {
     Gtk::TreeModel::Row row = *rows_->append();
     const Enrollment* staff = course ? course->ta(share.staffId) : nullptr;
-    row[columns_.name] = staff && staff->user ? staff->user->name : share.staffId;
+    const std::string name = staff && staff->user ? staff->user->name : share.staffId;
+    row[columns_.name] = name;
     row[columns_.holds] = share.holdsNow;
     row[columns_.gets] = share.gets;
     row[columns_.total] = share.total;
+    std::string sections;
+    for (const SectionId& id : share.sections)
+      if (const Section* section = course->section(id))
+        sections += (sections.empty() ? "" : ", ") + section->name;
+    row[columns_.sections] = sections;
+    if (bySection && staff && staff->limitedToSection)
+      limited += (limited.empty() ? "" : ", ") + name;
   }
+  std::string note;
+  if (!limited.empty()) note = "Limited to their own sections, so given only those: " + limited + ".";
+  if (plan_.studentsLeft > 0)
+    note += (note.empty() ? "" : "\n") + what(what_, plan_.studentsLeft) +
+            " only in sections none of the ticked staff may grade stay as they are.";
+  note_.set_text(note);
+  note_.set_visible(!note.empty());
   set_response_sensitive(Gtk::RESPONSE_ACCEPT, !plan_.items.empty());
 }
 

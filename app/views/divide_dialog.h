@@ -1,5 +1,5 @@
-// "Divide…": the course's staff with a check box each, "Unclaimed only" or "Everyone", "Mix",
-// and a live preview of who holds how many now, gets and will hold; "Divide" applies the plan
+// "Divide…": the course's staff with a check box each, "Unclaimed only" or "Everyone", "Mix" or
+// (students of a course of several sections) "By section", and a live preview of who holds how many now, gets and will hold; "Divide" applies the plan
 // as one batch of changes, sent in one upload, and the bottom message offers Undo.
 #pragma once
 
@@ -24,6 +24,9 @@ class DivideDialog : public Gtk::Dialog {
   Gtk::CheckButton& staffCheck(const std::string& staffId) { return *checks_.at(staffId); }
   Gtk::RadioButton& everyone() { return everyone_; }
   Gtk::CheckButton& mix() { return mix_; }
+  Gtk::CheckButton& bySection() { return bySection_; }
+  // What the preview says under its table (limited members, students nobody may take).
+  std::string noteText() const { return note_.get_text(); }
   // Divide, as its button does (asks first when colleagues' claims would change).
   void divide();
 
@@ -40,13 +43,17 @@ class DivideDialog : public Gtk::Dialog {
   Gtk::RadioButton unclaimedOnly_{"Unclaimed only"};
   Gtk::RadioButton everyone_{"Everyone"};
   Gtk::CheckButton mix_{"Mix (deal the list out in turn instead of in runs of names)"};
+  Gtk::CheckButton bySection_{"By section (whole sections to each, balanced by students)"};
   struct Columns : Gtk::TreeModelColumnRecord {
     Gtk::TreeModelColumn<Glib::ustring> name;
     Gtk::TreeModelColumn<gint64> holds, gets, total;
-    Columns() { add(name), add(holds), add(gets), add(total); }
+    Gtk::TreeModelColumn<Glib::ustring> sections;
+    Columns() { add(name), add(holds), add(gets), add(total), add(sections); }
   } columns_;
   Glib::RefPtr<Gtk::ListStore> rows_ = Gtk::ListStore::create(columns_);
   Gtk::TreeView table_{rows_};
+  Gtk::TreeViewColumn* sectionsColumn_ = nullptr;
+  Gtk::Label note_;
   std::unique_ptr<Gtk::MessageDialog> confirm_;
 };
 

@@ -269,6 +269,33 @@ TEST_F(CoursePageTest, DivideInOneUploadAndUndo) {
   EXPECT_EQ(root().toast().text(), "7 of 8 put back; the others were changed since.");
 }
 
+// By section: each TA gets a whole section; the one limited to theirs is told so in the preview.
+TEST_F(CoursePageTest, DivideBySection) {
+  startWithCourses();
+  openCourse();
+  ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
+  testing::clickOn(window(), page()->students().divideButton());
+  ASSERT_TRUE(runUntil([&] { return page()->students().divideDialog() != nullptr; }));
+  DivideDialog& dialog = *page()->students().divideDialog();
+  ASSERT_TRUE(runUntil([&] { return dialog.bySection().get_mapped(); })) << "two sections";
+  testing::clickOn(dialog, dialog.bySection());
+  ASSERT_TRUE(runUntil([&] { return dialog.bySection().get_active(); }));
+  EXPECT_FALSE(dialog.mix().get_sensitive()) << "whole sections are not dealt out";
+  ASSERT_EQ(dialog.plan().shares.size(), 2u);
+  EXPECT_EQ(dialog.plan().shares[0].sections, (std::vector<SectionId>{SectionId("140")}));
+  EXPECT_EQ(dialog.plan().shares[1].sections, (std::vector<SectionId>{SectionId("141")}))
+      << "Ravi Menon may grade only Section 2";
+  EXPECT_EQ(dialog.noteText(), "Limited to their own sections, so given only those: Ravi Menon.");
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  testing::onScreen(dialog)->save("/tmp/gradeloom-divide-by-section.png", "png");
+  dialog.divide();
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3108") == "2412"; }));
+  ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
+  for (const char* id : {"3101", "3103", "3105", "3107"})
+    EXPECT_EQ(serverGrader("students", id), testing::kMe) << id;
+  for (const char* id : {"3102", "3104", "3106"}) EXPECT_EQ(serverGrader("students", id), "2412");
+}
+
 // A single claim or release says so at the bottom with Undo; Undo puts back what was there,
 // unless the entry was changed since.
 TEST_F(CoursePageTest, AClaimOrAReleaseIsUndoneFromItsMessage) {

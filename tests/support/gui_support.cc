@@ -39,12 +39,17 @@ void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys) {
   drainMainLoop(std::chrono::milliseconds(50));
 }
 
-void clickOn(HostWindow& window, Gtk::Widget& widget) {
+void clickOn(Gtk::Window& window, Gtk::Widget& widget) {
+  auto rectangleOf = [&window](Gtk::Widget& drawn) {
+    int x = 0, y = 0;
+    drawn.translate_coordinates(window, 0, 0, x, y);
+    return Gdk::Rectangle(x, y, drawn.get_allocated_width(), drawn.get_allocated_height());
+  };
   // Where it is drawn once it has stopped moving (a page slides in, a list settles).
-  Gdk::Rectangle area = window.rectangleOf(widget);
+  Gdk::Rectangle area = rectangleOf(widget);
   for (int still = 0, tries = 0; still < 3 && tries < 100; ++tries) {
     drainMainLoop(std::chrono::milliseconds(40));
-    const Gdk::Rectangle now = window.rectangleOf(widget);
+    const Gdk::Rectangle now = rectangleOf(widget);
     still = now == area ? still + 1 : 0;
     area = now;
   }

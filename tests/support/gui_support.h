@@ -36,8 +36,8 @@ struct RecordingLauncher : UrlLauncher {
 void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys);
 
 // Presses the pointer's first button in the middle of where `widget` is drawn in `window`,
-// through the X server (XTEST), as a user's click would.
-void clickOn(HostWindow& window, Gtk::Widget& widget);
+// through the X server (XTEST), as a user's click would. `window` may be a dialog.
+void clickOn(Gtk::Window& window, Gtk::Widget& widget);
 
 // What the X server shows where `window` is (its frame excluded), read from the root window's
 // framebuffer, so that a window covered, unmapped or never painted shows as what is really there.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <sstream>
+
 #include "tests/support/course_records.h"
 
 namespace gradeloom {
@@ -80,6 +84,131 @@ INSTANTIATE_TEST_SUITE_P(
                  {3, 3, 3}},
         EvenCase{"NothingUnclaimed", {"a", "b"}, {"a", "b"}, false, {1, 1}},
         EvenCase{"OneStaffMember", std::vector<std::string>(5, ""), {"a"}, false, {5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A course of sections named by their students ("s1 s2 s3"); staff listed after "|" in a
+// section's text are members limited to their sections ("s1 s2 | a").
+struct SectionCase {
+  const char* name;
+  std::vector<std::string> sections;
+  std::map<std::string, std::string> holders;  // student → staff
+  std::vector<std::string> staff;
+  bool everyone;
+  // Per chosen member: their sections (by number, "1 3") and their total.
+  std::vector<std::pair<std::string, std::int64_t>> shares;
+  std::size_t studentsLeft = 0;
+};
+
+class BySectionTest : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(BySectionTest, GivesWholeSectionsBalancedByStudents) {
+  const SectionCase& param = GetParam();
+  CourseInfo course("Algebra");
+  ConfigFile arrangement;
+  std::set<std::string> limited;
+  for (std::size_t k = 0; k < param.sections.size(); ++k) {
+    Section section{SectionId(std::to_string(k + 1)), "Lab " + std::to_string(k + 1), {}};
+    std::istringstream words(param.sections[k]);
+    bool staffPart = false;
+    for (std::string word; words >> word;) {
+      if (word == "|") {
+        staffPart = true;
+        continue;
+      }
+      section.members.push_back(UserId(word));
+      if (staffPart) limited.insert(word);
+      if (!staffPart && !course.student(word))
+        course.studentsById.set(word, person(word, "Student " + word, "StudentEnrollment"));
+    }
+    course.sectionsById.set(section.id.text(), section);
+  }
+  for (const std::string& id : param.staff) {
+    Enrollment staff = person(id, "TA " + id, "TaEnrollment");
+    staff.limitedToSection = limited.count(id) > 0;
+    course.staffById.set(id, staff);
+  }
+  for (const auto& [student, staff] : param.holders)
+    arrangement.students.set(student, StudentGrading(UserId(student), UserId(staff)));
+
+  DivisionRequest request{What::students, param.staff, param.everyone, false, true};
+  DivisionPlan plan = planDivision(course, arrangement, request);
+  std::vector<std::pair<std::string, std::int64_t>> shares;
+  for (const StaffShare& share : plan.shares) {
+    std::string numbers;
+    for (const SectionId& id : share.sections) numbers += (numbers.empty() ? "" : " ") + id.text();
+    shares.emplace_back(numbers, share.total);
+  }
+  EXPECT_EQ(shares, param.shares);
+  EXPECT_EQ(plan.studentsLeft, param.studentsLeft);
+  // Every student given goes to the holder of the section they were counted in, and a limited
+  // member gets only students of their own sections.
+  for (const DivisionPlan::Item& item : plan.items) {
+    const Enrollment* staff = course.ta(item.staffId);
+    ASSERT_NE(staff, nullptr);
+    if (!staff->limitedToSection) continue;
+    bool shared = false;
+    for (const Section* section : course.sectionsOf(item.id)) {
+      const auto& members = section->members;
+      shared |= std::find(members.begin(), members.end(), UserId(item.staffId)) != members.end();
+    }
+    EXPECT_TRUE(shared) << item.id << " given to " << item.staffId;
+  }
+  EXPECT_EQ(planDivision(course, arrangement, request), plan) << "the same input, the same plan";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, BySectionTest,
+    ::testing::Values(
+        // Biggest first, each to the smallest total: 5+2 against 3+2 (no split is closer).
+        SectionCase{"UnequalSections",
+                    {"s1 s2 s3 s4 s5", "s6 s7 s8", "s9 s10", "s11 s12"},
+                    {},
+                    {"a", "b"},
+                    false,
+                    {{"1 4", 7}, {"2 3", 5}}},
+        // a may grade only Lab 3: it gets Lab 3 however small, the rest goes to b.
+        SectionCase{"ALimitedMemberGetsOnlyTheirs",
+                    {"s1 s2 s3 s4 s5", "s6 s7 s8", "s9 s10 | a"},
+                    {},
+                    {"a", "b"},
+                    false,
+                    {{"3", 2}, {"1 2", 8}}},
+        // s1 is in Labs 1 and 2; only a (limited to Lab 2) is chosen: s1 goes with Lab 2, s2
+        // (only in Lab 1) stays as it is.
+        SectionCase{"AStudentInTwoSections",
+                    {"s1 s2", "s1 s3 | a"},
+                    {},
+                    {"a"},
+                    false,
+                    {{"2", 2}},
+                    1},
+        // A student in two sections counts once, in the first.
+        SectionCase{"CountedOnceInTheFirstSection",
+                    {"s1 s2 s3", "s3 s4"},
+                    {},
+                    {"a", "b"},
+                    false,
+                    {{"1", 3}, {"2", 1}}},
+        // Unclaimed only: a holds 4 already, so both sections left go to b (4 against 5).
+        SectionCase{"ExistingClaimsCount",
+                    {"s1 s2 s3 s4", "s5 s6 s7", "s8 s9"},
+                    {{"s1", "a"}, {"s2", "a"}, {"s3", "a"}, {"s4", "a"}},
+                    {"a", "b"},
+                    false,
+                    {{"", 4}, {"2 3", 5}}},
+        // Everyone: the claims are divided again by section.
+        SectionCase{"EveryoneDividesAgain",
+                    {"s1 s2 s3", "s4 s5 s6"},
+                    {{"s1", "b"}, {"s4", "a"}},
+                    {"a", "b"},
+                    true,
+                    {{"1", 3}, {"2", 3}}},
+        SectionCase{"NothingToDivide",
+                    {"s1", "s2"},
+                    {{"s1", "a"}, {"s2", "b"}},
+                    {"a", "b"},
+                    false,
+                    {{"", 1}, {"", 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WorkDivision, EachStaffMemberGetsOneRunOfTheListUnlessMixed) {
