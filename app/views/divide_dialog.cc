@@ -131,7 +131,8 @@ void DivideDialog::preview() {
       limited += (limited.empty() ? "" : ", ") + name;
   }
   std::string note;
-  if (!limited.empty()) note = "Limited to their own sections, so given only those: " + limited + ".";
+  if (!limited.empty())
+    note = "Limited to their own sections, so given only those: " + limited + ".";
   if (plan_.studentsLeft > 0)
     note += (note.empty() ? "" : "\n") + what(what_, plan_.studentsLeft) +
             " only in sections none of the ticked staff may grade stay as they are.";

@@ -1,6 +1,7 @@
 // "Divide…": the course's staff with a check box each, "Unclaimed only" or "Everyone", "Mix" or
-// (students of a course of several sections) "By section", and a live preview of who holds how many now, gets and will hold; "Divide" applies the plan
-// as one batch of changes, sent in one upload, and the bottom message offers Undo.
+// (students of a course of several sections) "By section", and a live preview of who holds how many
+// now, gets and will hold; "Divide" applies the plan as one batch of changes, sent in one upload,
+// and the bottom message offers Undo.
 #pragma once
 
 #include <gtkmm.h>

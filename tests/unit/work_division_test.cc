@@ -175,13 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"3", 2}, {"1 2", 8}}},
         // s1 is in Labs 1 and 2; only a (limited to Lab 2) is chosen: s1 goes with Lab 2, s2
         // (only in Lab 1) stays as it is.
-        SectionCase{"AStudentInTwoSections",
-                    {"s1 s2", "s1 s3 | a"},
-                    {},
-                    {"a"},
-                    false,
-                    {{"2", 2}},
-                    1},
+        SectionCase{
+            "AStudentInTwoSections", {"s1 s2", "s1 s3 | a"}, {}, {"a"}, false, {{"2", 2}}, 1},
         // A student in two sections counts once, in the first.
         SectionCase{"CountedOnceInTheFirstSection",
                     {"s1 s2 s3", "s3 s4"},
