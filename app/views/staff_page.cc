@@ -82,6 +82,7 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   queueList_.set_activate_on_single_click(true);
   queueList_.set_name("grading-queue");
   queueList_.get_accessible()->set_name("Grading Queue");
+  queueList_.set_header_func(sigc::mem_fun(*this, &StaffPage::placeHeading));
   queueScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   queueScroller_.add(queueList_);
   left_.pack_start(queueScroller_, Gtk::PACK_EXPAND_WIDGET);
@@ -167,6 +168,7 @@ void StaffPage::fillQueue() {
   const CourseInfo* course = context_.state().courseInfo(courseId_);
   std::vector<QueueRow> queue = course ? queueRows(*course, staff_.id) : std::vector<QueueRow>{};
   if (oldestFirst()) sortOldestFirst(queue);
+  std::vector<QueueHeading> headings = groupByAssignment(queue);
   // Every change of the state notifies: an unchanged queue touches no row.
   if (queue == queue_ && queueList_.get_children().size() == queue.size()) return;
   const DateTime now = context_.now();
@@ -181,6 +183,52 @@ void StaffPage::fillQueue() {
     if (Gtk::ListBoxRow* row = queueList_.get_row_at_index(static_cast<int>(i)))
       showQueued(*row, queue[i], now);
   queue_ = std::move(queue);
+  headings_ = std::move(headings);
+  queueList_.invalidate_headers();
+}
+
+void StaffPage::placeHeading(Gtk::ListBoxRow* row, Gtk::ListBoxRow* /*before*/) {
+  // Called for rows as they are placed too, before the headings are known for them.
+  const std::size_t index = static_cast<std::size_t>(std::max(row->get_index(), 0));
+  auto heading = std::find_if(headings_.begin(), headings_.end(),
+                              [index](const QueueHeading& h) { return h.firstRow == index; });
+  if (heading == headings_.end() || index >= queue_.size()) {
+    if (row->get_header()) row->unset_header();
+    return;
+  }
+  const std::string text = headingText(*heading, context_.now());
+  const std::string name = "open-assignment-" + heading->assignmentId;
+  if (auto* shown = dynamic_cast<Gtk::Box*>(row->get_header());
+      shown && shown->get_name() == name &&
+      static_cast<Gtk::Label*>(shown->get_children().front())->get_text() == text)
+    return;
+  auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  box->set_name(name);
+  box->set_margin_top(index == 0 ? 4 : 12);
+  box->set_margin_bottom(4);
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_xalign(0.0f);
+  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  label->get_style_context()->add_class("gl-section-heading");
+  box->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+  auto* open = Gtk::manage(new Gtk::Button("Open in SpeedGrader"));
+  open->set_tooltip_text("Grade " + heading->assignment +
+                         " in the browser, from its first waiting "
+                         "student");
+  const std::string assignmentId = heading->assignmentId;
+  const std::string studentId = queue_[index].studentId;
+  open->signal_clicked().connect(
+      [this, assignmentId, studentId] { openGradingPage(assignmentId, studentId); });
+  box->pack_end(*open, Gtk::PACK_SHRINK);
+  box->show_all();
+  row->set_header(*box);
+}
+
+Gtk::Button* StaffPage::headingButton(std::size_t index) {
+  if (index >= headings_.size()) return nullptr;
+  Gtk::ListBoxRow* row = queueList_.get_row_at_index(static_cast<int>(headings_[index].firstRow));
+  auto* box = row ? dynamic_cast<Gtk::Box*>(row->get_header()) : nullptr;
+  return box ? dynamic_cast<Gtk::Button*>(box->get_children().back()) : nullptr;
 }
 
 void StaffPage::placeQueueRows(const std::vector<QueueRow>& queue) {
@@ -268,9 +316,12 @@ void StaffPage::showQueued(Gtk::ListBoxRow& row, const QueueRow& queued, const D
 
 void StaffPage::openQueued(std::size_t index) {
   if (index >= queue_.size()) return;
-  const QueueRow& row = queue_[index];
-  std::optional<std::string> url = speedGraderUri(context_.state().hostname.value_or(""), courseId_,
-                                                  row.assignmentId, row.studentId);
+  openGradingPage(queue_[index].assignmentId, queue_[index].studentId);
+}
+
+void StaffPage::openGradingPage(const std::string& assignmentId, const std::string& studentId) {
+  std::optional<std::string> url =
+      speedGraderUri(context_.state().hostname.value_or(""), courseId_, assignmentId, studentId);
   if (!url) {
     context_.toast.show("The grading page cannot be opened: the Canvas host name is not valid.");
     return;

@@ -1,5 +1,6 @@
-// One staff member's workload: the grading queue (each row opens Canvas's grading page of that
-// submission in the browser) and what they have claimed.
+// One staff member's workload: the grading queue, grouped by assignment (each row opens Canvas's
+// grading page of that submission in the browser, each assignment's heading the page of its
+// first waiting student) and what they have claimed.
 #pragma once
 
 #include <gtkmm.h>
@@ -12,6 +13,7 @@
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/views/rows/queue_headings.h"
 #include "app/views/rows/staff_rows.h"
 #include "app/widgets/page.h"
 
@@ -26,8 +28,11 @@ class StaffPage : public Page {
   // often.
   static constexpr std::int64_t kReturnRefreshEveryUs = 15LL * 1000000;
 
-  // The queue as shown: oldest first, unless "As listed" is chosen.
+  // The queue as shown, grouped by assignment: oldest first, unless "As listed" is chosen.
   const std::vector<QueueRow>& queue() const { return queue_; }
+  const std::vector<QueueHeading>& headings() const { return headings_; }
+  // The "Open in SpeedGrader" button of heading `index`, as drawn above its first row.
+  Gtk::Button* headingButton(std::size_t index);
   bool oldestFirst() const { return oldestFirst_.get_active(); }
   void setOldestFirst(bool oldest);
   const ClaimedItems& claimed() const { return claimed_; }
@@ -48,6 +53,8 @@ class StaffPage : public Page {
   void noteAnchor();
   void keepAnchorInPlace();
   void showQueued(Gtk::ListBoxRow& row, const QueueRow& queued, const DateTime& now);
+  void placeHeading(Gtk::ListBoxRow* row, Gtk::ListBoxRow* before);
+  void openGradingPage(const std::string& assignmentId, const std::string& studentId);
   Task<void> launch(std::string url);
   void watchWindow();
   void windowActiveAgain();
@@ -58,6 +65,7 @@ class StaffPage : public Page {
   const User staff_;
   const CourseId courseId_;
   std::vector<QueueRow> queue_;
+  std::vector<QueueHeading> headings_;
   // A row that stays where it was on screen once the list is laid out again, by (assignment,
   // student), with its distance from the top of the view.
   struct Anchor {

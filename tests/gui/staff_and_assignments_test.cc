@@ -406,8 +406,62 @@ TEST_F(StaffAndAssignmentsTest, TheQueueRefreshesByItsButtonAndCtrlR) {
   EXPECT_EQ(staffPage->queue().size(), 6u);
 }
 
-// Rows come and go above the focused row and one moves past it: the focused row keeps the
-// focus and is drawn where it was.
+// The queue is grouped by assignment: a heading each with its count and oldest wait, in the
+// order the sort switch gives, and a button that opens the assignment's grading page at its
+// first waiting student.
+TEST_F(StaffAndAssignmentsTest, TheQueueIsGroupedByAssignment) {
+  for (const char* assignment : {"9001", "9002"})
+    state().setGrading(assignment, "118", AssignmentGrading(assignment, Grading::single, "2412"));
+  const std::pair<long long, const char*> older[] = {{3103, "2026-11-20T10:00:00Z"},
+                                                     {3105, "2026-11-25T10:00:00Z"},
+                                                     {3107, "2026-11-22T10:00:00Z"}};
+  // Submitted before the homework of the other assignment (submit() would date them now).
+  for (std::size_t i = 0; i < 3; ++i)
+    sim().data()["submissions"]["118"].push_back(canvas_sim::records::submission(
+        700400 + static_cast<long long>(i), 9002, older[i].first, older[i].second, nullptr));
+  root().context().now = [] { return *DateTime::parseIso8601("2026-12-10T00:00:00Z"); };
+  std::vector<std::string> opened;
+  auto previous = std::move(platform().urlLauncher);
+  platform().urlLauncher = std::make_unique<testing::RecordingLauncher>(&opened);
+  StaffPage* staffPage = openQueueOf("2412");
+  ASSERT_NE(staffPage, nullptr);
+  ASSERT_TRUE(runUntil([&] { return staffPage->queue().size() == 11u; }));
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (const QueueHeading& heading : staffPage->headings())
+      out.push_back(headingText(heading, root().context().now()));
+    return out;
+  };
+  ASSERT_TRUE(staffPage->oldestFirst());
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Hash tables \u2014 3 waiting, oldest 19 days",
+                                               "Binary heap \u2014 8 waiting, oldest 8 days"}));
+  std::vector<std::string> order;
+  for (std::size_t i = 0; i < 4; ++i)
+    order.push_back(staffPage->queue()[i].assignmentId + "/" + staffPage->queue()[i].studentId);
+  EXPECT_EQ(order, (std::vector<std::string>{"9002/3103", "9002/3107", "9002/3105", "9001/3101"}))
+      << "each assignment's rows together, oldest first";
+
+  // The heading's button, pressed where it is drawn.
+  Gtk::Button* open = staffPage->headingButton(1);
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(runUntil([&] { return open->get_mapped(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  testing::onScreen(window())->save("/tmp/gradeloom-queue-headings.png", "png");
+  testing::clickOn(window(), *open);
+  ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
+  platform().urlLauncher = std::move(previous);
+  EXPECT_EQ(opened[0],
+            "https://" + sim().authority() +
+                "/courses/118/gradebook/speed_grader?assignment_id=9001&student_id=3101");
+
+  // As listed: the headings in the listing's order.
+  staffPage->setOldestFirst(false);
+  ASSERT_TRUE(runUntil([&] { return staffPage->headings().front().assignmentId == "9001"; }));
+  EXPECT_EQ(staffPage->headings()[1].firstRow, 8u);
+}
+
+// A row goes above the focused row and one moves within its assignment above it: the focused
+// row keeps the focus and is drawn where it was.
 TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {
   for (const char* assignment : {"9001", "9002"})
     state().setGrading(assignment, "118", AssignmentGrading(assignment, Grading::single, "2412"));
@@ -458,10 +512,10 @@ TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {
   sim().submit("118", canvas_sim::records::submission(700203, 9001, 3102, "", nullptr));
   testing::typeKeys(window(), {"ctrl+r"});
   ASSERT_TRUE(runUntil([&] {
-    return staffPage->queue().size() == 15u && staffPage->queue().back().studentId == "3102";
-  }));
+    return staffPage->queue().size() == 15u && staffPage->queue()[6].studentId == "3102";
+  })) << "sent again: last of its assignment";
   testing::drainMainLoop(std::chrono::milliseconds(300));
-  EXPECT_EQ(list.get_row_at_index(7), focused) << "the same row, two places up";
+  EXPECT_EQ(list.get_row_at_index(8), focused) << "the same row, one place up";
   EXPECT_TRUE(focused->has_focus());
   EXPECT_EQ(drawnAt(), before) << "drawn where it was";
   EXPECT_TRUE(rowPixels() == pixelsBefore) << "the screen shows it there";

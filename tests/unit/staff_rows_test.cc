@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/uri.h"
+#include "app/views/rows/queue_headings.h"
 #include "app/views/rows/report_model.h"
 #include "app/views/rows/rows_in_place.h"
 #include "tests/support/course_records.h"
@@ -278,6 +279,32 @@ TEST(RowsThatStayTest, KeepsTheLongestRunInTheNewOrder) {
       {"everything went", {gone, gone}, {false, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(rowsThatStay(c.newPlace), c.stays) << c.name;
+}
+
+// Interleaved assignments come together under one heading each, in the order of their first row,
+// each keeping its rows' order; a heading counts its rows and knows the oldest.
+TEST(QueueHeadingsTest, GroupsTheRowsByAssignment) {
+  auto at = [](int day) { return DateTime::fromUnixMicroseconds(day * 86400000000LL); };
+  auto row = [&](const char* assignmentId, const char* studentId, int day) {
+    QueueRow r;
+    r.assignmentId = assignmentId;
+    r.assignment = std::string("HW ") + assignmentId;
+    r.studentId = studentId;
+    r.submittedAt = at(day);
+    return r;
+  };
+  std::vector<QueueRow> rows = {row("2", "s1", 5), row("1", "s2", 9), row("2", "s3", 3),
+                                row("1", "s4", 1)};
+  std::vector<QueueHeading> headings = groupByAssignment(rows);
+  std::vector<std::string> order;
+  for (const QueueRow& r : rows) order.push_back(r.assignmentId + "/" + r.studentId);
+  EXPECT_EQ(order, (std::vector<std::string>{"2/s1", "2/s3", "1/s2", "1/s4"}));
+  ASSERT_EQ(headings.size(), 2u);
+  EXPECT_EQ(headings[0], (QueueHeading{"2", "HW 2", 2, at(3), 0}));
+  EXPECT_EQ(headings[1], (QueueHeading{"1", "HW 1", 2, at(1), 2}));
+  EXPECT_EQ(headingText(headings[1], at(10)), "HW 1 \u2014 2 waiting, oldest 9 days");
+  std::vector<QueueRow> none;
+  EXPECT_TRUE(groupByAssignment(none).empty());
 }
 
 }  // namespace
