@@ -33,10 +33,10 @@ std::vector<Candidate> candidates(const CourseInfo& course, const ConfigFile& ar
   return list;
 }
 
-// How much each staff member gets of `weight` so that the totals (baseline plus share) are as
-// level as the baselines allow: everyone below the level is raised to it, the rest of an uneven
-// division going one each to the first in order.
-std::vector<std::int64_t> quotas(const std::vector<std::int64_t>& baseline, std::int64_t weight) {
+}  // namespace
+
+std::vector<std::int64_t> levelShares(const std::vector<std::int64_t>& baseline,
+                                      std::int64_t weight) {
   const std::size_t n = baseline.size();
   std::vector<bool> active(n, true);
   std::int64_t level = 0;
@@ -58,6 +58,8 @@ std::vector<std::int64_t> quotas(const std::vector<std::int64_t>& baseline, std:
     if (active[i]) ++share[i], ++given;
   return share;
 }
+
+namespace {
 
 // What the chosen staff hold now (weighed), and the items to divide, in the list's order.
 struct Scope {
@@ -179,7 +181,7 @@ DivisionPlan planDivision(const CourseInfo& course, const ConfigFile& arrangemen
   std::vector<std::int64_t> baseline =
       request.everyone ? std::vector<std::int64_t>(staffCount, 0) : scope.holds;
   std::vector<std::int64_t> quota =
-      staffCount == 0 ? std::vector<std::int64_t>{} : quotas(baseline, scope.weight);
+      staffCount == 0 ? std::vector<std::int64_t>{} : levelShares(baseline, scope.weight);
   std::vector<std::int64_t> got(staffCount, 0);
 
   std::size_t current = 0;

@@ -60,6 +60,12 @@ struct DivisionPlan {
   bool operator==(const DivisionPlan&) const = default;
 };
 
+// How much of `weight` each staff member gets so that the totals (baseline plus share) are as
+// level as the baselines allow: everyone below the level is raised to it, the rest of an uneven
+// division going one each to the first in order.
+std::vector<std::int64_t> levelShares(const std::vector<std::int64_t>& baseline,
+                                      std::int64_t weight);
+
 DivisionPlan planDivision(const CourseInfo& course, const ConfigFile& arrangement,
                           const DivisionRequest& request);
 

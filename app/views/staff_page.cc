@@ -86,7 +86,12 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   queueScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   queueScroller_.add(queueList_);
   left_.pack_start(queueScroller_, Gtk::PACK_EXPAND_WIDGET);
-  right_.pack_start(*heading("Claimed Items", "gl-label-large"), Gtk::PACK_SHRINK);
+  auto* claimedRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  claimedRow->pack_start(*heading("Claimed Items", "gl-label-large"), Gtk::PACK_EXPAND_WIDGET);
+  handOver_.set_name("hand-over");
+  handOver_.set_tooltip_text("Give " + staff_.name + "’s claims to colleagues");
+  claimedRow->pack_end(handOver_, Gtk::PACK_SHRINK);
+  right_.pack_start(*claimedRow, Gtk::PACK_SHRINK);
   sections_.set_homogeneous(true);
   right_.pack_start(sections_, Gtk::PACK_EXPAND_WIDGET);
   columns_.pack_start(left_);
@@ -102,6 +107,11 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   addToTitleBarEnd(refresh_);
   refresh_.show();
   lifetime_.keep(refresh_.signal_clicked().connect([this] { spawn(refresh()); }));
+  lifetime_.keep(handOver_.signal_clicked().connect([this] {
+    handOverDialog_ = std::make_unique<HandOverDialog>(dynamic_cast<Gtk::Window*>(get_toplevel()),
+                                                       context_, courseId_, staff_);
+    handOverDialog_->show();
+  }));
   lifetime_.keep(queueList_.signal_row_activated().connect(
       [this](Gtk::ListBoxRow* row) { openQueued(static_cast<std::size_t>(row->get_index())); }));
   lifetime_.keep(signal_map().connect([this] { watchWindow(); }));
@@ -162,6 +172,8 @@ void StaffPage::rebuild() {
     sections_.show_all();
     claimed_ = std::move(claimed);
   }
+  handOver_.set_sensitive(!claimed_.assignments.empty() || !claimed_.students.empty() ||
+                          !claimed_.groups.empty());
 }
 
 void StaffPage::fillQueue() {

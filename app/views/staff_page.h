@@ -13,6 +13,7 @@
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/views/hand_over_dialog.h"
 #include "app/views/rows/queue_headings.h"
 #include "app/views/rows/staff_rows.h"
 #include "app/widgets/page.h"
@@ -38,6 +39,9 @@ class StaffPage : public Page {
   const ClaimedItems& claimed() const { return claimed_; }
   // Opens the queue's row `index` as a press on it does.
   void openQueued(std::size_t index);
+  // "Hand Over…": gives this member's claims to colleagues (sensitive while they hold any).
+  Gtk::Button& handOverButton() { return handOver_; }
+  HandOverDialog* handOverDialog() { return handOverDialog_.get(); }
   // The title bar's button that asks Canvas for what was submitted and graded since (Ctrl+R).
   Gtk::Button& refreshButton() { return refresh_; }
   bool reload() override {
@@ -86,6 +90,8 @@ class StaffPage : public Page {
   Gtk::ScrolledWindow queueScroller_;
   Gtk::ListBox queueList_;
   Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL, 8};
+  Gtk::Button handOver_{"Hand Over…"};
+  std::unique_ptr<HandOverDialog> handOverDialog_;
   Gtk::Button refresh_;
   bool watchedWindow_ = false;
   bool gradingOpened_ = false;

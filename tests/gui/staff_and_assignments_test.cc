@@ -460,6 +460,64 @@ TEST_F(StaffAndAssignmentsTest, TheQueueIsGroupedByAssignment) {
   EXPECT_EQ(staffPage->headings()[1].firstRow, 8u);
 }
 
+// "Hand Over…": a member's claims go to the colleagues ticked, evened out over what they hold,
+// after a confirmation naming the member and the count; one upload, and Undo puts back every
+// entry that still has the hand-over's value.
+TEST_F(StaffAndAssignmentsTest, HandOverInOneUploadAndUndo) {
+  for (const char* id : {"3102", "3104", "3106", "3108"})
+    state().setStudentGrading("118", StudentGrading(id, "2412"), id);
+  state().setStudentGrading("118", StudentGrading("3101", testing::kMe), "3101");
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
+  StaffPage* staffPage = openQueueOf("2412");
+  ASSERT_NE(staffPage, nullptr);
+  ASSERT_TRUE(runUntil([&] { return staffPage->handOverButton().is_sensitive(); }));
+  testing::clickOn(window(), staffPage->handOverButton());
+  ASSERT_TRUE(runUntil([&] { return staffPage->handOverDialog() != nullptr; }));
+  HandOverDialog& dialog = *staffPage->handOverDialog();
+  ASSERT_TRUE(runUntil([&] { return dialog.get_mapped(); }));
+  EXPECT_TRUE(dialog.staffCheck(testing::kMe).get_active()) << "a TA";
+  EXPECT_FALSE(dialog.staffCheck("1001").get_active()) << "a teacher only when ticked";
+  EXPECT_THROW(dialog.staffCheck("2412"), std::out_of_range) << "not to themself";
+  testing::clickOn(dialog, dialog.staffCheck("1001"));
+  ASSERT_TRUE(runUntil([&] { return dialog.plan().shares.size() == 2u; }));
+  // Dana holds one student already: 3 and 2 afterwards.
+  EXPECT_EQ(dialog.plan().shares[0].now, (Holdings{1, 0, 0}));
+  EXPECT_EQ(dialog.plan().shares[0].after, (Holdings{3, 0, 1}));
+  EXPECT_EQ(dialog.plan().shares[1].after, (Holdings{2, 0, 0}));
+  EXPECT_EQ(dialog.summaryText(), "4 students and 1 assignment go; Ravi Menon keeps nothing.");
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  testing::onScreen(dialog)->save("/tmp/gradeloom-hand-over.png", "png");
+
+  ASSERT_TRUE(waitUntilQuietGui());
+  const std::size_t uploadsBefore = sim().requestsTo("/upload").size();
+  testing::clickOn(dialog, *dialog.get_widget_for_response(Gtk::RESPONSE_ACCEPT));
+  ASSERT_TRUE(runUntil([&] { return dialog.confirmation() != nullptr; }));
+  Gtk::MessageDialog& question = *dialog.confirmation();
+  EXPECT_EQ(question.property_text().get_value(), "Hand over 5 items of Ravi Menon?");
+  ASSERT_TRUE(runUntil([&] { return question.get_mapped(); }));
+  testing::clickOn(question, *question.get_widget_for_response(Gtk::RESPONSE_ACCEPT));
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3108") == "1001"; }));
+  ASSERT_TRUE(waitUntilQuietGui());
+  EXPECT_EQ(sim().requestsTo("/upload").size(), uploadsBefore + 1) << "one upload";
+  EXPECT_EQ(serverGrader("students", "3102"), testing::kMe);
+  EXPECT_EQ(serverGrader("students", "3106"), "1001");
+  EXPECT_EQ(serverArrangement("9001"), "single/2411");
+  EXPECT_EQ(root().toast().text(),
+            "Handed over 4 students and 1 assignment of Ravi Menon to 2 staff");
+  EXPECT_FALSE(staffPage->handOverButton().is_sensitive()) << "Ravi holds nothing now";
+
+  // Changed in between: stays as it is now.
+  state().setStudentGrading("118", StudentGrading("3104", std::nullopt), "3104");
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3104").empty(); }));
+  ASSERT_TRUE(waitUntilQuietGui());
+  root().toast().actionButton().clicked();
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3108") == "2412"; }));
+  for (const char* id : {"3102", "3106"}) EXPECT_EQ(serverGrader("students", id), "2412") << id;
+  EXPECT_EQ(serverGrader("students", "3104"), "");
+  EXPECT_EQ(serverArrangement("9001"), "single/2412");
+  EXPECT_EQ(root().toast().text(), "4 of 5 put back; the others were changed since.");
+}
+
 // A row goes above the focused row and one moves within its assignment above it: the focused
 // row keeps the focus and is drawn where it was.
 TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {

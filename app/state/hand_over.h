@@ -1,0 +1,55 @@
+// Handing over a staff member's claims (one who falls ill or leaves): every student, group and
+// assignment they grade goes to the chosen colleagues, each kind evened out over what the
+// colleagues hold already, in runs of the configuration's order. Without GTK; the same input
+// always gives the same plan.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/state/config_merge.h"
+#include "app/state/course_info.h"
+
+namespace gradeloom {
+
+struct HandOverRequest {
+  UserId from;
+  // The colleagues who take the claims, in the order shown.
+  std::vector<std::string> toStaffIds;
+  // Only the items that have work waiting in `from`'s queue now; the others stay theirs.
+  bool onlyWaiting = false;
+};
+
+// What a staff member holds of each kind: students, groups (weighed by members, as "Divide…"
+// does) and assignments.
+struct Holdings {
+  std::int64_t students = 0;
+  std::int64_t groupMembers = 0;
+  std::int64_t assignments = 0;
+  bool operator==(const Holdings&) const = default;
+};
+
+struct HandOverShare {
+  std::string staffId;
+  Holdings now;
+  Holdings after;
+  bool operator==(const HandOverShare&) const = default;
+};
+
+struct HandOverPlan {
+  // The entries that change hands, each a copy of the entry with its new grader, by kind and
+  // then in the configuration's order.
+  std::vector<std::pair<std::string, ConfigEntry>> changes;
+  // One per colleague, in the request's order.
+  std::vector<HandOverShare> shares;
+  // How many items of each kind go.
+  std::size_t students = 0, groups = 0, assignments = 0;
+  bool operator==(const HandOverPlan&) const = default;
+};
+
+HandOverPlan planHandOver(const CourseInfo& course, const ConfigFile& arrangement,
+                          const HandOverRequest& request);
+
+}  // namespace gradeloom

@@ -1,0 +1,159 @@
+#include "app/views/hand_over_dialog.h"
+
+#include "app/views/undo_message.h"
+
+namespace gradeloom {
+
+namespace {
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "4 students, 1 group and 1 assignment"; the kinds with none left out.
+std::string itemsText(const HandOverPlan& plan) {
+  std::vector<std::string> parts;
+  if (plan.students) parts.push_back(counted(plan.students, "student", "students"));
+  if (plan.groups) parts.push_back(counted(plan.groups, "group", "groups"));
+  if (plan.assignments) parts.push_back(counted(plan.assignments, "assignment", "assignments"));
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return text;
+}
+
+std::string fromTo(std::int64_t now, std::int64_t after) {
+  return now == after ? std::to_string(now)
+                      : std::to_string(now) + " \u2192 " + std::to_string(after);
+}
+
+}  // namespace
+
+HandOverDialog::HandOverDialog(Gtk::Window* parent, AppContext& context, CourseId courseId,
+                               User from)
+    : context_(context), courseId_(std::move(courseId)), from_(std::move(from)) {
+  set_title("Hand Over " + from_.name + "\u2019s Work");
+  if (parent) set_transient_for(*parent);
+  set_modal(true);
+  set_default_size(560, 520);
+  Gtk::Box& box = *get_content_area();
+  box.set_spacing(8);
+  box.set_border_width(12);
+
+  auto* staffLabel = Gtk::manage(new Gtk::Label("Give " + from_.name + "\u2019s claims to"));
+  staffLabel->set_xalign(0.0f);
+  box.pack_start(*staffLabel, Gtk::PACK_SHRINK);
+  if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
+    for (const auto& [id, enrollment] : course->staffById) {
+      if (id == from_.id.text()) continue;
+      const std::string name = enrollment.user ? enrollment.user->name : "user " + id;
+      auto* check = Gtk::manage(new Gtk::CheckButton(name));
+      check->set_name("hand-over-" + id);
+      // The other TAs by default: a teacher takes work on only when ticked.
+      check->set_active(enrollment.type == "TaEnrollment");
+      check->signal_toggled().connect(sigc::mem_fun(*this, &HandOverDialog::preview));
+      checks_.emplace(id, check);
+      box.pack_start(*check, Gtk::PACK_SHRINK);
+    }
+  }
+  Gtk::RadioButton::Group scope = everything_.get_group();
+  onlyWaiting_.set_group(scope);
+  everything_.set_active(true);
+  onlyWaiting_.set_name("hand-over-only-waiting");
+  box.pack_start(everything_, Gtk::PACK_SHRINK);
+  box.pack_start(onlyWaiting_, Gtk::PACK_SHRINK);
+  everything_.signal_toggled().connect(sigc::mem_fun(*this, &HandOverDialog::preview));
+
+  table_.append_column("Staff member", columns_.name);
+  table_.append_column("Students", columns_.students);
+  table_.append_column("Groups (members)", columns_.members);
+  table_.append_column("Assignments", columns_.assignments);
+  table_.get_accessible()->set_name("Preview");
+  table_.set_name("hand-over-preview");
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->add(table_);
+  box.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  summary_.set_xalign(0.0f);
+  summary_.set_line_wrap(true);
+  summary_.set_name("hand-over-summary");
+  box.pack_start(summary_, Gtk::PACK_SHRINK);
+
+  add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  Gtk::Button* go = add_button("Hand Over", Gtk::RESPONSE_ACCEPT);
+  go->get_style_context()->add_class("suggested-action");
+  go->set_name("hand-over-button");
+  signal_response().connect([this](int response) {
+    if (response == Gtk::RESPONSE_ACCEPT)
+      handOver();
+    else
+      hide();
+  });
+  show_all_children();
+  preview();
+}
+
+HandOverRequest HandOverDialog::request() const {
+  HandOverRequest request;
+  request.from = from_.id;
+  if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
+    for (const auto& [id, enrollment] : course->staffById)
+      if (checks_.count(id) && checks_.at(id)->get_active()) request.toStaffIds.push_back(id);
+  }
+  request.onlyWaiting = onlyWaiting_.get_active();
+  return request;
+}
+
+void HandOverDialog::preview() {
+  const CourseInfo* course = context_.state().courseInfo(courseId_);
+  plan_ = course ? planHandOver(*course, course->configFile, request()) : HandOverPlan{};
+  rows_->clear();
+  for (const HandOverShare& share : plan_.shares) {
+    Gtk::TreeModel::Row row = *rows_->append();
+    const Enrollment* staff = course->ta(share.staffId);
+    row[columns_.name] = staff && staff->user ? staff->user->name : share.staffId;
+    row[columns_.students] = fromTo(share.now.students, share.after.students);
+    row[columns_.members] = fromTo(share.now.groupMembers, share.after.groupMembers);
+    row[columns_.assignments] = fromTo(share.now.assignments, share.after.assignments);
+  }
+  if (plan_.changes.empty())
+    summary_.set_text(plan_.shares.empty() ? "Tick who takes the work."
+                                           : from_.name + " holds nothing to hand over.");
+  else
+    summary_.set_text(itemsText(plan_) + " go; " + from_.name +
+                      (request().onlyWaiting ? " keeps the rest." : " keeps nothing."));
+  set_response_sensitive(Gtk::RESPONSE_ACCEPT, !plan_.changes.empty());
+}
+
+void HandOverDialog::handOver() {
+  preview();  // what a refresh brought meanwhile counts
+  if (plan_.changes.empty()) return;
+  const std::size_t count = plan_.changes.size();
+  confirm_ = std::make_unique<Gtk::MessageDialog>(
+      *this,
+      "Hand over " + std::to_string(count) + (count == 1 ? " item" : " items") + " of " +
+          from_.name + "?",
+      false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+  confirm_->set_secondary_text(itemsText(plan_) + " go to the staff ticked here. " +
+                               "The bottom message offers Undo for " +
+                               std::to_string(kUndoSeconds) + " seconds.");
+  confirm_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  confirm_->add_button("Hand Over", Gtk::RESPONSE_ACCEPT);
+  confirm_->set_default_response(Gtk::RESPONSE_ACCEPT);
+  confirm_->signal_response().connect([this](int response) {
+    confirm_->hide();
+    if (response == Gtk::RESPONSE_ACCEPT) apply();
+  });
+  confirm_->show();
+}
+
+void HandOverDialog::apply() {
+  std::vector<ServerInfoNotifier::BatchChange> batch =
+      context_.state().applyBatch(courseId_, plan_.changes);
+  const std::string message = "Handed over " + itemsText(plan_) + " of " + from_.name + " to " +
+                              std::to_string(plan_.shares.size()) + " staff";
+  hide();
+  offerUndo(context_, courseId_, message, std::move(batch));
+}
+
+}  // namespace gradeloom

@@ -1,0 +1,138 @@
+#include "app/state/hand_over.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/course_records.h"
+
+namespace gradeloom {
+namespace {
+
+using testing::person;
+
+// Students s1, s2, … held by the given staff ("" for nobody).
+struct Course {
+  CourseInfo info{"Algebra"};
+  ConfigFile arrangement;
+  explicit Course(const std::vector<std::string>& holders) {
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+      const std::string id = "s" + std::to_string(i + 1);
+      info.studentsById.set(id, person(id, "Student " + id, "StudentEnrollment"));
+      if (!holders[i].empty())
+        arrangement.students.set(id, StudentGrading(UserId(id), UserId(holders[i])));
+    }
+  }
+  // The student entries the plan gives, as "s1>a".
+  std::vector<std::string> given(const HandOverPlan& plan) const {
+    std::vector<std::string> out;
+    for (const auto& [key, entry] : plan.changes)
+      if (const auto* student = std::get_if<StudentGrading>(&entry))
+        out.push_back(key + ">" + student->graderId->text());
+    return out;
+  }
+};
+
+struct StudentsCase {
+  const char* name;
+  std::vector<std::string> holders;
+  std::vector<std::string> to;
+  std::vector<std::string> given;
+  std::vector<std::int64_t> after;  // students held afterwards, per colleague
+};
+
+class HandOverStudentsTest : public ::testing::TestWithParam<StudentsCase> {};
+
+TEST_P(HandOverStudentsTest, EvensOutOverWhatTheColleaguesHold) {
+  Course course(GetParam().holders);
+  HandOverPlan plan = planHandOver(course.info, course.arrangement,
+                                   {UserId("x"), GetParam().to, /*onlyWaiting=*/false});
+  EXPECT_EQ(course.given(plan), GetParam().given);
+  std::vector<std::int64_t> after;
+  for (const HandOverShare& share : plan.shares) after.push_back(share.after.students);
+  EXPECT_EQ(after, GetParam().after);
+  EXPECT_EQ(plan.students, GetParam().given.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, HandOverStudentsTest,
+    ::testing::Values(
+        StudentsCase{
+            "Even", {"x", "x", "x", "x"}, {"a", "b"}, {"s1>a", "s2>a", "s3>b", "s4>b"}, {2, 2}},
+        // a holds two already: b gets the larger share.
+        StudentsCase{"ExistingLoads",
+                     {"a", "a", "x", "x", "x", "x", "x", "x"},
+                     {"a", "b"},
+                     {"s3>a", "s4>a", "s5>b", "s6>b", "s7>b", "s8>b"},
+                     {4, 4}},
+        // a holds more than the level: all goes to b.
+        StudentsCase{"OneHoldsMoreThanTheLevel",
+                     {"a", "a", "a", "a", "x", "x"},
+                     {"a", "b"},
+                     {"s5>b", "s6>b"},
+                     {4, 2}},
+        StudentsCase{"NothingToHandOver", {"a", "", "b"}, {"a", "b"}, {}, {1, 1}},
+        // Ticking the member themself changes nothing: they are left out.
+        StudentsCase{"NotToThemself", {"x", "x"}, {"x", "a"}, {"s1>a", "s2>a"}, {2}},
+        StudentsCase{"NobodyTicked", {"x", "x"}, {}, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Groups weigh their members and assignments count one each; each kind is evened out on its own
+// and every entry keeps what this version does not know.
+TEST(HandOver, EveryKindGoesAndKeepsItsOtherMembers) {
+  Course course({"x"});
+  for (const auto& [id, members] :
+       std::vector<std::pair<std::string, int>>{{"g1", 4}, {"g2", 1}, {"g3", 3}}) {
+    Group group;
+    group.id = GroupId(id);
+    group.name = "Team " + id;
+    group.membersCount = members;
+    course.info.groupsById.set(id, group);
+    course.arrangement.groups.set(id, GroupGrading(GroupId(id), UserId("x")));
+  }
+  AssignmentGrading homework(AssignmentId("9"), Grading::single, UserId("x"));
+  homework.otherMembers = Json{{"note", "keep"}};
+  course.arrangement.assignments.set("9", homework);
+  course.arrangement.assignments.set(
+      "10", AssignmentGrading(AssignmentId("10"), Grading::single, UserId("a")));
+  HandOverPlan plan =
+      planHandOver(course.info, course.arrangement, {UserId("x"), {"a", "b"}, false});
+  EXPECT_EQ(plan.students, 1u);
+  EXPECT_EQ(plan.groups, 3u);
+  EXPECT_EQ(plan.assignments, 1u);
+  ASSERT_EQ(plan.shares.size(), 2u);
+  EXPECT_EQ(plan.shares[0].now, (Holdings{0, 0, 1}));
+  EXPECT_EQ(plan.shares[0].after, (Holdings{1, 4, 1}));
+  EXPECT_EQ(plan.shares[1].after, (Holdings{0, 4, 1})) << "g2 and g3 weigh 4 like g1";
+  const auto& [key, entry] = plan.changes.back();
+  EXPECT_EQ(key, "9");
+  const auto& given = std::get<AssignmentGrading>(entry);
+  EXPECT_EQ(given.graderId, UserId("b"));
+  EXPECT_EQ(given.grading, Grading::single);
+  EXPECT_EQ(given.otherMembers, homework.otherMembers);
+  for (const auto& [changed, ignored] : plan.changes) EXPECT_NE(changed, "10") << "a's stays";
+}
+
+// Only what is waiting: the items with a submission in the member's queue go, the rest stays.
+TEST(HandOver, OnlyWhatIsWaitingInTheirQueue) {
+  Course course({"x", "x", "x", "x"});
+  Group team;
+  team.id = GroupId("g1");
+  team.membersCount = 2;
+  course.info.groupsById.set("g1", team);
+  course.arrangement.groups.set("g1", GroupGrading(GroupId("g1"), UserId("x")));
+  course.arrangement.groups.set("g2", GroupGrading(GroupId("g2"), UserId("x")));
+  std::vector<Submission> queue(2);
+  queue[0].id = "1", queue[0].assignmentId = AssignmentId("9"), queue[0].userId = UserId("s2");
+  queue[1].id = "2", queue[1].assignmentId = AssignmentId("9"), queue[1].userId = UserId("s4");
+  queue[1].groupId = GroupId("g1");
+  course.info.ungradedByGrader.set("x", queue);
+  HandOverPlan plan = planHandOver(course.info, course.arrangement, {UserId("x"), {"a"}, true});
+  EXPECT_EQ(course.given(plan), (std::vector<std::string>{"s2>a", "s4>a"}));
+  EXPECT_EQ(plan.groups, 1u) << "g1 has work waiting, g2 none";
+  EXPECT_EQ(plan.changes.back().first, "g1");
+  HandOverPlan all = planHandOver(course.info, course.arrangement, {UserId("x"), {"a"}, false});
+  EXPECT_EQ(all.students, 4u);
+  EXPECT_EQ(all.groups, 2u);
+}
+
+}  // namespace
+}  // namespace gradeloom
