@@ -1,10 +1,12 @@
 #include "app/views/report_page.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/platform/files.h"
 #include "app/platform/platform_services.h"
 #include "app/views/report_pdf.h"
+#include "app/views/rows/workload_csv.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/toast.h"
 
@@ -24,20 +26,42 @@ ReportPage::ReportPage(AppContext& context, CourseId courseId)
   scroller_.add(lines_);
   body_.pack_start(heading_, Gtk::PACK_SHRINK);
   body_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+  workloadHeading_.set_xalign(0.0f);
+  workloadHeading_.get_style_context()->add_class("gl-label-large");
+  workloadGrid_.set_column_spacing(24);
+  workloadGrid_.set_row_spacing(8);
+  workloadGrid_.set_name("workload");
+  workloadGrid_.get_accessible()->set_name("Workload");
+  workloadScroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  workloadScroller_.add(workloadGrid_);
+  body_.pack_start(workloadHeading_, Gtk::PACK_SHRINK);
+  body_.pack_start(workloadScroller_, Gtk::PACK_EXPAND_WIDGET);
   buttons_.append(save_);
+  buttons_.append(saveAs_);
+  buttons_.append(exportCsv_);
   buttons_.append(reload_);
+  saveAs_.set_tooltip_text("Save the report as a PDF where you choose");
+  exportCsv_.set_tooltip_text("Export the workload table for a spreadsheet");
   body_.pack_start(buttons_, Gtk::PACK_SHRINK);
   setBody(body_);
   show_all_children();
 
   lifetime_.keep(save_.signal_clicked().connect([this] { spawn(saveFile()); }));
   lifetime_.keep(reload_.signal_clicked().connect([this] { spawn(reloadCourse()); }));
+  lifetime_.keep(saveAs_.signal_clicked().connect([this] { spawn(chooseFile(Export::pdf)); }));
+  lifetime_.keep(exportCsv_.signal_clicked().connect([this] { spawn(chooseFile(Export::csv)); }));
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &ReportPage::rebuild)));
   rebuild();
 }
 
 void ReportPage::rebuild() {
-  ReportModel report = reportModel(context_.state().courseInfo(courseId_));
+  const CourseInfo* course = context_.state().courseInfo(courseId_);
+  WorkloadTable workload = course ? workloadTable(*course) : WorkloadTable{};
+  if (workload != workload_) {
+    workload_ = std::move(workload);
+    showWorkload();
+  }
+  ReportModel report = reportModel(course);
   if (report == report_) return;
   heading_.set_text(report.heading);
   for (Gtk::Widget* child : lines_.get_children()) lines_.remove(*child);
@@ -50,9 +74,122 @@ void ReportPage::rebuild() {
   report_ = std::move(report);
 }
 
+namespace {
+
+Gtk::Label* cell(const std::string& text, bool heading) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_xalign(0.0f);
+  label->set_yalign(0.0f);
+  if (heading) label->get_style_context()->add_class("gl-section-heading");
+  return label;
+}
+
+std::string counted(std::int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+void ReportPage::showWorkload() {
+  for (Gtk::Widget* child : workloadGrid_.get_children()) workloadGrid_.remove(*child);
+  const DateTime now = context_.now();
+  auto figures = [&now](const WorkloadFigures& f) {
+    const std::string oldest = oldestText(f, now);
+    return heldText(f) + (oldest.empty() ? "" : "\n" + oldest);
+  };
+  const int columns = static_cast<int>(workload_.columns.size());
+  workloadGrid_.attach(*cell("Grader", true), 0, 0);
+  workloadGrid_.attach(*cell("Claimed", true), 1, 0);
+  for (int c = 0; c < columns; ++c)
+    workloadGrid_.attach(*cell(workload_.columns[static_cast<std::size_t>(c)], true), c + 2, 0);
+  workloadGrid_.attach(*cell("Total", true), columns + 2, 0);
+  int r = 1;
+  for (const WorkloadRow& row : workload_.rows) {
+    workloadGrid_.attach(*cell(row.grader, false), 0, r);
+    workloadGrid_.attach(*cell(counted(row.students, "student", "students") + "\n" +
+                                   counted(row.groups, "group", "groups"),
+                               false),
+                         1, r);
+    for (int c = 0; c < columns; ++c)
+      workloadGrid_.attach(*cell(figures(row.columns[static_cast<std::size_t>(c)]), false), c + 2,
+                           r);
+    workloadGrid_.attach(*cell(figures(row.total), false), columns + 2, r);
+    ++r;
+  }
+  workloadGrid_.show_all();
+}
+
+std::string ReportPage::workloadCell(int row, int column) {
+  auto* label = dynamic_cast<Gtk::Label*>(workloadGrid_.get_child_at(column, row));
+  return label ? std::string(label->get_text()) : std::string();
+}
+
+std::string ReportPage::bytesOf(Export kind) const {
+  return kind == Export::csv ? workloadCsv(workload_, context_.now())
+                             : reportPdf(report_, workload_, context_.now());
+}
+
+Task<void> ReportPage::chooseFile(Export kind) {
+  const Lifetime::Token alive = lifetime_.token();
+  std::optional<std::string> folder;
+  try {
+    folder = co_await paths().documentsDirectory();
+  } catch (...) {
+    // The chooser starts where it likes.
+  }
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!alive || !window) co_return;
+  const bool csv = kind == Export::csv;
+  chooser_ =
+      Gtk::FileChooserNative::create(csv ? "Export the Workload as CSV" : "Save the Report As",
+                                     *window, Gtk::FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  chooser_->set_modal(true);
+  // An existing file is replaced only when the chooser's question is answered so.
+  chooser_->set_do_overwrite_confirmation(true);
+  if (folder) {
+    g_mkdir_with_parents(folder->c_str(), 0700);
+    chooser_->set_current_folder(*folder);
+  }
+  const CourseInfo* course = context_.state().courseInfo(courseId_);
+  std::string name = (course ? course->name : courseId_) + (csv ? " workload " : " report ") +
+                     localText(context_.now(), "%Y-%m-%d") + (csv ? ".csv" : ".pdf");
+  std::replace(name.begin(), name.end(), '/', '-');
+  chooser_->set_current_name(name);
+  auto filter = Gtk::FileFilter::create();
+  filter->set_name(csv ? "CSV files" : "PDF documents");
+  filter->add_pattern(csv ? "*.csv" : "*.pdf");
+  chooser_->add_filter(filter);
+  lifetime_.keep(chooser_->signal_response().connect([this, kind](int response) {
+    if (response == Gtk::RESPONSE_ACCEPT) spawn(writeChosen(kind, chooser_->get_filename()));
+  }));
+  chooser_->show();
+}
+
+Task<void> ReportPage::writeChosen(Export kind, std::string path) {
+  const Lifetime::Token alive = lifetime_.token();
+  const std::string bytes = bytesOf(kind);
+  std::string failure;
+  try {
+    co_await writeFileAtomically(path, bytes);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!alive) co_return;
+  const bool csv = kind == Export::csv;
+  if (!failure.empty()) {
+    context_.toast.show(
+        std::string(csv ? "The workload" : "The report") + " could not be saved: " + failure + ".",
+        8);
+    co_return;
+  }
+  const std::string uri = Glib::filename_to_uri(path);
+  context_.toast.show(std::string(csv ? "Workload exported as " : "Report saved as ") + path, 8,
+                      "Open", [uri] { spawn(urlLauncher().launch(uri)); });
+}
+
 Task<std::optional<std::string>> ReportPage::saveFile() {
   const Lifetime::Token alive = lifetime_.token();
-  const std::string bytes = reportPdf(report_);
+  const std::string bytes = bytesOf(Export::pdf);
   std::optional<std::string> folder;
   std::string path;
   std::string failure;

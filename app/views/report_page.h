@@ -1,4 +1,6 @@
-// "Grader Report": the course's name and its staff, saved as foo.pdf in the documents folder.
+// "Grader Report": the course's name and its staff, saved as foo.pdf in the documents folder,
+// and the workload table (per grader and assignment), kept as a PDF or exported as CSV wherever
+// the user chooses.
 #pragma once
 
 #include <gtkmm.h>
@@ -9,6 +11,7 @@
 #include "app/platform/lifetime.h"
 #include "app/views/course_loader.h"
 #include "app/views/rows/report_model.h"
+#include "app/views/rows/workload.h"
 #include "app/widgets/evenly_spaced_row.h"
 #include "app/widgets/page.h"
 
@@ -21,7 +24,12 @@ class ReportPage : public Page {
   ReportPage(AppContext& context, CourseId courseId);
 
   const ReportModel& report() const { return report_; }
+  const WorkloadTable& workload() const { return workload_; }
+  // The text of the workload table's cell (row 0: the headings).
+  std::string workloadCell(int row, int column);
   Gtk::Button& saveButton() { return save_; }
+  Gtk::Button& saveAsButton() { return saveAs_; }
+  Gtk::Button& exportCsvButton() { return exportCsv_; }
   Gtk::Button& reloadButton() { return reload_; }
   bool reload() override {
     if (reload_.is_sensitive()) reload_.clicked();
@@ -31,7 +39,13 @@ class ReportPage : public Page {
   Task<std::optional<std::string>> saveFile();
 
  private:
+  enum class Export { pdf, csv };
   void rebuild();
+  void showWorkload();
+  // Asks where to keep the report or the workload (the desktop's own chooser), then writes it.
+  Task<void> chooseFile(Export kind);
+  Task<void> writeChosen(Export kind, std::string path);
+  std::string bytesOf(Export kind) const;
   Task<void> reloadCourse();
 
   AppContext& context_;
@@ -41,8 +55,15 @@ class ReportPage : public Page {
   Gtk::Label heading_;
   Gtk::ScrolledWindow scroller_;
   Gtk::ListBox lines_;
+  WorkloadTable workload_;
+  Gtk::Label workloadHeading_{"Workload"};
+  Gtk::ScrolledWindow workloadScroller_;
+  Gtk::Grid workloadGrid_;
   EvenlySpacedRow buttons_;
   Gtk::Button save_{"Save to PDF"};
+  Gtk::Button saveAs_{"Save As…"};
+  Gtk::Button exportCsv_{"Export CSV…"};
+  Glib::RefPtr<Gtk::FileChooserNative> chooser_;
   Gtk::Button reload_{"Reload"};
   CourseLoader loader_;
   Lifetime lifetime_;

@@ -54,9 +54,25 @@ class PageWriter {
   double y_ = kMargin;
 };
 
+// "Ann — claimed 1 student, 0 groups; HW 1: 2 waiting of 3, oldest 8 days; …; total: …".
+std::string workloadParagraph(const WorkloadTable& workload, const WorkloadRow& row,
+                              const DateTime& now) {
+  auto figures = [&now](const WorkloadFigures& f) {
+    const std::string oldest = oldestText(f, now);
+    return heldText(f) + (oldest.empty() ? "" : ", " + oldest);
+  };
+  std::string text = row.grader + " \u2014 claimed " + std::to_string(row.students) +
+                     (row.students == 1 ? " student, " : " students, ") +
+                     std::to_string(row.groups) + (row.groups == 1 ? " group" : " groups");
+  for (std::size_t i = 0; i < row.columns.size() && i < workload.columns.size(); ++i)
+    text += "; " + workload.columns[i] + ": " + figures(row.columns[i]);
+  return text + "; total: " + figures(row.total);
+}
+
 }  // namespace
 
-std::string reportPdf(const ReportModel& report) {
+std::string reportPdf(const ReportModel& report, const WorkloadTable& workload,
+                      const DateTime& now) {
   std::string bytes;
   {
     CPtr<cairo_surface_t, cairo_surface_destroy> surface(
@@ -66,6 +82,12 @@ std::string reportPdf(const ReportModel& report) {
     PageWriter writer(cairo.get());
     writer.write(report.heading, "Sans 16", 12);
     for (const std::string& line : report.lines) writer.write(line, "Sans 11", 4);
+    if (!workload.rows.empty()) {
+      writer.write("", "Sans 11", 4);
+      writer.write("Workload", "Sans 13", 8);
+      for (const WorkloadRow& row : workload.rows)
+        writer.write(workloadParagraph(workload, row, now), "Sans 10", 6);
+    }
     cairo.reset();
     cairo_surface_finish(surface.get());
   }

@@ -207,17 +207,24 @@ TEST_F(LayoutTest, BelowTheMinimumTheCoursePageScrollsInsteadOfSqueezingThePanel
   for (const std::string& widget : cutByTheWindow()) ADD_FAILURE() << "cut: " << widget;
 }
 
-// Paired buttons sit with equal free space before, between and after them.
+// Paired buttons (and a row of more) sit with equal free space before, between and after them.
 TEST_F(LayoutTest, PairedButtonsHaveEqualSpacesAroundThem) {
   startWithCourses();
-  auto expectEvenlySpaced = [this](Gtk::Widget& first, Gtk::Widget& second) {
-    const Gdk::Rectangle row = area(*first.get_parent());
-    const Gdk::Rectangle a = area(first), b = area(second);
-    const int before = a.get_x() - row.get_x();
-    const int between = b.get_x() - (a.get_x() + a.get_width());
-    const int after = row.get_x() + row.get_width() - (b.get_x() + b.get_width());
-    EXPECT_NEAR(before, between, 2) << describe(first, a) << " / " << describe(second, b);
-    EXPECT_NEAR(after, between, 2) << describe(first, a) << " / " << describe(second, b);
+  auto expectAllEvenlySpaced = [this](const std::vector<Gtk::Widget*>& buttons) {
+    const Gdk::Rectangle row = area(*buttons.front()->get_parent());
+    const Gdk::Rectangle first = area(*buttons.front()), last = area(*buttons.back());
+    const int before = first.get_x() - row.get_x();
+    const int after = row.get_x() + row.get_width() - (last.get_x() + last.get_width());
+    EXPECT_NEAR(after, before, 2) << describe(*buttons.back(), last);
+    for (std::size_t i = 1; i < buttons.size(); ++i) {
+      const Gdk::Rectangle a = area(*buttons[i - 1]), b = area(*buttons[i]);
+      const int between = b.get_x() - (a.get_x() + a.get_width());
+      EXPECT_NEAR(before, between, 2)
+          << describe(*buttons[i - 1], a) << " / " << describe(*buttons[i], b);
+    }
+  };
+  auto expectEvenlySpaced = [&](Gtk::Widget& first, Gtk::Widget& second) {
+    expectAllEvenlySpaced({&first, &second});
   };
   expectEvenlySpaced(courses().reloadButton(), courses().favoritesButton());
   SingleCoursePage& course = openCourse(kBigCourse);
@@ -228,7 +235,8 @@ TEST_F(LayoutTest, PairedButtonsHaveEqualSpacesAroundThem) {
   ASSERT_TRUE(runUntil([&] { return dynamic_cast<ReportPage*>(&top()) != nullptr; }));
   settle();
   auto& report = dynamic_cast<ReportPage&>(top());
-  expectEvenlySpaced(report.saveButton(), report.reloadButton());
+  expectAllEvenlySpaced({&report.saveButton(), &report.saveAsButton(), &report.exportCsvButton(),
+                         &report.reloadButton()});
 }
 
 }  // namespace

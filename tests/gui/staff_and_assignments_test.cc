@@ -323,6 +323,11 @@ TEST_F(StaffAndAssignmentsTest, TheReportIsSavedAsTextThatReadsBack) {
   std::size_t ravi = text.find("Ravi Menon");
   ASSERT_NE(ravi, std::string::npos) << text;
   EXPECT_TRUE(heading < dana && dana < ada && ada < ravi) << text;
+  // The workload table follows, a paragraph per grader.
+  const std::size_t workload = text.find("Workload");
+  ASSERT_NE(workload, std::string::npos) << text;
+  EXPECT_LT(ravi, workload);
+  EXPECT_NE(text.find("Binary heap: 0 waiting of 0", workload), std::string::npos) << text;
   EXPECT_TRUE(root().toast().showing());
   EXPECT_EQ(root().toast().text(), "Report saved as " + *path);
 
@@ -516,6 +521,130 @@ TEST_F(StaffAndAssignmentsTest, HandOverInOneUploadAndUndo) {
   EXPECT_EQ(serverGrader("students", "3104"), "");
   EXPECT_EQ(serverArrangement("9001"), "single/2412");
   EXPECT_EQ(root().toast().text(), "4 of 5 put back; the others were changed since.");
+}
+
+// The desktop's file chooser for a save, once it is shown (GTK's own dialog when no portal runs;
+// made by GTK, so known by its C type).
+Gtk::Window* openChooser() {
+  for (Gtk::Window* window : Gtk::Window::list_toplevels())
+    if (GTK_IS_FILE_CHOOSER_DIALOG(window->gobj()) && window->get_mapped()) return window;
+  return nullptr;
+}
+std::string chosenName(Gtk::Window& chooser) {
+  gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser.gobj()));
+  std::string text = name ? name : "";
+  g_free(name);
+  return text;
+}
+Gtk::Widget& chooserButton(Gtk::Window& chooser, int response) {
+  return *Glib::wrap(gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser.gobj()), response));
+}
+
+// Splits CRLF-ended CSV lines into fields (no quoted line breaks in these).
+std::vector<std::vector<std::string>> csvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = start; i < end; ++i) {
+      const char c = text[i];
+      if (c == '"' && quoted && i + 1 < end && text[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = !quoted;
+      } else if (c == ',' && !quoted) {
+        fields.emplace_back();
+      } else {
+        fields.back() += c;
+      }
+    }
+    rows.push_back(std::move(fields));
+  }
+  return rows;
+}
+
+// The report's workload table on screen, exported through the chooser as CSV: the file holds the
+// screen's figures; saving again over it asks first, and "Cancel" leaves it as it was.
+TEST_F(StaffAndAssignmentsTest, TheWorkloadTableAndItsCsv) {
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
+  state().setStudentGrading("118", StudentGrading("3101", testing::kMe), "3101");
+  state().setGrading("9002", "118", AssignmentGrading("9002", Grading::byStudent));
+  ASSERT_TRUE(waitUntilQuietGui());
+  testing::await(state().getUngraded("118"));
+  root().context().now = [] { return *DateTime::parseIso8601("2026-12-10T00:00:00Z"); };
+  coursePage_->staff().reportButton().clicked();
+  ReportPage* report = top<ReportPage>();
+  ASSERT_NE(report, nullptr);
+  const WorkloadTable& table = report->workload();
+  EXPECT_EQ(table.columns,
+            (std::vector<std::string>{"Binary heap", "Hash tables", "Team project"}));
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_EQ(report->workloadCell(0, 2), "Binary heap");
+  EXPECT_EQ(report->workloadCell(1, 0), "Dana Whitfield");
+  EXPECT_EQ(report->workloadCell(1, 1), "1 student\n0 groups");
+  EXPECT_EQ(report->workloadCell(1, 3), "0 waiting of 1");
+  EXPECT_EQ(report->workloadCell(3, 0), "Ravi Menon");
+  EXPECT_EQ(report->workloadCell(3, 2), "8 waiting of 8\noldest 8 days");
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  testing::onScreen(window())->save("/tmp/gradeloom-workload.png", "png");
+
+  testing::clickOn(window(), report->exportCsvButton());
+  ASSERT_TRUE(runUntil([] { return openChooser() != nullptr; }));
+  Gtk::Window* chooser = openChooser();
+  const std::string path = documentsDir() + "/Data Structures (Fall) workload 2026-12-10.csv";
+  ASSERT_TRUE(runUntil([&] { return chosenName(*chooser) == Glib::path_get_basename(path); }));
+  testing::clickOn(*chooser, chooserButton(*chooser, GTK_RESPONSE_ACCEPT));
+  ASSERT_TRUE(runUntil([&] { return Glib::file_test(path, Glib::FILE_TEST_EXISTS); }));
+  ASSERT_TRUE(runUntil([&] { return root().toast().text() == "Workload exported as " + path; }));
+  const std::string written = Glib::file_get_contents(path);
+  const auto rows = csvRows(written);
+  ASSERT_EQ(rows.size(), 4u) << written;
+  EXPECT_EQ(rows[0][3], "Binary heap: held");
+  // Each row's figures are what its cells on the screen say.
+  for (int r = 1; r <= 3; ++r) {
+    EXPECT_EQ(rows[r][0], report->workloadCell(r, 0));
+    for (int c = 0; c < 4; ++c) {
+      const auto& f = rows[r];
+      const std::size_t at = 3 + 3 * static_cast<std::size_t>(c);
+      const std::string shown = report->workloadCell(r, c + 2);
+      EXPECT_EQ(shown.substr(0, shown.find('\n')), f[at + 1] + " waiting of " + f[at])
+          << "row " << r << ", column " << c;
+      EXPECT_EQ(shown.find("oldest") != std::string::npos, !f[at + 2].empty());
+    }
+  }
+
+  // Again, over the same file, after a change: the chooser asks, and Cancel keeps the file.
+  state().setStudentGrading("118", StudentGrading("3102", testing::kMe), "3102");
+  ASSERT_TRUE(runUntil([&] { return report->workload().rows[0].students == 2; }));
+  bool asked = false;
+  // The question runs its own loop inside the chooser's button: answered from there.
+  sigc::connection answer = Glib::signal_timeout().connect(
+      [&asked] {
+        for (Gtk::Window* window : Gtk::Window::list_toplevels())
+          if (GTK_IS_MESSAGE_DIALOG(window->gobj()) && window->get_mapped()) {
+            asked = true;
+            gtk_dialog_response(GTK_DIALOG(window->gobj()), GTK_RESPONSE_CANCEL);
+            return false;
+          }
+        return true;
+      },
+      50);
+  // The message over the buttons goes after its time, as a user waits for it.
+  clock().advance(8000);
+  ASSERT_TRUE(runUntil([&] { return !root().toast().get_child_revealed(); }));
+  testing::clickOn(window(), report->exportCsvButton());
+  ASSERT_TRUE(runUntil([] { return openChooser() != nullptr; }));
+  chooser = openChooser();
+  ASSERT_TRUE(runUntil([&] { return chosenName(*chooser) == Glib::path_get_basename(path); }));
+  testing::clickOn(*chooser, chooserButton(*chooser, GTK_RESPONSE_ACCEPT));
+  ASSERT_TRUE(runUntil([&] { return asked; }));
+  answer.disconnect();
+  ASSERT_TRUE(openChooser() != nullptr) << "still choosing";
+  testing::clickOn(*chooser, chooserButton(*chooser, GTK_RESPONSE_CANCEL));
+  ASSERT_TRUE(runUntil([] { return openChooser() == nullptr; }));
+  EXPECT_EQ(Glib::file_get_contents(path), written) << "not replaced";
 }
 
 // A row goes above the focused row and one moves within its assignment above it: the focused

@@ -1,0 +1,86 @@
+#include "app/views/rows/workload.h"
+
+#include <map>
+
+#include "app/views/rows/staff_rows.h"
+
+namespace gradeloom {
+
+namespace {
+
+void add(WorkloadFigures& into, const WorkloadFigures& figures) {
+  into.held += figures.held;
+  into.waiting += figures.waiting;
+  if (figures.oldest && (!into.oldest || *figures.oldest < *into.oldest))
+    into.oldest = figures.oldest;
+}
+
+}  // namespace
+
+WorkloadTable workloadTable(const CourseInfo& course, std::size_t columnsThatFit) {
+  WorkloadTable table;
+  table.byAssignmentGroup = course.assignmentsById.size() > columnsThatFit;
+  // Each assignment's column, in the course's order.
+  std::map<std::string, std::size_t> columnOf;
+  std::vector<const Assignment*> assignments;
+  for (const auto& [name, group] : course.assignmentGroupsByName) {
+    if (table.byAssignmentGroup) table.columns.push_back(name);
+    for (const Assignment& assignment : group.assignments) {
+      if (!table.byAssignmentGroup) table.columns.push_back(assignment.name);
+      columnOf.emplace(assignment.id.text(), table.columns.size() - 1);
+      assignments.push_back(&assignment);
+    }
+  }
+  std::map<std::string, std::int64_t> students, groups;
+  for (const auto& [id, claim] : course.configFile.students)
+    if (claim.graderId && course.student(id)) ++students[claim.graderId->text()];
+  for (const auto& [id, claim] : course.configFile.groups)
+    if (claim.graderId && course.group(id)) ++groups[claim.graderId->text()];
+
+  for (const auto& [graderId, enrollment] : course.staffById) {
+    WorkloadRow row;
+    row.graderId = graderId;
+    row.grader = enrollment.user ? enrollment.user->name : "user " + graderId;
+    row.students = students[graderId];
+    row.groups = groups[graderId];
+    row.columns.resize(table.columns.size());
+    for (const Assignment* assignment : assignments) {
+      const AssignmentGrading* arrangement = course.configFile.assignments.find(assignment->id);
+      if (!arrangement) continue;
+      std::int64_t held = 0;
+      if (arrangement->grading == Grading::single && arrangement->graderId &&
+          arrangement->graderId->text() == graderId)
+        held = static_cast<std::int64_t>(course.studentsById.size());
+      else if (arrangement->grading == Grading::byStudent)
+        held = row.students;
+      else if (arrangement->grading == Grading::byGroup)
+        held = row.groups;
+      row.columns[columnOf.at(assignment->id.text())].held += held;
+    }
+    for (const Submission& submission : course.ungraded(graderId)) {
+      WorkloadFigures one{0, 1, submission.submittedAt};
+      if (auto column = columnOf.find(submission.assignmentId.text()); column != columnOf.end())
+        add(row.columns[column->second], one);
+      else
+        add(row.total, one);  // an assignment the course no longer lists
+    }
+    for (const WorkloadFigures& figures : row.columns) add(row.total, figures);
+    table.rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+std::string heldText(const WorkloadFigures& figures) {
+  return std::to_string(figures.waiting) + " waiting of " + std::to_string(figures.held);
+}
+
+std::optional<std::int64_t> oldestDays(const WorkloadFigures& figures, const DateTime& now) {
+  if (!figures.oldest) return std::nullopt;
+  return ageInDays(*figures.oldest, now);
+}
+
+std::string oldestText(const WorkloadFigures& figures, const DateTime& now) {
+  return figures.oldest ? "oldest " + elapsedWords(*figures.oldest, now) : std::string();
+}
+
+}  // namespace gradeloom

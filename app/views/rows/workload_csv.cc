@@ -1,0 +1,52 @@
+#include "app/views/rows/workload_csv.h"
+
+#include <vector>
+
+namespace gradeloom {
+
+namespace {
+
+std::string line(const std::vector<std::string>& fields) {
+  std::string text;
+  for (std::size_t i = 0; i < fields.size(); ++i) text += (i ? "," : "") + csvField(fields[i]);
+  return text + "\r\n";
+}
+
+void addFigures(std::vector<std::string>& fields, const WorkloadFigures& figures,
+                const DateTime& now) {
+  fields.push_back(std::to_string(figures.held));
+  fields.push_back(std::to_string(figures.waiting));
+  const std::optional<std::int64_t> days = oldestDays(figures, now);
+  fields.push_back(days ? std::to_string(*days) : std::string());
+}
+
+}  // namespace
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string workloadCsv(const WorkloadTable& table, const DateTime& now) {
+  std::vector<std::string> header = {"Grader", "Students", "Groups"};
+  auto addHeader = [&header](const std::string& column) {
+    header.push_back(column + ": held");
+    header.push_back(column + ": waiting");
+    header.push_back(column + ": oldest wait (days)");
+  };
+  for (const std::string& column : table.columns) addHeader(column);
+  addHeader("Total");
+  std::string text = line(header);
+  for (const WorkloadRow& row : table.rows) {
+    std::vector<std::string> fields = {row.grader, std::to_string(row.students),
+                                       std::to_string(row.groups)};
+    for (const WorkloadFigures& figures : row.columns) addFigures(fields, figures, now);
+    addFigures(fields, row.total, now);
+    text += line(fields);
+  }
+  return text;
+}
+
+}  // namespace gradeloom
