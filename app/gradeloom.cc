@@ -57,6 +57,7 @@ Gradeloom::Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler
   // one beside its assets.
   Gtk::IconTheme::get_default()->append_search_path(context_.assetsDir);
   menu_ = std::make_unique<AppMenu>(context_, *this);
+  nudger_ = std::make_unique<QueueNudger>(context_, *this);
   // The window is known once the root is placed in it.
   signal_hierarchy_changed().connect([this](Gtk::Widget*) {
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());

@@ -10,6 +10,7 @@
 #include "app/app_context.h"
 #include "app/app_menu.h"
 #include "app/platform/scheduler.h"
+#include "app/queue_nudger.h"
 #include "app/unsaved_changes_guard.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/progress_dialog.h"
@@ -30,6 +31,7 @@ class Gradeloom : public Gtk::Overlay {
   ProgressDialog& progress() { return progress_; }
   UnsavedChangesGuard& unsavedChangesGuard() { return closeGuard_; }
   AppMenu& menu() { return *menu_; }
+  QueueNudger& nudger() { return *nudger_; }
 
  private:
   // Declared first: destroyed last, after every screen that refers to it.
@@ -42,6 +44,7 @@ class Gradeloom : public Gtk::Overlay {
   AppContext context_;
   UnsavedChangesGuard closeGuard_;
   std::unique_ptr<AppMenu> menu_;
+  std::unique_ptr<QueueNudger> nudger_;
 };
 
 // Installs the colour scheme on the default screen (once).

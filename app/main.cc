@@ -7,6 +7,7 @@
 
 #include "app/engine_plugin_host.h"
 #include "app/gradeloom.h"
+#include "app/platform/application_notifier.h"
 #include "app/platform/json_file_store.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/plugin_channel.h"
@@ -27,6 +28,8 @@ void registerPlatformServices(GlPluginRegistry* registry) {
   registerPlatformService("PluginUrlLauncher", [plugins] {
     platform().urlLauncher = std::make_unique<PluginUrlLauncher>(plugins, URL_LAUNCHER_PLUGIN_NAME);
   });
+  registerPlatformService("ApplicationNotifier",
+                          [] { platform().notifier = std::make_unique<ApplicationNotifier>(); });
   platform().secureStore = std::make_unique<PluginSecureStore>(plugins, SECURE_STORAGE_PLUGIN_NAME);
 }
 

@@ -23,6 +23,7 @@ PathProvider& paths() { return require(platform().paths, "path provider"); }
 KeyValueStore& keyValueStore() { return require(platform().keyValueStore, "key-value store"); }
 SecureStore& secureStore() { return require(platform().secureStore, "secure key store"); }
 UrlLauncher& urlLauncher() { return require(platform().urlLauncher, "URL launcher"); }
+DesktopNotifier& desktopNotifier() { return require(platform().notifier, "desktop notifier"); }
 
 void registerPlatformService(const std::string& implementationName,
                              const std::function<void()>& registration) {

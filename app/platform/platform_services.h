@@ -53,11 +53,22 @@ class UrlLauncher {
   virtual Task<bool> launch(std::string url) = 0;
 };
 
+// Desktop notifications: pressing one runs the application's action "app.<action>" with a
+// text target.
+class DesktopNotifier {
+ public:
+  virtual ~DesktopNotifier() = default;
+  // Shows the notification, replacing an earlier one of the same id.
+  virtual void send(const std::string& id, const std::string& title, const std::string& body,
+                    const std::string& action, const std::string& target) = 0;
+};
+
 struct PlatformServices {
   std::unique_ptr<PathProvider> paths;
   std::unique_ptr<KeyValueStore> keyValueStore;
   std::unique_ptr<SecureStore> secureStore;
   std::unique_ptr<UrlLauncher> urlLauncher;
+  std::unique_ptr<DesktopNotifier> notifier;
 };
 
 // The process-wide services. A missing one fails with StorageError when used.
@@ -66,6 +77,7 @@ PathProvider& paths();
 KeyValueStore& keyValueStore();
 SecureStore& secureStore();
 UrlLauncher& urlLauncher();
+DesktopNotifier& desktopNotifier();
 
 // Runs one registration step; when it throws, prints a line naming the implementation and
 // goes on, so that one broken service does not stop the program from starting.

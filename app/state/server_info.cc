@@ -98,6 +98,9 @@ Task<void> ServerInfoNotifier::readPrefs() {
   if (!alive) co_return;
   auto user = co_await keyValueStore().getString(kUserKey);
   if (!alive) co_return;
+  auto nudgeText = co_await keyValueStore().getString(kNudgeKey);
+  if (!alive) co_return;
+  if (nudgeText) nudges = NudgeSettings::fromText(*nudgeText);
   if (stored) token = std::move(stored);
   if (host) hostname = std::move(host);
   if (hostname && user) {
@@ -109,6 +112,12 @@ Task<void> ServerInfoNotifier::readPrefs() {
   // Settings stored before Canvas named their user: their files move to the user's folder once
   // it has.
   if (hostname && token && !user) spawn(identifyAccount());
+}
+
+Task<void> ServerInfoNotifier::setNudges(NudgeSettings settings) {
+  nudges = settings;
+  notifyListeners();
+  co_await keyValueStore().setString(kNudgeKey, settings.toText());
 }
 
 Task<void> ServerInfoNotifier::setPrefs(std::optional<std::string> host,

@@ -31,6 +31,7 @@
 #include "app/state/course_cache.h"
 #include "app/state/course_info.h"
 #include "app/state/preferences.h"
+#include "app/state/queue_nudges.h"
 #include "app/state/waiting_parts.h"
 
 namespace gradeloom {
@@ -66,6 +67,8 @@ class ServerInfoNotifier {
   // The id of the user Canvas named for the stored token: whose files this computer reads.
   static constexpr const char* kUserKey = "Canvas_User";
   static constexpr const char* kPreferencesFile = "preferences.json";
+  // Whether and after how many days a desktop notification tells of one's own waiting work.
+  static constexpr const char* kNudgeKey = "queue_nudges";
 
   // Creates the client and starts loading the stored settings (readPrefs) without waiting.
   ServerInfoNotifier();
@@ -93,6 +96,10 @@ class ServerInfoNotifier {
   // Sets both fields at once, before its first wait; then stores the given values, saves the
   // preferences file and notifies. An absent value clears the field but not the store.
   Task<void> setPrefs(std::optional<std::string> host, std::optional<std::string> apiToken);
+
+  // The notification of long-waiting work: read with the settings, stored and notified when set.
+  NudgeSettings nudges;
+  Task<void> setNudges(NudgeSettings settings);
 
   // Forgets the host name and the token, here and in their stores; with `forgetCourses`, the
   // saved course list and favourites too. Pending changes are not sent any more.

@@ -45,6 +45,7 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
     token_.get_accessible()->set_description(kTokenKept);
     fields_.pack_start(tokenKept_, Gtk::PACK_SHRINK);
   }
+  if (mode_ == Mode::change) addNudgeSettings();
 
   pictures_.set_homogeneous(true);
   pictures_.set_margin_top(12);
@@ -65,6 +66,39 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
 }
 
 ServerPrefsForm::~ServerPrefsForm() = default;
+
+void ServerPrefsForm::addNudgeSettings() {
+  nudgeHeading_.set_xalign(0.0f);
+  nudgeHeading_.set_margin_top(12);
+  nudgeHeading_.get_style_context()->add_class("gl-label-large");
+  fields_.pack_start(nudgeHeading_, Gtk::PACK_SHRINK);
+  const NudgeSettings& stored = context_.state().nudges;
+  nudgeSwitch_.set_active(stored.enabled);
+  nudgeSwitch_.set_valign(Gtk::ALIGN_CENTER);
+  nudgeSwitch_.set_name("nudge-switch");
+  nudgeSwitch_.get_accessible()->set_name("Notify of long-waiting work");
+  nudgeDays_.set_range(1, NudgeSettings::kMaxDays);
+  nudgeDays_.set_increments(1, 7);
+  nudgeDays_.set_value(stored.afterDays);
+  nudgeDays_.set_name("nudge-days");
+  nudgeDays_.get_accessible()->set_name("Days of waiting");
+  nudgeText_.set_mnemonic_widget(nudgeDays_);
+  auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+  row->pack_start(nudgeSwitch_, Gtk::PACK_SHRINK);
+  row->pack_start(nudgeText_, Gtk::PACK_SHRINK);
+  row->pack_start(nudgeDays_, Gtk::PACK_SHRINK);
+  row->pack_start(nudgeUnit_, Gtk::PACK_SHRINK);
+  fields_.pack_start(*row, Gtk::PACK_SHRINK);
+  auto apply = [this] {
+    nudgeDays_.set_sensitive(nudgeSwitch_.get_active());
+    spawn(context_.state().setNudges(
+        NudgeSettings{nudgeSwitch_.get_active(), nudgeDays_.get_value_as_int()}));
+  };
+  nudgeDays_.set_sensitive(stored.enabled);
+  // Applied at once, as a desktop's settings are; the server fields wait for Submit.
+  nudgeSwitch_.property_active().signal_changed().connect(apply);
+  nudgeDays_.signal_value_changed().connect(apply);
+}
 
 void ServerPrefsForm::addField(Gtk::Label& label, Gtk::Entry& entry, Gtk::Label& error,
                                const char* name) {

@@ -40,6 +40,9 @@ class ServerPrefsForm : public Gtk::Box {
   // Asked when the values sign in another account (another host or user) while changes of
   // the current one are not sent yet; nothing while no such question is open.
   Gtk::MessageDialog* switchQuestion() { return switchQuestion_.get(); }
+  // Opened from the menu: the notification of long-waiting work, applied as it changes.
+  Gtk::Switch& nudgeSwitch() { return nudgeSwitch_; }
+  Gtk::SpinButton& nudgeDays() { return nudgeDays_; }
 
  private:
   struct State;
@@ -64,6 +67,7 @@ class ServerPrefsForm : public Gtk::Box {
   void askToSwitch(Account account, std::size_t unsent, const std::string& previousHost);
   void onSwitchAnswer(int response);
   void addField(Gtk::Label& label, Gtk::Entry& entry, Gtk::Label& error, const char* name);
+  void addNudgeSettings();
 
   AppContext& context_;
   std::function<void()> close_;
@@ -77,6 +81,11 @@ class ServerPrefsForm : public Gtk::Box {
   Gtk::Entry token_;
   Gtk::Label tokenError_;
   Gtk::Label tokenKept_{kTokenKept};
+  Gtk::Label nudgeHeading_{"Notifications"};
+  Gtk::Switch nudgeSwitch_;
+  Gtk::Label nudgeText_{"Tell me when work in my queue has waited more than"};
+  Gtk::SpinButton nudgeDays_;
+  Gtk::Label nudgeUnit_{"days"};
   Gtk::Box pictures_{Gtk::ORIENTATION_HORIZONTAL, 12};
   ScaledPicture dashboard_;
   ScaledPicture settings_;

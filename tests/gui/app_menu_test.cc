@@ -8,6 +8,7 @@
 #include "app/state/pending_file.h"
 #include "app/state/server_info.h"
 #include "app/views/server_prefs_view.h"
+#include "app/views/staff_page.h"
 #include "tests/support/course_fixture.h"
 #include "tools/canvas_sim/records.h"
 
@@ -90,6 +91,109 @@ TEST_F(AppMenuTest, EveryPageHasTheMenuWithItsFourEntries) {
     EXPECT_NE(menuEntry(*popover, entry), nullptr) << entry;
   testing::typeKeys(window(), {"Escape"});
   ASSERT_TRUE(runUntil([&] { return !popover->get_mapped(); }));
+}
+
+// Notifications, as the desktop would be asked to show them.
+struct RecordingNotifier : DesktopNotifier {
+  struct Sent {
+    std::string id, title, body, action, target;
+  };
+  std::vector<Sent>* sent;
+  explicit RecordingNotifier(std::vector<Sent>* sent) : sent(sent) {}
+  void send(const std::string& id, const std::string& title, const std::string& body,
+            const std::string& action, const std::string& target) override {
+    sent->push_back({id, title, body, action, target});
+  }
+};
+
+// One's own queue gains work waiting longer than the setting: one notification while another
+// window has the focus, none while ours has it, at most one a day; pressing it shows the queue;
+// Preferences turn it off.
+TEST_F(AppMenuTest, LongWaitingWorkIsNotifiedOnceADayWhenAwayFromTheWindow) {
+  std::vector<RecordingNotifier::Sent> sent;
+  struct Restore {
+    std::unique_ptr<DesktopNotifier> previous = std::move(platform().notifier);
+    ~Restore() { platform().notifier = std::move(previous); }
+  } restore;
+  platform().notifier = std::make_unique<RecordingNotifier>(&sent);
+  startWithCourses();
+  openCourse();
+  DateTime now = *DateTime::parseIso8601("2026-12-20T00:00:00Z");
+  root().context().now = [&now] { return now; };
+  // A key press gives our window the focus, as a user's click would.
+  testing::typeKeys(window(), {"shift"});
+  ASSERT_TRUE(runUntil([&] { return window().is_active(); }));
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, testing::kMe));
+  testing::await(state().getUngraded("118"));
+  ASSERT_EQ(state().courseInfo("118")->ungraded(testing::kMe).size(), 8u);
+  EXPECT_TRUE(sent.empty()) << "the window has the focus";
+
+  // Another program in front; two submissions of three weeks ago come to the queue.
+  Gtk::Window other;
+  Gtk::Button otherButton("Another program");
+  other.add(otherButton);
+  other.set_default_size(240, 120);
+  other.show_all();
+  ASSERT_TRUE(runUntil([&] { return other.get_mapped(); }));
+  testing::clickOn(other, otherButton);
+  ASSERT_TRUE(runUntil([&] { return !window().is_active(); }));
+  auto submitOld = [&](long long id, long long student) {
+    sim().data()["submissions"]["118"].push_back(
+        canvas_sim::records::submission(id, 9001, student, "2026-11-29T10:00:00Z", nullptr));
+  };
+  state().setGrading("9002", "118", AssignmentGrading("9002", Grading::single, testing::kMe));
+  sim().data()["submissions"]["118"].push_back(
+      canvas_sim::records::submission(700500, 9002, 3101, "2026-11-29T10:00:00Z", nullptr));
+  sim().data()["submissions"]["118"].push_back(
+      canvas_sim::records::submission(700501, 9002, 3102, "2026-11-29T10:00:00Z", nullptr));
+  testing::await(state().getUngraded("118"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].title, "Work waiting in Data Structures (Fall)");
+  EXPECT_EQ(sent[0].body, "10 submissions in your queue have waited more than 7 days.");
+  EXPECT_EQ(sent[0].id, "waiting-118");
+  EXPECT_EQ(sent[0].action, QueueNudger::kAction);
+  EXPECT_EQ(sent[0].target, "118");
+
+  // More, the same day: nothing; a day later: again.
+  sim().data()["submissions"]["118"].push_back(
+      canvas_sim::records::submission(700502, 9002, 3103, "2026-11-29T10:00:00Z", nullptr));
+  testing::await(state().getUngraded("118"));
+  EXPECT_EQ(sent.size(), 1u) << "at most once a day";
+  now = *DateTime::parseIso8601("2026-12-21T01:00:00Z");
+  sim().data()["submissions"]["118"].push_back(
+      canvas_sim::records::submission(700503, 9002, 3104, "2026-11-29T10:00:00Z", nullptr));
+  testing::await(state().getUngraded("118"));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].body, "12 submissions in your queue have waited more than 7 days.");
+
+  // Pressing it: the user's own queue, the window in front.
+  root().nudger().openOwnQueue(CourseId(sent[1].target));
+  auto* queue = dynamic_cast<StaffPage*>(top());
+  ASSERT_NE(queue, nullptr);
+  EXPECT_EQ(queue->title(), "Dana Whitfield");
+  EXPECT_EQ(queue->queue().size(), 12u);
+  ASSERT_TRUE(runUntil([&] { return window().is_active(); }));
+
+  // Turned off in Preferences (applied at once, kept with the settings): nothing more.
+  chooseFromMenu("Preferences");
+  ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
+  Gtk::Switch& nudge = preferences()->form().nudgeSwitch();
+  ASSERT_TRUE(nudge.get_active());
+  EXPECT_EQ(preferences()->form().nudgeDays().get_value_as_int(), 7);
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  testing::onScreen(window())->save("/tmp/gradeloom-prefs-nudge.png", "png");
+  testing::clickOn(window(), nudge);
+  ASSERT_TRUE(runUntil([&] { return !state().nudges.enabled; }));
+  ASSERT_TRUE(runUntil([&] {
+    auto stored = testing::await(keyValueStore().getString(ServerInfoNotifier::kNudgeKey));
+    return stored && !NudgeSettings::fromText(*stored).enabled;
+  }));
+  testing::clickOn(other, otherButton);
+  ASSERT_TRUE(runUntil([&] { return !window().is_active(); }));
+  now = *DateTime::parseIso8601("2026-12-23T01:00:00Z");
+  submitOld(700504, 3105);
+  testing::await(state().getUngraded("118"));
+  EXPECT_EQ(sent.size(), 2u) << "turned off";
 }
 
 TEST_F(AppMenuTest, PreferencesAreCheckedBeforeTheyReplaceTheStoredOnes) {

@@ -1,0 +1,79 @@
+#include "app/queue_nudger.h"
+
+#include "app/platform/errors.h"
+#include "app/platform/platform_services.h"
+#include "app/state/queue_nudges.h"
+#include "app/views/staff_page.h"
+#include "app/widgets/navigator.h"
+
+namespace gradeloom {
+
+namespace {
+
+void onActivate(GSimpleAction* /*action*/, GVariant* target, gpointer nudger) {
+  if (target && g_variant_is_of_type(target, G_VARIANT_TYPE_STRING))
+    static_cast<QueueNudger*>(nudger)->openOwnQueue(g_variant_get_string(target, nullptr));
+}
+
+}  // namespace
+
+QueueNudger::QueueNudger(AppContext& context, Gtk::Widget& root) : context_(context), root_(root) {
+  if (GApplication* application = g_application_get_default()) {
+    action_.reset(g_simple_action_new(kAction, G_VARIANT_TYPE_STRING));
+    g_signal_connect(action_.get(), "activate", G_CALLBACK(onActivate), this);
+    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action_.get()));
+  }
+  lifetime_.keep(context_.state().addListener([this] { check(); }));
+}
+
+QueueNudger::~QueueNudger() {
+  if (!action_) return;
+  g_signal_handlers_disconnect_by_data(action_.get(), this);
+  if (GApplication* application = g_application_get_default())
+    g_action_map_remove_action(G_ACTION_MAP(application), kAction);
+}
+
+void QueueNudger::check() {
+  ServerInfoNotifier& state = context_.state();
+  if (!state.nudges.enabled || !state.currentUser) return;
+  const std::string me = state.currentUser->id.text();
+  auto* window = dynamic_cast<Gtk::Window*>(root_.get_toplevel());
+  const bool focused = window && window->is_active();
+  const DateTime now = context_.now();
+  for (const auto& [courseId, course] : state.courseInfos) {
+    if (!course.ta(me)) continue;
+    const std::size_t overdue = overdueCount(course, me, state.nudges, now);
+    std::size_t& seen = overdueSeen_[courseId];
+    auto last = lastNudged_.find(courseId);
+    const std::optional<DateTime> lastTime =
+        last == lastNudged_.end() ? std::nullopt : std::optional(last->second);
+    if (!focused && nudgeDue(overdue, seen, lastTime, now)) {
+      const std::string days = std::to_string(state.nudges.afterDays);
+      const std::string items =
+          overdue == 1 ? "1 submission" : std::to_string(overdue) + " submissions";
+      try {
+        desktopNotifier().send("waiting-" + courseId, "Work waiting in " + course.name,
+                               items + " in your queue " + (overdue == 1 ? "has" : "have") +
+                                   " waited more than " + days +
+                                   (state.nudges.afterDays == 1 ? " day." : " days."),
+                               kAction, courseId);
+        lastNudged_[courseId] = now;
+      } catch (...) {
+        std::printf("A notification could not be sent: %s\n",
+                    describeError(std::current_exception()).c_str());
+      }
+    }
+    // What was there while the user looked, or was told, is not news later.
+    seen = overdue;
+  }
+}
+
+void QueueNudger::openOwnQueue(const CourseId& courseId) {
+  ServerInfoNotifier& state = context_.state();
+  const CourseInfo* course = state.courseInfo(courseId);
+  if (!course || !state.currentUser) return;
+  context_.navigator.push(std::make_unique<StaffPage>(context_, *state.currentUser, courseId));
+  if (auto* window = dynamic_cast<Gtk::Window*>(root_.get_toplevel())) window->present();
+}
+
+}  // namespace gradeloom
