@@ -92,6 +92,11 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   handOver_.set_tooltip_text("Give " + staff_.name + "’s claims to colleagues");
   claimedRow->pack_end(handOver_, Gtk::PACK_SHRINK);
   right_.pack_start(*claimedRow, Gtk::PACK_SHRINK);
+  memberSections_.set_xalign(0.0f);
+  memberSections_.set_line_wrap(true);
+  memberSections_.set_name("member-sections");
+  memberSections_.set_no_show_all(true);
+  right_.pack_start(memberSections_, Gtk::PACK_SHRINK);
   sections_.set_homogeneous(true);
   right_.pack_start(sections_, Gtk::PACK_EXPAND_WIDGET);
   columns_.pack_start(left_);
@@ -172,6 +177,11 @@ void StaffPage::rebuild() {
     sections_.show_all();
     claimed_ = std::move(claimed);
   }
+  const Enrollment* member = course ? course->ta(staff_.id) : nullptr;
+  std::string sections = member ? sectionsLine(*course, *member) : std::string();
+  if (!sections.empty()) sections[0] = 'S';
+  memberSections_.set_text(sections);
+  memberSections_.set_visible(!sections.empty());
   handOver_.set_sensitive(!claimed_.assignments.empty() || !claimed_.students.empty() ||
                           !claimed_.groups.empty());
 }

@@ -42,6 +42,8 @@ class StaffPage : public Page {
   // "Hand Over…": gives this member's claims to colleagues (sensitive while they hold any).
   Gtk::Button& handOverButton() { return handOver_; }
   HandOverDialog* handOverDialog() { return handOverDialog_.get(); }
+  // "Sections: Lab 2 (only these)" in a course of several sections; empty otherwise.
+  std::string sectionsText() const { return memberSections_.get_text(); }
   // The title bar's button that asks Canvas for what was submitted and graded since (Ctrl+R).
   Gtk::Button& refreshButton() { return refresh_; }
   bool reload() override {
@@ -91,6 +93,7 @@ class StaffPage : public Page {
   Gtk::ListBox queueList_;
   Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Button handOver_{"Hand Over…"};
+  Gtk::Label memberSections_;
   std::unique_ptr<HandOverDialog> handOverDialog_;
   Gtk::Button refresh_;
   bool watchedWindow_ = false;

@@ -254,6 +254,7 @@ TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
   StaffPage* staffPage = top<StaffPage>();
   ASSERT_NE(staffPage, nullptr);
   EXPECT_EQ(staffPage->title(), "Ravi Menon");
+  EXPECT_EQ(staffPage->sectionsText(), "Sections: Section 2 (only these)");
   ASSERT_FALSE(staffPage->queue().empty());
   EXPECT_EQ(staffPage->claimed().assignments, (std::vector<std::string>{"Binary heap"}));
   EXPECT_EQ(staffPage->claimed().students, (std::vector<std::string>{"Amara Okafor"}));

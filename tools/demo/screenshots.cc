@@ -1,6 +1,7 @@
 // gradeloom-screenshots DIR: walks through the program's screens against the demo's Canvas
 // simulator, as a first-time user would, and saves a picture of each (home.png, settings.png,
-// course.png, assignment.png, staff.png, report.png, report-saved.png) and the exported report
+// course.png, divide-by-section.png, assignment.png, staff.png, hand-over.png, report.png,
+// report-saved.png) and the exported report
 // (report.pdf) in DIR. Runs on a display of its own with a window manager (./run demo
 // --screenshots DIR starts it under Xvfb with openbox). Each picture is what the X server shows:
 // the program's window at its real size, with the window manager's frame, read from the screen.
@@ -87,6 +88,13 @@ class Tour {
     claimSomeStudents(course, info);
     snapshot("course.png");
 
+    course.students().divideButton().clicked();
+    DivideDialog* divide = course.students().divideDialog();
+    waitFor("the Divide dialog", [&] { return divide && divide->get_mapped(); });
+    divide->bySection().set_active(true);
+    snapshot("divide-by-section.png");
+    divide->hide();
+
     KeyedTree& assignments = course.assignments().tree();
     assignments.view().expand_all();
     const std::string essay = info.assignmentGroupsByName.find("Essays")->assignments.at(0).id;
@@ -98,6 +106,11 @@ class Tour {
     course.staff().openStaff("2412");
     waitFor("the staff page", [&] { return top<StaffPage>() != nullptr; });
     snapshot("staff.png");
+    top<StaffPage>()->handOverButton().clicked();
+    HandOverDialog* handOver = top<StaffPage>()->handOverDialog();
+    waitFor("the Hand Over dialog", [&] { return handOver && handOver->get_mapped(); });
+    snapshot("hand-over.png");
+    handOver->hide();
     back();
 
     course.staff().reportButton().clicked();

@@ -22,8 +22,8 @@ std::string userName(const Enrollment* enrollment) {
   return enrollment && enrollment->user ? enrollment->user->name : std::string();
 }
 
-// "sections: Lab 1, Lab 3" for a course of several sections, "(only these)" after it for a
-// member whose enrollment limits them to their own; empty for one in none.
+}  // namespace
+
 std::string sectionsLine(const CourseInfo& course, const Enrollment& enrollment) {
   if (course.sectionsById.size() < 2) return {};
   std::string names;
@@ -32,8 +32,6 @@ std::string sectionsLine(const CourseInfo& course, const Enrollment& enrollment)
   if (names.empty()) return {};
   return "sections: " + names + (enrollment.limitedToSection ? " (only these)" : "");
 }
-
-}  // namespace
 
 std::int64_t ageInDays(const DateTime& oldest, const DateTime& now) {
   return (now.unixMicroseconds() - oldest.unixMicroseconds()) / kDayUs;

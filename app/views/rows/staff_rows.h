@@ -39,6 +39,10 @@ struct StaffRow {
 // Canvas sends a missing id as null, which the record keeps as "null".
 std::string loginLine(const User& user);
 
+// "sections: Lab 1, Lab 3" for a course of several sections, "(only these)" after it for a
+// member whose enrollment limits them to their own; empty for one in none.
+std::string sectionsLine(const CourseInfo& course, const Enrollment& enrollment);
+
 // "Course Staff (n)"; 0 when the course is not there.
 std::string staffHeading(const CourseInfo* course);
 // One row per teacher and TA in the course's order; an enrollment without its user record is
