@@ -27,11 +27,12 @@ Waiting waitingOf(const CourseInfo& course, const std::string& graderId) {
 }
 
 // Hands over one kind: the entries of `from` in `entries` (those in `only`, when given) go in
-// runs to the colleagues so that their holdings of this kind come out level.
-template <typename Entry, typename Weigh>
+// runs to the colleagues so that their holdings of this kind come out level; each only to a
+// colleague who `mayTake` it (index in the request).
+template <typename Entry, typename Weigh, typename MayTake>
 void handOverKind(const OrderedMap<std::string, Entry>& entries, const HandOverRequest& request,
-                  const std::set<std::string>* only, Weigh weigh, std::int64_t Holdings::*holding,
-                  HandOverPlan& plan, std::size_t& count) {
+                  const std::set<std::string>* only, Weigh weigh, MayTake mayTake,
+                  std::int64_t Holdings::*holding, HandOverPlan& plan, std::size_t& count) {
   std::map<std::string, std::size_t> indexOf;
   for (std::size_t i = 0; i < request.toStaffIds.size(); ++i)
     indexOf.emplace(request.toStaffIds[i], i);
@@ -50,13 +51,23 @@ void handOverKind(const OrderedMap<std::string, Entry>& entries, const HandOverR
   if (request.toStaffIds.empty()) return;
   const std::vector<std::int64_t> share = levelShares(baseline, weight);
   std::vector<std::int64_t> got(request.toStaffIds.size(), 0);
-  std::size_t current = 0;
+  const std::size_t n = got.size();
   for (const auto& [key, entry] : moving) {
-    // One run each: move on once the share is reached (the last takes what is left).
-    while (current + 1 < got.size() && got[current] >= share[current]) ++current;
-    got[current] += weigh(key);
+    // The first who may take it and is below their share (one run each when everyone may take
+    // everything), else whoever of those who may has least.
+    std::optional<std::size_t> to;
+    for (std::size_t i = 0; i < n && !to; ++i)
+      if (got[i] < share[i] && mayTake(key, i)) to = i;
+    if (!to)
+      for (std::size_t i = 0; i < n; ++i)
+        if (mayTake(key, i) && (!to || baseline[i] + got[i] < baseline[*to] + got[*to])) to = i;
+    if (!to) {
+      ++plan.left;
+      continue;
+    }
+    got[*to] += weigh(key);
     Entry given = *entry;
-    given.graderId = UserId(request.toStaffIds[current]);
+    given.graderId = UserId(request.toStaffIds[*to]);
     plan.changes.emplace_back(key, std::move(given));
     ++count;
   }
@@ -76,16 +87,29 @@ HandOverPlan planHandOver(const CourseInfo& course, const ConfigFile& arrangemen
   const Waiting waiting = waitingOf(course, request.from.text());
   const bool only = request.onlyWaiting;
   auto one = [](const std::string&) -> std::int64_t { return 1; };
+  auto anyone = [](const std::string&, std::size_t) { return true; };
+  // A colleague limited to their own sections takes only students of those sections.
+  std::vector<std::optional<std::set<std::string>>> studentsOf(colleagues.toStaffIds.size());
+  for (std::size_t i = 0; i < colleagues.toStaffIds.size(); ++i) {
+    const Enrollment* staff = course.ta(colleagues.toStaffIds[i]);
+    if (!staff || !staff->limitedToSection) continue;
+    studentsOf[i].emplace();
+    for (const Section* section : course.sectionsOf(colleagues.toStaffIds[i]))
+      for (const UserId& member : section->members) studentsOf[i]->insert(member.text());
+  }
+  auto mayGrade = [&studentsOf](const std::string& student, std::size_t i) {
+    return !studentsOf[i] || studentsOf[i]->count(student) > 0;
+  };
   auto members = [&course](const std::string& groupId) -> std::int64_t {
     const Group* group = course.group(groupId);
     return group ? std::max<std::int64_t>(group->membersCount, 0) : 0;
   };
-  handOverKind(arrangement.students, colleagues, only ? &waiting.students : nullptr, one,
+  handOverKind(arrangement.students, colleagues, only ? &waiting.students : nullptr, one, mayGrade,
                &Holdings::students, plan, plan.students);
-  handOverKind(arrangement.groups, colleagues, only ? &waiting.groups : nullptr, members,
+  handOverKind(arrangement.groups, colleagues, only ? &waiting.groups : nullptr, members, anyone,
                &Holdings::groupMembers, plan, plan.groups);
   handOverKind(arrangement.assignments, colleagues, only ? &waiting.assignments : nullptr, one,
-               &Holdings::assignments, plan, plan.assignments);
+               anyone, &Holdings::assignments, plan, plan.assignments);
   return plan;
 }
 

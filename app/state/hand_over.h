@@ -1,6 +1,7 @@
 // Handing over a staff member's claims (one who falls ill or leaves): every student, group and
 // assignment they grade goes to the chosen colleagues, each kind evened out over what the
-// colleagues hold already, in runs of the configuration's order. Without GTK; the same input
+// colleagues hold already, in runs of the configuration's order; a colleague limited to their
+// own sections takes only students of those sections. Without GTK; the same input
 // always gives the same plan.
 #pragma once
 
@@ -46,6 +47,9 @@ struct HandOverPlan {
   std::vector<HandOverShare> shares;
   // How many items of each kind go.
   std::size_t students = 0, groups = 0, assignments = 0;
+  // Students no ticked colleague may grade (every colleague ticked is limited to sections the
+  // student is not in): they stay with the member.
+  std::size_t left = 0;
   bool operator==(const HandOverPlan&) const = default;
 };
 

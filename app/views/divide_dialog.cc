@@ -1,5 +1,6 @@
 #include "app/views/divide_dialog.h"
 
+#include "app/views/plan_dialog_parts.h"
 #include "app/views/undo_message.h"
 #include "app/widgets/toast.h"
 
@@ -66,28 +67,9 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, CourseId co
   table_.append_column(students ? "Gets (students)" : "Gets (members)", columns_.gets);
   table_.append_column("Total", columns_.total);
   sectionsColumn_ = table_.get_column(table_.append_column("Sections", columns_.sections) - 1);
-  table_.get_accessible()->set_name("Preview");
-  table_.set_name("divide-preview");
-  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller->add(table_);
-  box.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
-  note_.set_xalign(0.0f);
-  note_.set_line_wrap(true);
   note_.set_name("divide-note");
-  box.pack_start(note_, Gtk::PACK_SHRINK);
-
-  add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  Gtk::Button* go = add_button("Divide", Gtk::RESPONSE_ACCEPT);
-  go->get_style_context()->add_class("suggested-action");
-  go->set_name("divide-button");
-  set_default_response(Gtk::RESPONSE_ACCEPT);
-  signal_response().connect([this](int response) {
-    if (response == Gtk::RESPONSE_ACCEPT)
-      divide();
-    else
-      hide();
-  });
+  packPreview(box, table_, "divide-preview", note_);
+  addPlanButtons(*this, "Divide", "divide-button", [this] { divide(); });
   show_all_children();
   preview();
 }

@@ -1,5 +1,6 @@
 #include "app/views/hand_over_dialog.h"
 
+#include "app/views/plan_dialog_parts.h"
 #include "app/views/undo_message.h"
 
 namespace gradeloom {
@@ -68,27 +69,9 @@ HandOverDialog::HandOverDialog(Gtk::Window* parent, AppContext& context, CourseI
   table_.append_column("Students", columns_.students);
   table_.append_column("Groups (members)", columns_.members);
   table_.append_column("Assignments", columns_.assignments);
-  table_.get_accessible()->set_name("Preview");
-  table_.set_name("hand-over-preview");
-  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller->add(table_);
-  box.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
-  summary_.set_xalign(0.0f);
-  summary_.set_line_wrap(true);
   summary_.set_name("hand-over-summary");
-  box.pack_start(summary_, Gtk::PACK_SHRINK);
-
-  add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  Gtk::Button* go = add_button("Hand Over", Gtk::RESPONSE_ACCEPT);
-  go->get_style_context()->add_class("suggested-action");
-  go->set_name("hand-over-button");
-  signal_response().connect([this](int response) {
-    if (response == Gtk::RESPONSE_ACCEPT)
-      handOver();
-    else
-      hide();
-  });
+  packPreview(box, table_, "hand-over-preview", summary_);
+  addPlanButtons(*this, "Hand Over", "hand-over-button", [this] { handOver(); });
   show_all_children();
   preview();
 }
@@ -116,9 +99,16 @@ void HandOverDialog::preview() {
     row[columns_.members] = fromTo(share.now.groupMembers, share.after.groupMembers);
     row[columns_.assignments] = fromTo(share.now.assignments, share.after.assignments);
   }
-  if (plan_.changes.empty())
-    summary_.set_text(plan_.shares.empty() ? "Tick who takes the work."
-                                           : from_.name + " holds nothing to hand over.");
+  const std::string left =
+      plan_.left == 0 ? std::string()
+                      : counted(plan_.left, "student", "students") + " only in sections the " +
+                            "colleagues ticked may not grade stay with " + from_.name + ".";
+  if (plan_.shares.empty())
+    summary_.set_text("Tick who takes the work.");
+  else if (plan_.changes.empty())
+    summary_.set_text(left.empty() ? from_.name + " holds nothing to hand over." : left);
+  else if (!left.empty())
+    summary_.set_text(itemsText(plan_) + " go; " + left);
   else
     summary_.set_text(itemsText(plan_) + " go; " + from_.name +
                       (request().onlyWaiting ? " keeps the rest." : " keeps nothing."));

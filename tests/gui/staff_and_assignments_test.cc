@@ -646,6 +646,21 @@ TEST_F(StaffAndAssignmentsTest, TheWorkloadTableAndItsCsv) {
   testing::clickOn(*chooser, chooserButton(*chooser, GTK_RESPONSE_CANCEL));
   ASSERT_TRUE(runUntil([] { return openChooser() == nullptr; }));
   EXPECT_EQ(Glib::file_get_contents(path), written) << "not replaced";
+
+  // "Save As…": the report as a PDF, named for the course and the day, where chosen.
+  testing::clickOn(window(), report->saveAsButton());
+  ASSERT_TRUE(runUntil([] { return openChooser() != nullptr; }));
+  chooser = openChooser();
+  const std::string pdf = documentsDir() + "/Data Structures (Fall) report 2026-12-10.pdf";
+  ASSERT_TRUE(runUntil([&] { return chosenName(*chooser) == Glib::path_get_basename(pdf); }));
+  testing::clickOn(*chooser, chooserButton(*chooser, GTK_RESPONSE_ACCEPT));
+  ASSERT_TRUE(runUntil([&] { return root().toast().text() == "Report saved as " + pdf; }));
+  const std::string text = pdfText(pdf);
+  EXPECT_NE(text.find("Report for Course Data Structures (Fall)"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("Ravi Menon \u2014 claimed 0 students, 0 groups; Binary heap: 8 waiting of 8"),
+      std::string::npos)
+      << text;
 }
 
 // A row goes above the focused row and one moves within its assignment above it: the focused

@@ -134,5 +134,32 @@ TEST(HandOver, OnlyWhatIsWaitingInTheirQueue) {
   EXPECT_EQ(all.groups, 2u);
 }
 
+// A colleague limited to their own sections takes only students of those sections; a student
+// none of the ticked may grade stays.
+TEST(HandOver, ALimitedColleagueTakesOnlyTheirSectionsStudents) {
+  Course course({"x", "x", "x", "x"});
+  course.info.sectionsById.set(
+      "1", Section{SectionId("1"), "Lab 1", {UserId("s1"), UserId("s2"), UserId("b")}});
+  course.info.sectionsById.set("2", Section{SectionId("2"), "Lab 2", {UserId("s3"), UserId("s4")}});
+  Enrollment b = person("b", "Bo", "TaEnrollment");
+  b.limitedToSection = true;
+  course.info.staffById.set("b", b);
+  course.info.staffById.set("a", person("a", "Ann", "TaEnrollment"));
+  // b first in order: its run would take s1 and s2 anyway; a takes Lab 2's.
+  HandOverPlan both =
+      planHandOver(course.info, course.arrangement, {UserId("x"), {"b", "a"}, false});
+  EXPECT_EQ(course.given(both), (std::vector<std::string>{"s1>b", "s2>b", "s3>a", "s4>a"}));
+  // a first: a's run takes s1, s2; b may not take s3 or s4, so a takes them too.
+  HandOverPlan aFirst =
+      planHandOver(course.info, course.arrangement, {UserId("x"), {"a", "b"}, false});
+  for (const std::string& given : course.given(aFirst)) EXPECT_NE(given, "s3>b");
+  for (const std::string& given : course.given(aFirst)) EXPECT_NE(given, "s4>b");
+  EXPECT_EQ(aFirst.left, 0u);
+  // b alone: Lab 2's students stay.
+  HandOverPlan alone = planHandOver(course.info, course.arrangement, {UserId("x"), {"b"}, false});
+  EXPECT_EQ(course.given(alone), (std::vector<std::string>{"s1>b", "s2>b"}));
+  EXPECT_EQ(alone.left, 2u);
+}
+
 }  // namespace
 }  // namespace gradeloom

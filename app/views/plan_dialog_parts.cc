@@ -1,0 +1,32 @@
+#include "app/views/plan_dialog_parts.h"
+
+namespace gradeloom {
+
+void packPreview(Gtk::Box& box, Gtk::TreeView& table, const std::string& name, Gtk::Label& note) {
+  table.get_accessible()->set_name("Preview");
+  table.set_name(name);
+  auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->add(table);
+  box.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  note.set_xalign(0.0f);
+  note.set_line_wrap(true);
+  box.pack_start(note, Gtk::PACK_SHRINK);
+}
+
+void addPlanButtons(Gtk::Dialog& dialog, const std::string& label, const std::string& name,
+                    std::function<void()> act) {
+  dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  Gtk::Button* go = dialog.add_button(label, Gtk::RESPONSE_ACCEPT);
+  go->get_style_context()->add_class("suggested-action");
+  go->set_name(name);
+  dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
+  dialog.signal_response().connect([&dialog, act = std::move(act)](int response) {
+    if (response == Gtk::RESPONSE_ACCEPT)
+      act();
+    else
+      dialog.hide();
+  });
+}
+
+}  // namespace gradeloom
