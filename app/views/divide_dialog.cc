@@ -77,11 +77,7 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, CourseId co
 DivisionRequest DivideDialog::request() const {
   DivisionRequest request;
   request.what = what_;
-  // The course's order, not the map's.
-  if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
-    for (const auto& [id, enrollment] : course->staffById)
-      if (checks_.count(id) && checks_.at(id)->get_active()) request.staffIds.push_back(id);
-  }
+  request.staffIds = tickedStaff(context_.state().courseInfo(courseId_), checks_);
   request.everyone = everyone_.get_active();
   request.mix = mix_.get_active();
   request.bySection = bySection_.get_active();

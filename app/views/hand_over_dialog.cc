@@ -79,10 +79,7 @@ HandOverDialog::HandOverDialog(Gtk::Window* parent, AppContext& context, CourseI
 HandOverRequest HandOverDialog::request() const {
   HandOverRequest request;
   request.from = from_.id;
-  if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
-    for (const auto& [id, enrollment] : course->staffById)
-      if (checks_.count(id) && checks_.at(id)->get_active()) request.toStaffIds.push_back(id);
-  }
+  request.toStaffIds = tickedStaff(context_.state().courseInfo(courseId_), checks_);
   request.onlyWaiting = onlyWaiting_.get_active();
   return request;
 }

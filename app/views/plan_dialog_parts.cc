@@ -1,5 +1,7 @@
 #include "app/views/plan_dialog_parts.h"
 
+#include "app/state/course_info.h"
+
 namespace gradeloom {
 
 void packPreview(Gtk::Box& box, Gtk::TreeView& table, const std::string& name, Gtk::Label& note) {
@@ -27,6 +29,17 @@ void addPlanButtons(Gtk::Dialog& dialog, const std::string& label, const std::st
     else
       dialog.hide();
   });
+}
+
+std::vector<std::string> tickedStaff(const CourseInfo* course,
+                                     const std::map<std::string, Gtk::CheckButton*>& checks) {
+  std::vector<std::string> ticked;
+  if (!course) return ticked;
+  for (const auto& [id, enrollment] : course->staffById) {
+    const auto check = checks.find(id);
+    if (check != checks.end() && check->second->get_active()) ticked.push_back(id);
+  }
+  return ticked;
 }
 
 }  // namespace gradeloom

@@ -5,9 +5,13 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace gradeloom {
+
+class CourseInfo;
 
 // Packs `table` (named `name`, read as "Preview") in a scroller that takes the room left, and
 // `note` under it.
@@ -17,5 +21,9 @@ void packPreview(Gtk::Box& box, Gtk::TreeView& table, const std::string& name, G
 // `act`.
 void addPlanButtons(Gtk::Dialog& dialog, const std::string& label, const std::string& name,
                     std::function<void()> act);
+
+// The ids of the staff whose check is ticked, in the course's order (not the map's).
+std::vector<std::string> tickedStaff(const CourseInfo* course,
+                                     const std::map<std::string, Gtk::CheckButton*>& checks);
 
 }  // namespace gradeloom
