@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@
 #include "app/state/config_file.h"
 
 namespace gradeloom {
+
+// An operation named a course the program does not know.
+struct UnknownCourse : std::runtime_error {
+  explicit UnknownCourse(const std::string& courseId)
+      : std::runtime_error("Unknown course " + courseId), courseId(courseId) {}
+  CourseId courseId;
+};
 
 class CourseInfo {
  public:

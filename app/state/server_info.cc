@@ -40,7 +40,7 @@ void ServerInfoNotifier::retire(std::unique_ptr<ServerInfoNotifier> state) {
   if (!state || !state->busy()) return;
   state->retired_ = true;
   // The timers of whoever gave us theirs may end before our requests do.
-  for (auto& [course, sync] : state->syncs_) sync.stopTimers();
+  for (auto& [course, syncer] : state->syncers_) syncer->sync().stopTimers();
   state->scheduler_ = state->ownScheduler_.get();
   retiredStates().push_back(std::move(state));
 }

@@ -24,12 +24,11 @@
 #include "app/state/canvas_api/canvas_client.h"
 #include "app/state/canvas_api/course.h"
 #include "app/state/canvas_api/user.h"
-#include "app/state/config_file_store.h"
 #include "app/state/config_replies.h"
 #include "app/state/config_sync.h"
-#include "app/state/config_upload_loop.h"
 #include "app/state/course_cache.h"
 #include "app/state/course_info.h"
+#include "app/state/course_syncer.h"
 #include "app/state/preferences.h"
 #include "app/state/queue_nudges.h"
 #include "app/state/waiting_parts.h"
@@ -48,13 +47,6 @@ struct LoadWatch {
 // course page then opens, and its periodic fetch tries the arrangement again).
 struct CourseLoad {
   std::optional<std::string> configProblem;
-};
-
-// An operation named a course the program does not know.
-struct UnknownCourse : std::runtime_error {
-  explicit UnknownCourse(const std::string& courseId)
-      : std::runtime_error("Unknown course " + courseId), courseId(courseId) {}
-  CourseId courseId;
 };
 
 // The course list's order: descending by id as text, UTF-16 code unit by code unit.
@@ -196,11 +188,7 @@ class ServerInfoNotifier {
 
   // Many changes at once (a division of the work): recorded together, sent in one upload, one
   // notification. Returns what an undo needs: each key with the entry it had and the one given.
-  struct BatchChange {
-    std::string key;
-    std::optional<ConfigEntry> before;
-    ConfigEntry after;
-  };
+  using BatchChange = gradeloom::BatchChange;
   std::vector<BatchChange> applyBatch(
       const CourseId& courseId, const std::vector<std::pair<std::string, ConfigEntry>>& changes);
   // Puts back what a batch replaced, for every key that still has the batch's entry (not those
@@ -231,8 +219,8 @@ class ServerInfoNotifier {
   void setScheduler(Scheduler& scheduler) { scheduler_ = &scheduler; }
   // How long after a miss the shared file is looked for again before it counts as deleted,
   // and how often a course with pending or watched changes reads it in the background.
-  static constexpr unsigned kRecheckMs = 5000;
-  static constexpr unsigned kWatchPeriodMs = 30000;
+  static constexpr unsigned kRecheckMs = CourseSyncer::kRecheckMs;
+  static constexpr unsigned kWatchPeriodMs = CourseSyncer::kWatchPeriodMs;
 
  private:
   Task<std::string> _localPath();
@@ -271,33 +259,10 @@ class ServerInfoNotifier {
   Task<void> fetchSelfIfUnknown();
   void addCourseInfos(const std::vector<Course>& list);
 
-  CourseSync& syncOf(const CourseId& courseId) { return syncs_[courseId]; }
-  // `knownFileId`: the file to read first (one an upload created), without a search.
-  Task<ConfigFile> readServerCopy(CourseId courseId,
-                                  std::optional<FileId> knownFileId = std::nullopt);
-  ConfigFileStore storeOf(const CourseId& courseId) const { return {*canvas_, courseId}; }
-  // The file's record and contents; nothing when either answers 404 (deleted or replaced).
-  Task<std::optional<ConfigFile>> readConfigFileAt(CourseId courseId, ConfigFileSearch file);
-  // After a miss of the file last read: whether the recheck has run (the file is gone), or
-  // else starts it.
-  bool missConfirmed(const CourseId& courseId);
-  Task<void> recheckConfig(CourseId courseId);
-  // Locks the shared file an upload created (unpublished: students cannot open it, staff who
-  // manage files still read and replace it); a refusal is noted in the course's sync status.
-  Task<void> lockForStaff(CourseId courseId, FileId fileId);
-  // Reads the server's copy and adopts it; `notify`: tell the screens when what is shown
-  // changes (a course load tells them once, at its end).
-  Task<ConfigFile> readConfig(CourseId courseId, bool notify);
-  void adoptServerCopy(const CourseId& courseId, ConfigFile server, CourseSync::ReadTicket ticket,
-                       bool notify = true);
-  void recordChange(const CourseId& courseId, std::string key, ConfigEntry entry);
-  // A read of the server's copy failed: the status says why until one succeeds.
-  void noteReadFailure(const CourseId& courseId, const std::exception_ptr& error, bool notify);
-  void requestUpload(const CourseId& courseId);
-  // While the course has pending or watched changes, reads its shared file in the background
-  // (whether or not its page is open); stops when none is left.
-  void keepWatching(const CourseId& courseId);
-  Task<void> readBack(CourseId courseId);
+  // Each course's sync of its shared file (made when first needed, kept while this object
+  // lives: its operations may still run).
+  CourseSyncer& syncerOf(const CourseId& courseId);
+  CourseSync& syncOf(const CourseId& courseId) { return syncerOf(courseId).sync(); }
   // Keeps the course's unconfirmed changes on this computer (when they differ from what was
   // kept), and at the start takes back what an earlier run kept and sends it.
   void keepPending(const CourseId& courseId);
@@ -327,14 +292,6 @@ class ServerInfoNotifier {
   std::uint64_t accountGeneration_ = 0;
   // Whether the pending changes of the last run have been read (nothing is written before).
   bool pendingRestored_ = false;
-  // Each course's upload loop, and the transport through which it reaches Canvas (this
-  // object's upload and read-back of that course).
-  class CourseTransport;
-  struct CourseLoop {
-    std::unique_ptr<ConfigTransport> transport;
-    std::unique_ptr<UploadLoop> loop;
-  };
-  UploadLoop& loopOf(const CourseId& courseId);
 
   // Held by every operation that talks to the server, from its start to its end.
   class Running {
@@ -354,14 +311,12 @@ class ServerInfoNotifier {
   std::unique_ptr<CanvasClient> canvas_;
   std::unique_ptr<Scheduler> ownScheduler_;
   Scheduler* scheduler_;
-  std::map<std::string, CourseSync> syncs_;
+  std::map<std::string, std::unique_ptr<CourseSyncer>> syncers_;
   // Each course's listings of waiting work.
   std::map<std::string, WaitingListing> waitingListings_;
   Task<void> listUngraded(CourseId courseId, bool whole);
   // One part followed to its end, its records and the time of its answer filled in.
   Task<void> listWaitingPart(std::string path, WaitingPart* part);
-  // After syncs_: each loop refers to its course's sync.
-  std::map<std::string, CourseLoop> loops_;
   // Ends the settings read (and what else checks it) quietly when this object goes first.
   Lifetime lifetime_;
 };

@@ -116,13 +116,14 @@ Task<void> ServerInfoNotifier::enterAccount(std::string userId) {
   if (!fromUnknown) {
     // Another account's changes are not this one's to send; they stay in its folder.
     kept_.clear();
-    for (auto& [id, sync] : syncs_) {
+    for (auto& [id, syncer] : syncers_) {
+      CourseSync& sync = syncer->sync();
       sync.pending = PendingChanges{};
       sync.adoptedPending.clear();
       sync.stopTimers();
     }
   }
-  for (auto& [id, sync] : syncs_) sync.pendingKept.clear();
+  for (auto& [id, syncer] : syncers_) syncer->sync().pendingKept.clear();
   try {
     co_await keyValueStore().setString(kUserKey, userId);
   } catch (const std::exception& e) {
@@ -134,8 +135,8 @@ Task<void> ServerInfoNotifier::enterAccount(std::string userId) {
     co_return;
   }
   // The files moved hold what this run read; what it has changed since is written again.
-  for (auto& [id, sync] : syncs_)
-    if (!sync.pending.empty()) keepPending(CourseId(id));
+  for (auto& [id, syncer] : syncers_)
+    if (!syncer->sync().pending.empty()) keepPending(CourseId(id));
   try {
     co_await saveCourseData();
   } catch (const StorageError& e) {
@@ -174,7 +175,8 @@ Task<void> ServerInfoNotifier::forgetKeptFiles() {
   // Writes already under way remove what they wrote; no new one starts for the old account.
   ++accountGeneration_;
   kept_.clear();
-  for (auto& [id, sync] : syncs_) {
+  for (auto& [id, syncer] : syncers_) {
+    CourseSync& sync = syncer->sync();
     sync.pending = PendingChanges{};
     sync.pendingKept.clear();
     sync.adoptedPending.clear();

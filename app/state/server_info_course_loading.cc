@@ -164,7 +164,7 @@ Task<void> ServerInfoNotifier::fetchConfigForLoad(CourseId courseId, CourseLoad*
   // Without the grading arrangement the course can still be shown: the page's periodic fetch
   // tries it again, and no claim is uploaded before a copy has been read.
   try {
-    co_await readConfig(courseId, false);
+    co_await syncerOf(courseId).read(false);
   } catch (const Cancelled&) {
     throw;
   } catch (...) {
