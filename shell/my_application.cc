@@ -3,6 +3,7 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#include <cstdio>
 #include <cstring>
 
 #include "engine/engine_project.h"
@@ -64,9 +65,32 @@ static void my_application_activate(GApplication* application) {
   g_object_unref(project);
 }
 
+// --help and --version answer on the terminal, before any display or D-Bus name is touched.
+static gboolean answer_on_terminal(char** arguments, int* exit_status) {
+  for (char** argument = arguments; argument && *argument; ++argument) {
+    if (std::strcmp(*argument, "--help") == 0 || std::strcmp(*argument, "-h") == 0) {
+      std::printf(
+          "Usage:\n  gradeloom [OPTION…]\n\n"
+          "Share the grading of Canvas courses among their teaching staff.\n\n"
+          "Options:\n"
+          "  -h, --help     Show this help and exit\n"
+          "  --version      Show the version and exit\n");
+    } else if (std::strcmp(*argument, "--version") == 0) {
+      std::printf("gradeloom %s\n", MY_APPLICATION_VERSION);
+    } else {
+      continue;
+    }
+    std::fflush(stdout);
+    *exit_status = 0;
+    return TRUE;
+  }
+  return FALSE;
+}
+
 static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
                                                   int* exit_status) {
   MyApplication* self = MY_APPLICATION(application);
+  if (answer_on_terminal(*arguments + 1, exit_status)) return TRUE;
   // Everything after the program name goes to the entry point.
   g_strfreev(self->entrypoint_arguments);
   self->entrypoint_arguments = g_strdupv(*arguments + 1);

@@ -15,6 +15,15 @@ grep -qx "Exec=$prefix/bin/gradeloom" "$prefix/share/applications/$app_id.deskto
 [ -s "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
 [ -x "$prefix/bin/gradeloom" ] || fail "no $prefix/bin/gradeloom"
 
+# --help and --version answer on the terminal: no display and no session bus are reachable
+# here, so a window or a D-Bus name would make them fail.
+offline() { env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$@"; }
+version=$(offline "$prefix/bin/gradeloom" --version) || fail "--version exited with $?"
+[[ $version =~ ^gradeloom\ [0-9]+\.[0-9]+ ]] || fail "--version said: $version"
+help=$(offline "$prefix/bin/gradeloom" --help) || fail "--help exited with $?"
+grep -q -- "--version" <<<"$help" || fail "--help said: $help"
+if offline "$prefix/bin/gradeloom" >/dev/null 2>&1; then fail "started without a display"; fi
+
 for binary in "$prefix"/lib/gradeloom/gradeloom "$prefix"/lib/gradeloom/lib/*.so; do
   if readelf -d "$binary" | grep -E 'R(UN)?PATH' | grep -qF "$build_dir"; then
     fail "$binary looks for libraries in the build tree"
