@@ -1,5 +1,7 @@
 #include "app/views/server_prefs_view.h"
 
+#include "app/platform/errors.h"
+#include "app/views/rows/canvas_host.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/toast.h"
 
@@ -55,6 +57,13 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
   pack_start(pictures_, Gtk::PACK_EXPAND_WIDGET);
 
   submit_.set_name("submit-button");
+  submitContent_.pack_start(checking_, Gtk::PACK_SHRINK);
+  submitContent_.pack_start(submitLabel_, Gtk::PACK_SHRINK);
+  submitContent_.set_halign(Gtk::ALIGN_CENTER);
+  checking_.set_name("checking");
+  checking_.set_no_show_all(true);
+  submit_.add(submitContent_);
+  submit_.get_accessible()->set_name("Submit");
   submit_.get_style_context()->add_class("suggested-action");
   submit_.set_halign(Gtk::ALIGN_CENTER);
   submit_.signal_clicked().connect(sigc::mem_fun(*this, &ServerPrefsForm::submit));
@@ -130,6 +139,8 @@ bool ServerPrefsForm::validate() {
       entry.get_accessible()->set_description("");
     }
   };
+  // What will be used is what the field shows.
+  host_.set_text(canvasHost(host_.get_text().raw()));
   check(host_, hostError_, "No hostname provided");
   // Opened from the menu, an empty field keeps the stored token.
   if (mode_ == Mode::change && context_.state().token && token_.get_text().empty())
@@ -149,8 +160,8 @@ void ServerPrefsForm::submit() {
   if (!validate()) return;
   save();
   ServerInfoNotifier& state = context_.state();
+  showChecking(true);
   if (mode_ == Mode::change) {
-    submit_.set_sensitive(false);
     spawn(checkThenStore(state, state_, this));
     return;
   }
@@ -173,17 +184,19 @@ Task<void> ServerPrefsForm::store(ServerInfoNotifier& state, std::optional<std::
 Task<void> ServerPrefsForm::check(ServerInfoNotifier& state, std::weak_ptr<State> alive,
                                   ServerPrefsForm* form) {
   bool accepted = false;
+  std::exception_ptr failure;
   try {
     accepted = co_await state.checkCredentials();
   } catch (...) {
-    accepted = false;
+    failure = std::current_exception();
   }
   // The screen may have been closed while the check ran.
   if (alive.expired()) co_return;
+  form->showChecking(false);
   if (accepted) {
     form->close_();
   } else {
-    form->context_.toast.show(kFailureMessage, 4);
+    form->tellCheckFailed(failure, kFailureMessage, 4);
   }
 }
 
@@ -192,15 +205,16 @@ Task<void> ServerPrefsForm::checkThenStore(ServerInfoNotifier& state, std::weak_
   std::string hostname = *alive.lock()->hostname;
   std::string token = *alive.lock()->token;
   std::optional<User> user;
+  std::exception_ptr failure;
   try {
     user = co_await state.userAt(hostname, token);
   } catch (...) {
-    user.reset();
+    failure = std::current_exception();
   }
   if (alive.expired()) co_return;
-  form->submit_.set_sensitive(true);
+  form->showChecking(false);
   if (!user) {
-    form->context_.toast.show(kRefusedMessage, 6);
+    form->tellCheckFailed(failure, kRefusedMessage, 6);
     co_return;
   }
   // Another host, or a token of another user: the previous account's files must go, and its
@@ -235,6 +249,29 @@ Task<void> ServerPrefsForm::checkThenStore(ServerInfoNotifier& state, std::weak_
   }
   state.currentUser = account.user;
   co_await store(state, account.hostname, account.token, toast);
+}
+
+void ServerPrefsForm::showChecking(bool checking) {
+  submit_.set_sensitive(!checking);
+  checking_.set_visible(checking);
+  if (checking)
+    checking_.start();
+  else
+    checking_.stop();
+}
+
+void ServerPrefsForm::tellCheckFailed(const std::exception_ptr& failure, const char* refused,
+                                      int seconds) {
+  std::string message = refused;
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const HttpError& e) {
+    // The reason names the address asked (the host, never the token).
+    message = std::string(kUnreachableMessage) + ": " + e.what();
+    seconds = 8;
+  } catch (...) {
+  }
+  context_.toast.show(message, seconds);
 }
 
 void ServerPrefsForm::askToSwitch(Account account, std::size_t unsent,

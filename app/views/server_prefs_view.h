@@ -31,6 +31,8 @@ class ServerPrefsForm : public Gtk::Box {
       "A token is stored. Leave the field empty to keep it, or paste a new one.";
   static constexpr const char* kRefusedMessage =
       "Canvas did not accept this host name and token; the stored settings stay";
+  // Told apart from a refusal: nothing answered (no such host, no connection, TLS).
+  static constexpr const char* kUnreachableMessage = "Canvas could not be reached";
 
   ServerPrefsForm(AppContext& context, std::function<void()> close, Mode mode = Mode::first);
   ~ServerPrefsForm() override;
@@ -40,6 +42,8 @@ class ServerPrefsForm : public Gtk::Box {
   // Asked when the values sign in another account (another host or user) while changes of
   // the current one are not sent yet; nothing while no such question is open.
   Gtk::MessageDialog* switchQuestion() { return switchQuestion_.get(); }
+  // Whether Canvas is being asked about the values (Submit waits meanwhile).
+  bool checking() const { return checking_.get_visible(); }
   // Opened from the menu: the notification of long-waiting work, applied as it changes.
   Gtk::Switch& nudgeSwitch() { return nudgeSwitch_; }
   Gtk::SpinButton& nudgeDays() { return nudgeDays_; }
@@ -68,6 +72,10 @@ class ServerPrefsForm : public Gtk::Box {
   void onSwitchAnswer(int response);
   void addField(Gtk::Label& label, Gtk::Entry& entry, Gtk::Label& error, const char* name);
   void addNudgeSettings();
+  // Submit is disabled and turns while Canvas is asked.
+  void showChecking(bool checking);
+  // What a failed check tells: why Canvas could not be reached, or `refused`.
+  void tellCheckFailed(const std::exception_ptr& failure, const char* refused, int seconds);
 
   AppContext& context_;
   std::function<void()> close_;
@@ -90,7 +98,10 @@ class ServerPrefsForm : public Gtk::Box {
   ScaledPicture dashboard_;
   ScaledPicture settings_;
   ScaledPicture tokenPicture_;
-  Gtk::Button submit_{"Submit"};
+  Gtk::Button submit_;
+  Gtk::Box submitContent_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Spinner checking_;
+  Gtk::Label submitLabel_{"Submit"};
   std::unique_ptr<Gtk::MessageDialog> switchQuestion_;
   std::optional<Account> switching_;
 };

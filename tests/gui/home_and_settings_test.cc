@@ -140,10 +140,36 @@ TEST_F(SettingsScreenTest, CorrectValuesCloseTheScreenAndAreKept) {
   EXPECT_EQ(restarted.state.token, std::optional<std::string>(sim().token()));
 }
 
+// An address pasted from the browser: the field shows the host that is used and stored.
+TEST_F(SettingsScreenTest, APastedAddressGivesItsHost) {
+  openSettings();
+  // Nothing left once the scheme is gone: said as an empty field is.
+  enter("https://", sim().token());
+  pressSubmit();
+  EXPECT_TRUE(shown(hostError()));
+  EXPECT_TRUE(sim().requests().empty());
+
+  // A slow answer: the button turns and waits, as the window shows it.
+  sim().addFault(Fault::delay("/api/v1/users/self", 1500));
+  enter(" https://" + sim().authority() + "/courses/118 ", sim().token());
+  pressSubmit();
+  EXPECT_EQ(find<Gtk::Entry>(root(), "hostname-entry").get_text(), sim().authority());
+  auto& spinner = find<Gtk::Spinner>(root(), "checking");
+  ASSERT_TRUE(runUntil([&] { return spinner.get_mapped() && spinner.get_allocated_width() > 1; }));
+  testing::drainMainLoop(std::chrono::milliseconds(500));
+  testing::onScreen(window())->save("/tmp/gradeloom-checking.png", "png");
+  EXPECT_FALSE(find<Gtk::Button>(root(), "submit-button").is_sensitive());
+  ASSERT_TRUE(runUntil([this] { return !settingsOpen(); }));
+  EXPECT_EQ(state().hostname, std::optional<std::string>(sim().authority()));
+  ASSERT_TRUE(state().currentUser.has_value());
+}
+
 struct FailingCheck {
   const char* name;
   std::function<void(canvas_sim::Simulator&)> arrange;
   std::function<std::pair<std::string, std::string>(canvas_sim::Simulator&)> values;
+  // Nothing answered: said apart from a refusal, with the reason, for longer.
+  bool unreachable = false;
 };
 
 class FailingCheckTest : public SettingsScreenTest,
@@ -151,18 +177,30 @@ class FailingCheckTest : public SettingsScreenTest,
 
 TEST_P(FailingCheckTest, ShowsTheMessageForFourSecondsAndStaysOpen) {
   GetParam().arrange(sim());
-  openSettings();
+  ServerPrefsForm& form = openSettings();
   auto [host, token] = GetParam().values(sim());
   enter(host, token);
   pressSubmit();
+  EXPECT_TRUE(form.checking());
+  EXPECT_FALSE(find<Gtk::Button>(root(), "submit-button").is_sensitive()) << "while asked";
   ASSERT_TRUE(runUntil([this] { return root().toast().showing(); }));
-  EXPECT_TRUE(toastSays("Either hostname or token is incorrect!"));
+  EXPECT_FALSE(form.checking());
+  EXPECT_TRUE(find<Gtk::Button>(root(), "submit-button").is_sensitive());
+  const unsigned shownMs = GetParam().unreachable ? 8000 : 4000;
+  if (GetParam().unreachable) {
+    const std::string said = root().toast().text();
+    EXPECT_EQ(said.rfind("Canvas could not be reached: ", 0), 0u) << said;
+    EXPECT_NE(said.find(host), std::string::npos) << "the reason names the host: " << said;
+    EXPECT_EQ(said.find(token), std::string::npos) << "never the token: " << said;
+  } else {
+    EXPECT_TRUE(toastSays("Either hostname or token is incorrect!"));
+  }
   EXPECT_TRUE(settingsOpen());
   EXPECT_EQ(find<Gtk::Entry>(root(), "hostname-entry").get_text(), host);
   // The values are held and stored although the check failed.
   EXPECT_EQ(state().hostname, std::optional<std::string>(host));
   EXPECT_EQ(state().token, std::optional<std::string>(token));
-  clock().advance(3999);
+  clock().advance(shownMs - 1);
   EXPECT_TRUE(root().toast().showing());
   clock().advance(1);
   EXPECT_FALSE(root().toast().showing());
@@ -182,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "UnresolvableHost", [](canvas_sim::Simulator&) {},
                           [](canvas_sim::Simulator& s) {
                             return std::pair{std::string("no-such-host.invalid"), s.token()};
-                          }},
+                          },
+                          true},
                       FailingCheck{"ServerError",
                                    [](canvas_sim::Simulator& s) {
                                      Fault f;
@@ -200,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    [](canvas_sim::Simulator& s) {
                                      return std::pair{s.authority(), s.token()};
-                                   }}),
+                                   },
+                                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsScreenTest, FieldsStartWithTheHeldValues) {
