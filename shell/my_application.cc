@@ -3,6 +3,7 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +33,75 @@ static gboolean window_wants_header_bar(GtkWindow* window) {
   return my_application_use_header_bar(FALSE, nullptr);
 }
 
+// The window's size and whether it was maximized, kept across runs in the user's state folder.
+struct WindowState {
+  int width = 0;
+  int height = 0;
+  gboolean maximized = FALSE;
+  gboolean changed = FALSE;
+};
+
+gchar* my_application_window_state_path(void) {
+  // Read from the environment each time (GLib keeps its first answer for the whole process).
+  const char* state = g_getenv("XDG_STATE_HOME");
+  g_autofree gchar* base =
+      state && g_path_is_absolute(state)
+          ? g_strdup(state)
+          : g_build_filename(g_getenv("HOME") ? g_getenv("HOME") : g_get_home_dir(), ".local",
+                             "state", nullptr);
+  return g_build_filename(base, "gradeloom", "window.ini", nullptr);
+}
+
+void my_application_restore_window_state(GtkWindow* window) {
+  g_autofree gchar* path = my_application_window_state_path();
+  g_autoptr(GKeyFile) file = g_key_file_new();
+  if (!g_key_file_load_from_file(file, path, G_KEY_FILE_NONE, nullptr)) return;
+  const int width = g_key_file_get_integer(file, "window", "width", nullptr);
+  const int height = g_key_file_get_integer(file, "window", "height", nullptr);
+  // A damaged or tiny size is not worth keeping.
+  if (width >= 320 && height >= 240) gtk_window_set_default_size(window, width, height);
+  if (g_key_file_get_boolean(file, "window", "maximized", nullptr)) gtk_window_maximize(window);
+}
+
+static void on_size_allocate(GtkWidget* widget, GdkRectangle*, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  // The size to come back to is the one it had before being maximized.
+  if (gtk_window_is_maximized(GTK_WINDOW(widget))) return;
+  gtk_window_get_size(GTK_WINDOW(widget), &state->width, &state->height);
+  state->changed = TRUE;
+}
+
+static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  state->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  state->changed = TRUE;
+  return FALSE;
+}
+
+static void save_window_state(GtkWidget*, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  if (!state->changed || state->width <= 0 || state->height <= 0) return;
+  g_autofree gchar* path = my_application_window_state_path();
+  g_autofree gchar* folder = g_path_get_dirname(path);
+  g_autoptr(GKeyFile) file = g_key_file_new();
+  g_key_file_set_integer(file, "window", "width", state->width);
+  g_key_file_set_integer(file, "window", "height", state->height);
+  g_key_file_set_boolean(file, "window", "maximized", state->maximized);
+  g_autoptr(GError) error = nullptr;
+  if (g_mkdir_with_parents(folder, 0700) != 0 || !g_key_file_save_to_file(file, path, &error))
+    g_printerr("Cannot keep the window's size in %s: %s\n", path,
+               error ? error->message : g_strerror(errno));
+}
+
+void my_application_keep_window_state(GtkWindow* window) {
+  auto* state = new WindowState();
+  g_object_set_data_full(G_OBJECT(window), "gradeloom-window-state", state,
+                         [](gpointer data) { delete static_cast<WindowState*>(data); });
+  g_signal_connect(window, "size-allocate", G_CALLBACK(on_size_allocate), state);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), state);
+  g_signal_connect(window, "destroy", G_CALLBACK(save_window_state), state);
+}
+
 static void my_application_activate(GApplication* application) {
   MyApplication* self = MY_APPLICATION(application);
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
@@ -47,6 +117,8 @@ static void my_application_activate(GApplication* application) {
   }
 
   gtk_window_set_default_size(window, MY_APPLICATION_WIDTH, MY_APPLICATION_HEIGHT);
+  my_application_restore_window_state(window);
+  my_application_keep_window_state(window);
   // The installed icon carries the application id's name (desktop/).
   gtk_window_set_icon_name(window, MY_APPLICATION_ID);
   gtk_widget_show(GTK_WIDGET(window));

@@ -25,4 +25,13 @@ char** my_application_get_entrypoint_arguments(MyApplication* self);
  * than GNOME Shell (a missing name counts as another). */
 gboolean my_application_use_header_bar(gboolean is_x11, const char* wm_name);
 
+/* Where the window's size and maximized state are kept between runs (a key file in the user's
+ * state folder); free with g_free. */
+gchar* my_application_window_state_path(void);
+/* Gives the window the kept size and maximized state, if any. */
+void my_application_restore_window_state(GtkWindow* window);
+/* Follows the window's size (while not maximized) and maximized state, and keeps them when the
+ * window is destroyed. */
+void my_application_keep_window_state(GtkWindow* window);
+
 G_END_DECLS

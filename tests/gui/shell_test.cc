@@ -80,6 +80,69 @@ TEST(ShellCommandLine, AFailedRegistrationExitsWithOneAndOpensNoWindow) {
   EXPECT_EQ(second.kept, std::vector<std::string>{"x"});
 }
 
+// Iterates the main loop until `done` holds, for at most five seconds.
+template <typename Done>
+bool iterateUntil(Done done) {
+  const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
+  return done();
+}
+
+GtkWindow* newKeptWindow() {
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_default_size(window, MY_APPLICATION_WIDTH, MY_APPLICATION_HEIGHT);
+  my_application_restore_window_state(window);
+  my_application_keep_window_state(window);
+  gtk_widget_show(GTK_WIDGET(window));
+  return window;
+}
+
+TEST(WindowState, TheSizeAndMaximizedStateAreKeptAcrossRuns) {
+  g_autofree gchar* folder = g_dir_make_tmp("gradeloom-state-XXXXXX", nullptr);
+  const char* before = g_getenv("XDG_STATE_HOME");
+  const std::string previous = before ? before : "";
+  g_setenv("XDG_STATE_HOME", folder, TRUE);
+  g_autofree gchar* path = my_application_window_state_path();
+  EXPECT_EQ(std::string(path), std::string(folder) + "/gradeloom/window.ini");
+
+  GtkWindow* first = newKeptWindow();
+  gtk_window_resize(first, 900, 600);
+  ASSERT_TRUE(iterateUntil([&] {
+    return gtk_widget_get_allocated_width(GTK_WIDGET(first)) == 900 &&
+           gtk_widget_get_allocated_height(GTK_WIDGET(first)) == 600;
+  }));
+  gtk_widget_destroy(GTK_WIDGET(first));
+  ASSERT_TRUE(g_file_test(path, G_FILE_TEST_EXISTS));
+
+  GtkWindow* second = newKeptWindow();
+  gint width = 0, height = 0;
+  gtk_window_get_default_size(second, &width, &height);
+  EXPECT_EQ(width, 900);
+  EXPECT_EQ(height, 600);
+  // Maximized by the window manager: kept as such, with the size to come back to.
+  gtk_window_maximize(second);
+  ASSERT_TRUE(iterateUntil([&] { return gtk_window_is_maximized(second); }));
+  gtk_widget_destroy(GTK_WIDGET(second));
+
+  GtkWindow* third = newKeptWindow();
+  EXPECT_TRUE(iterateUntil([&] { return gtk_window_is_maximized(third); }));
+  gtk_window_get_default_size(third, &width, &height);
+  EXPECT_EQ(width, 900);
+  gtk_widget_destroy(GTK_WIDGET(third));
+
+  // A damaged file is left alone: the usual size.
+  ASSERT_TRUE(g_file_set_contents(path, "not a key file", -1, nullptr));
+  GtkWindow* fourth = newKeptWindow();
+  gtk_window_get_default_size(fourth, &width, &height);
+  EXPECT_EQ(width, MY_APPLICATION_WIDTH);
+  gtk_widget_destroy(GTK_WIDGET(fourth));
+
+  if (before)
+    g_setenv("XDG_STATE_HOME", previous.c_str(), TRUE);
+  else
+    g_unsetenv("XDG_STATE_HOME");
+}
+
 TEST(EngineProject, KeepsACopyOfTheArguments) {
   g_autoptr(GlEngineProject) project = gl_engine_project_new();
   EXPECT_EQ(gl_engine_project_get_entrypoint_arguments(project)[0], nullptr);
