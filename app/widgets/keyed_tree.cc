@@ -52,7 +52,11 @@ KeyedTree::KeyedTree(const std::string& accessibleName) {
   view_.set_model(store_);
   view_.set_headers_visible(false);
   view_.set_activate_on_single_click(true);
-  view_.set_search_column(kText);
+  // Ctrl+F belongs to the page's "Find by name", which the tree's own search pop-up would take
+  // while the tree has the focus: without a search column the tree lets the key go on (turning
+  // the type-ahead off alone leaves the key binding).
+  view_.set_enable_search(false);
+  view_.set_search_column(-1);
   view_.get_accessible()->set_name(accessibleName);
   GtkTreeView* view = view_.gobj();
 

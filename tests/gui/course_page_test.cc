@@ -228,6 +228,11 @@ TEST_F(CoursePageTest, TheSearchFieldNarrowsTheRowsWithTheFilter) {
       << "Ctrl+F in the students' field goes on to the groups'";
   testing::typeKeys(window(), {"ctrl+f"});
   ASSERT_TRUE(runUntil([&] { return view.search().is_focus(); })) << "and back";
+  // From a list too: its own search pop-up does not take the key.
+  tree.view().grab_focus();
+  ASSERT_TRUE(runUntil([&] { return tree.view().is_focus(); }));
+  testing::typeKeys(window(), {"ctrl+f"});
+  ASSERT_TRUE(runUntil([&] { return view.search().is_focus(); })) << "from the students' list";
 }
 
 // Dividing the students between the two TAs: one upload carries every claim, the staff panel
