@@ -1,5 +1,5 @@
 // The application root: owns the state object, the page stack with the home page at its
-// bottom, and the bottom message, and applies the application's colours.
+// bottom, and the bottom message, and installs the program's style.
 #pragma once
 
 #include <gtkmm.h>
@@ -46,8 +46,5 @@ class Gradeloom : public Gtk::Overlay {
   std::unique_ptr<AppMenu> menu_;
   std::unique_ptr<QueueNudger> nudger_;
 };
-
-// Installs the colour scheme on the default screen (once).
-void installTheme();
 
 }  // namespace gradeloom

@@ -1,10 +1,12 @@
 #include "app/widgets/keyed_tree.h"
 
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "app/widgets/current_event.h"
 #include "app/widgets/named_cells.h"
+#include "app/widgets/theme_colours.h"
 
 namespace gradeloom {
 
@@ -12,27 +14,33 @@ namespace {
 
 // The row's key comes first, so that whoever reads the model (a test, an accessibility tool)
 // finds each row's identity beside what it shows.
-enum Column {
-  kKey,
-  kText,
-  kClaimText,
-  kClaimColour,
-  kClaimName,
-  kReleaseIcon,
-  kReleaseName,
-  kCount
-};
+enum Column { kKey, kText, kClaimText, kClaimTone, kClaimName, kReleaseIcon, kReleaseName, kCount };
 
-const char* colourOf(RowTone tone) {
+// The model keeps the tone's name; its colour is the theme's, looked up as the cell is drawn so
+// that a change of theme repaints the rows in the new colours.
+const char* toneName(RowTone tone) {
   switch (tone) {
     case RowTone::unclaimed:
-      return "#b3261e";
+      return "unclaimed";
     case RowTone::claimed:
-      return "#1b7f3b";
+      return "claimed";
     case RowTone::none:
       break;
   }
   return nullptr;
+}
+
+void paintClaimTone(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
+                    GtkTreeIter* iter, gpointer) {
+  gchar* tone = nullptr;
+  gtk_tree_model_get(model, iter, kClaimTone, &tone, -1);
+  const Palette& palette = currentPalette();
+  const std::string_view name = tone ? tone : "";
+  const char* colour = name == "claimed"     ? palette.claimed
+                       : name == "unclaimed" ? palette.waiting
+                                             : nullptr;
+  g_object_set(cell, "foreground", colour, "foreground-set", colour != nullptr, nullptr);
+  g_free(tone);
 }
 
 struct TreePathPtr {
@@ -73,8 +81,8 @@ KeyedTree::KeyedTree(const std::string& accessibleName) {
   g_object_set(claim, "weight", PANGO_WEIGHT_BOLD, "xpad", 12, "mode",
                GTK_CELL_RENDERER_MODE_ACTIVATABLE, nullptr);
   GtkTreeViewColumn* claimColumn = gtk_tree_view_column_new_with_attributes(
-      "Claim", claim, "text", kClaimText, "foreground", kClaimColour, "accessible-name", kClaimName,
-      nullptr);
+      "Claim", claim, "text", kClaimText, "accessible-name", kClaimName, nullptr);
+  gtk_tree_view_column_set_cell_data_func(claimColumn, claim, &paintClaimTone, nullptr, nullptr);
   gtk_tree_view_append_column(view, claimColumn);
   claimColumn_ = Glib::wrap(claimColumn);
 
@@ -95,6 +103,8 @@ KeyedTree::KeyedTree(const std::string& accessibleName) {
     if (Node* node = reconciling_ ? nullptr : nodeAt(const_cast<GtkTreePath*>(path.gobj())))
       node->expanded = false;
   });
+
+  lifetime_.keep(themeChanged().connect([this] { view_.queue_draw(); }));
 
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_shadow_type(Gtk::SHADOW_IN);
@@ -220,7 +230,7 @@ struct RowValues {
       : claimName(row.claimName()), releaseName(row.releaseName()) {
     const char* texts[kCount] = {
         row.key.c_str(),       row.text.c_str(),
-        row.claimText.c_str(), colourOf(row.claimTone),
+        row.claimText.c_str(), toneName(row.claimTone),
         claimName.c_str(),     row.releasable ? "window-close-symbolic" : nullptr,
         releaseName.c_str()};
     for (int c = 0; c < kCount; ++c) {

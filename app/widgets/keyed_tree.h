@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/platform/lifetime.h"
 #include "app/views/rows/keyed_rows.h"
 
 namespace gradeloom {
@@ -79,6 +80,7 @@ class KeyedTree : public Gtk::ScrolledWindow {
   sigc::signal<void(const std::string&)> claim_;
   sigc::signal<void(const std::string&)> release_;
   sigc::signal<void(const std::string&)> open_;
+  Lifetime lifetime_;
 };
 
 }  // namespace gradeloom

@@ -19,6 +19,7 @@ class Page : public Gtk::Box {
   void setBody(Gtk::Widget& body);
   Gtk::Button* backButton() { return onBack_ ? &back_ : nullptr; }
   Gtk::Widget& titleBar() { return titleBar_; }
+  Gtk::Widget& titleLabel() { return title_; }
   // Places `widget` at the title bar's end (the window's menu).
   void addToTitleBarEnd(Gtk::Widget& widget) { titleBar_.pack_end(widget, Gtk::PACK_SHRINK); }
   // The window's menu button: at the very end, outside the page's own title-bar buttons,

@@ -7,6 +7,8 @@ Toast::Toast(Scheduler& scheduler) : scheduler_(scheduler) {
   set_valign(Gtk::ALIGN_END);
   set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_UP);
   set_name("toast");
+  // The theme's own notification colours; the shape is the program's.
+  frame_.get_style_context()->add_class("app-notification");
   frame_.get_style_context()->add_class("gl-toast");
   label_.set_name("toast-label");
   label_.set_line_wrap(true);
