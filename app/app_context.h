@@ -1,6 +1,6 @@
 // What every screen reaches through the application root: the one state object (created at
-// the first lookup), the page stack, the bottom message, the progress cover, timers and the assets
-// folder.
+// the first lookup), the page stack, the bottom message, the progress cover, timers, the changes
+// that can be taken back and the assets folder.
 #pragma once
 
 #include <functional>
@@ -15,6 +15,7 @@ namespace gradeloom {
 class Navigator;
 class ProgressDialog;
 class Toast;
+class UndoHistory;
 
 // Owns the state object; creates it at the first lookup. Letting go of it waits for its
 // requests in flight to end.
@@ -39,6 +40,7 @@ struct AppContext {
   Toast& toast;
   ProgressDialog& progress;
   Scheduler& scheduler;
+  UndoHistory& undoHistory;
   std::string assetsDir;
   // The present time, as the screens see it (tests set their own).
   std::function<DateTime()> now = &DateTime::now;

@@ -1,5 +1,9 @@
 #include "app/app_menu.h"
 
+#include <array>
+#include <string_view>
+#include <vector>
+
 #include "app/gradeloom_home_page.h"
 #include "app/views/server_prefs_view.h"
 #include "app/widgets/navigator.h"
@@ -11,6 +15,47 @@ namespace gradeloom {
 namespace {
 
 constexpr const char* kMenuButtonName = "primary-menu";
+
+// Every action that has keys, the first of them shown beside its menu entry.
+struct Shortcut {
+  const char* action;
+  std::array<const char*, 3> accels;
+};
+constexpr Shortcut kShortcuts[] = {
+    {"app.quit", {"<Primary>q"}},
+    {"win.preferences", {"<Primary>comma"}},
+    {"win.show-help-overlay", {"<Primary>question", "<Primary>F1", "<Primary>slash"}},
+    {"win.reload", {"<Primary>r"}},
+    {"win.find", {"<Primary>f"}},
+    {"win.undo", {"<Primary>z"}},
+    {"win.menu", {"F10"}},
+};
+
+// The shortcut `event` presses; Shift is not told apart (Ctrl+? is Ctrl+Shift+/ on many
+// keyboards).
+const Shortcut* shortcutOf(const GdkEventKey* event) {
+  const auto mask = gtk_accelerator_get_default_mod_mask() & ~GDK_SHIFT_MASK;
+  const guint pressed = gdk_keyval_to_lower(event->keyval);
+  for (const Shortcut& shortcut : kShortcuts)
+    for (const char* accel : shortcut.accels) {
+      if (!accel) continue;
+      guint key = 0;
+      GdkModifierType modifiers{};
+      gtk_accelerator_parse(accel, &key, &modifiers);
+      if (gdk_keyval_to_lower(key) == pressed &&
+          (event->state & mask) == (static_cast<guint>(modifiers) & mask))
+        return &shortcut;
+    }
+  return nullptr;
+}
+
+Glib::RefPtr<Gio::MenuItem> menuItem(const char* label, const char* action) {
+  auto item = Gio::MenuItem::create(label, action);
+  for (const Shortcut& shortcut : kShortcuts)
+    if (std::string_view(shortcut.action) == action && shortcut.accels[0])
+      item->set_attribute_value("accel", Glib::Variant<Glib::ustring>::create(shortcut.accels[0]));
+  return item;
+}
 
 // Every shortcut of the window, as the shortcuts window lists them.
 constexpr const char* kShortcutsUi = R"ui(<interface>
@@ -36,6 +81,12 @@ constexpr const char* kShortcutsUi = R"ui(<interface>
             <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
               <property name="accelerator">&lt;ctrl&gt;question &lt;ctrl&gt;F1</property>
               <property name="title">Keyboard shortcuts</property></object></child>
+            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
+              <property name="accelerator">&lt;ctrl&gt;z</property>
+              <property name="title">Undo the course's last change</property></object></child>
+            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
+              <property name="accelerator">&lt;ctrl&gt;comma</property>
+              <property name="title">Preferences</property></object></child>
             <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
               <property name="accelerator">&lt;ctrl&gt;q</property>
               <property name="title">Quit</property></object></child>
@@ -70,12 +121,19 @@ constexpr const char* kShortcutsUi = R"ui(<interface>
 }  // namespace
 
 AppMenu::AppMenu(AppContext& context, Gtk::Widget& root)
-    : context_(context), root_(root), actions_(Gio::SimpleActionGroup::create()) {
-  actions_->add_action("preferences", sigc::mem_fun(*this, &AppMenu::openPreferences));
-  actions_->add_action("sign-out", sigc::mem_fun(*this, &AppMenu::askSignOut));
-  actions_->add_action("shortcuts", sigc::mem_fun(*this, &AppMenu::showShortcuts));
-  actions_->add_action("about", sigc::mem_fun(*this, &AppMenu::showAbout));
-  root_.insert_action_group("gl", actions_);
+    : context_(context),
+      root_(root),
+      appActions_(Gio::SimpleActionGroup::create()),
+      windowActions_(Gio::SimpleActionGroup::create()) {
+  appActions_->add_action("quit", sigc::mem_fun(*this, &AppMenu::quit));
+  appActions_->add_action("about", sigc::mem_fun(*this, &AppMenu::showAbout));
+  windowActions_->add_action("preferences", sigc::mem_fun(*this, &AppMenu::openPreferences));
+  windowActions_->add_action("sign-out", sigc::mem_fun(*this, &AppMenu::askSignOut));
+  windowActions_->add_action("show-help-overlay", sigc::mem_fun(*this, &AppMenu::showShortcuts));
+  windowActions_->add_action("reload", [this] { onTopPage(&Page::reload); });
+  windowActions_->add_action("find", [this] { onTopPage(&Page::find); });
+  windowActions_->add_action("undo", [this] { onTopPage(&Page::undo); });
+  windowActions_->add_action("menu", sigc::mem_fun(*this, &AppMenu::openMenu));
   context_.navigator.onPush = [this](Page& page) { addMenuButton(page); };
   lifetime_.keep(context_.state().onTokenRefused([this] {
     // On the settings screen the user is entering a token already, and it says its own check.
@@ -85,8 +143,7 @@ AppMenu::AppMenu(AppContext& context, Gtk::Widget& root)
 }
 
 AppMenu::~AppMenu() {
-  windowKeys_.disconnect();
-  firstFocus_.disconnect();
+  attach(nullptr);
   context_.navigator.onPush = nullptr;
 }
 
@@ -94,8 +151,10 @@ void AppMenu::attach(Gtk::Window* window) {
   if (window == window_) return;
   windowKeys_.disconnect();
   firstFocus_.disconnect();
+  releaseActions();
   window_ = window;
   if (!window_) return;
+  installActions();
   // After the focused widget and its parents had the key (they come first), so that a
   // window without a focused widget still has its shortcuts.
   windowKeys_ = window_->signal_key_press_event().connect(
@@ -112,14 +171,67 @@ void AppMenu::attach(Gtk::Window* window) {
   });
 }
 
+// The window's actions are the window's "win" group (in place of an application window's
+// own); the application's join the application when the window has one, so that the desktop
+// and its accelerators know them, and the window's "app" group otherwise.
+void AppMenu::installActions() {
+  gtk_widget_insert_action_group(GTK_WIDGET(window_->gobj()), "win",
+                                 G_ACTION_GROUP(windowActions_->gobj()));
+  application_ = window_->get_application();
+  if (application_) {
+    for (const char* name : {"quit", "about"})
+      application_->add_action(appActions_->lookup_action(name));
+  } else {
+    gtk_widget_insert_action_group(GTK_WIDGET(window_->gobj()), "app",
+                                   G_ACTION_GROUP(appActions_->gobj()));
+  }
+  for (const Shortcut& shortcut : kShortcuts) {
+    std::vector<Glib::ustring> accels;
+    for (const char* accel : shortcut.accels)
+      if (accel) accels.emplace_back(accel);
+    if (application_) application_->set_accels_for_action(shortcut.action, accels);
+  }
+}
+
+void AppMenu::releaseActions() {
+  if (!window_) return;
+  gtk_widget_insert_action_group(GTK_WIDGET(window_->gobj()), "win", nullptr);
+  if (application_) {
+    for (const char* name : {"quit", "about"}) application_->remove_action(name);
+    for (const Shortcut& shortcut : kShortcuts)
+      application_->unset_accels_for_action(shortcut.action);
+  } else {
+    gtk_widget_insert_action_group(GTK_WIDGET(window_->gobj()), "app", nullptr);
+  }
+  application_.reset();
+}
+
+void AppMenu::onTopPage(bool (Page::*what)()) {
+  Page* top = context_.navigator.top();
+  if (top && top->is_sensitive()) (top->*what)();
+}
+
+void AppMenu::quit() {
+  // Through the window's closing, so that unsaved changes are asked about.
+  if (Gtk::Window* window = window_) window->close();
+}
+
+void AppMenu::openMenu() {
+  Page* top = context_.navigator.top();
+  if (!top) return;
+  auto found = findAll(*top, kMenuButtonName);
+  if (auto* button = found.empty() ? nullptr : dynamic_cast<Gtk::MenuButton*>(found.front()))
+    button->set_active(true);
+}
+
 void AppMenu::addMenuButton(Page& page) {
   auto menu = Gio::Menu::create();
   auto account = Gio::Menu::create();
-  account->append("Preferences", "gl.preferences");
-  account->append("Sign Out", "gl.sign-out");
+  account->append_item(menuItem("Preferences", "win.preferences"));
+  account->append_item(menuItem("Sign Out", "win.sign-out"));
   auto help = Gio::Menu::create();
-  help->append("Keyboard Shortcuts", "gl.shortcuts");
-  help->append("About Gradeloom", "gl.about");
+  help->append_item(menuItem("Keyboard Shortcuts", "win.show-help-overlay"));
+  help->append_item(menuItem("About Gradeloom", "app.about"));
   menu->append_section(account);
   menu->append_section(help);
   auto* button = Gtk::manage(new Gtk::MenuButton());
@@ -128,6 +240,8 @@ void AppMenu::addMenuButton(Page& page) {
   button->set_tooltip_text("Main Menu");
   button->get_accessible()->set_name("Main menu");
   button->set_relief(Gtk::RELIEF_NONE);
+  // A menu rather than a popover: GTK 3's popover menus do not show accelerators.
+  button->set_use_popover(false);
   button->set_menu_model(menu);
   page.addMenuToTitleBar(*button);
 }
@@ -220,34 +334,13 @@ void AppMenu::showAbout() {
 }
 
 bool AppMenu::onKeyPress(GdkEventKey* event) {
-  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-  const bool ctrl = (modifiers & GDK_CONTROL_MASK) != 0;
-  const guint key = gdk_keyval_to_lower(event->keyval);
-  Page* top = context_.navigator.top();
-  if (ctrl && key == GDK_KEY_r) {
-    if (top && top->is_sensitive()) top->reload();
-    return true;
-  }
-  if (ctrl && key == GDK_KEY_f) {
-    if (top && top->is_sensitive()) top->find();
-    return true;
-  }
-  if (ctrl && key == GDK_KEY_q) {
-    // Through the window's closing, so that unsaved changes are asked about.
-    if (Gtk::Window* parent = window_) parent->close();
-    return true;
-  }
-  if (ctrl && (key == GDK_KEY_question || key == GDK_KEY_F1 || key == GDK_KEY_slash)) {
-    showShortcuts();
-    return true;
-  }
-  if (key == GDK_KEY_F10 && modifiers == 0 && top) {
-    auto found = findAll(*top, kMenuButtonName);
-    if (auto* button = found.empty() ? nullptr : dynamic_cast<Gtk::MenuButton*>(found.front()))
-      button->set_active(true);
-    return true;
-  }
-  return false;
+  const Shortcut* shortcut = shortcutOf(event);
+  if (!shortcut) return false;
+  const std::string_view action = shortcut->action;
+  const auto dot = action.find('.');
+  auto group = action.substr(0, dot) == "app" ? appActions_ : windowActions_;
+  group->activate_action(std::string(action.substr(dot + 1)));
+  return true;
 }
 
 }  // namespace gradeloom

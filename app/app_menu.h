@@ -1,7 +1,7 @@
 // The window's primary menu and its keyboard shortcuts: Preferences, Sign Out, Keyboard
 // Shortcuts and About, a menu button at the end of every page's title bar (F10 opens it), and
-// Ctrl+R, Ctrl+Q and Ctrl+? for the whole window. A token that Canvas refuses during use is
-// said at the bottom with a way to the preferences.
+// the window's keys (Ctrl+R, Ctrl+F, Ctrl+Z, Ctrl+Q, Ctrl+?), all as "app." and "win." actions. A
+// token that Canvas refuses during use is said at the bottom with a way to the preferences.
 #pragma once
 
 #include <gtkmm.h>
@@ -20,7 +20,8 @@ class AppMenu : public sigc::trackable {
   static constexpr const char* kSignOutQuestion = "Sign out of Canvas?";
   static constexpr const char* kForgetCourses = "Also forget the course list";
 
-  // Installs the actions on `root` and a menu button on every page pushed from now on.
+  // Adds a menu button to every page pushed from now on; the actions join the window (see
+  // attach).
   AppMenu(AppContext& context, Gtk::Widget& root);
   ~AppMenu();
 
@@ -43,12 +44,20 @@ class AppMenu : public sigc::trackable {
 
  private:
   void addMenuButton(Page& page);
+  void installActions();
+  void releaseActions();
+  // Runs `what` on the page shown, unless the progress cover holds it.
+  void onTopPage(bool (Page::*what)());
+  void quit();
+  void openMenu();
   void onSignOutAnswer(int response);
   Task<void> signOut(bool forgetCourses);
 
   AppContext& context_;
   Gtk::Widget& root_;
-  Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+  Glib::RefPtr<Gio::SimpleActionGroup> appActions_;
+  Glib::RefPtr<Gio::SimpleActionGroup> windowActions_;
+  Glib::RefPtr<Gtk::Application> application_;
   std::unique_ptr<Gtk::MessageDialog> signOutQuestion_;
   Gtk::CheckButton forgetCourses_{kForgetCourses};
   std::unique_ptr<Gtk::Window> shortcuts_;

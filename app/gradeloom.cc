@@ -8,7 +8,8 @@ namespace gradeloom {
 Gradeloom::Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler)
     : scheduler_(std::move(scheduler)),
       toast_(*scheduler_),
-      context_{holder_, navigator_, toast_, progress_, *scheduler_, std::move(assetsDir)},
+      context_{holder_,      navigator_,          toast_, progress_, *scheduler_,
+               undoHistory_, std::move(assetsDir)},
       closeGuard_(context_.state()) {
   installTheme();
   // Last in the search: an installed icon wins; a build run straight from its folder finds the

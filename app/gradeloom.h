@@ -12,6 +12,7 @@
 #include "app/platform/scheduler.h"
 #include "app/queue_nudger.h"
 #include "app/unsaved_changes_guard.h"
+#include "app/views/undo_message.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/progress_dialog.h"
 #include "app/widgets/toast.h"
@@ -40,6 +41,7 @@ class Gradeloom : public Gtk::Overlay {
   // Before the pages: they may use both until their last moment.
   ProgressDialog progress_;
   Toast toast_;
+  UndoHistory undoHistory_;
   Navigator navigator_;
   AppContext context_;
   UnsavedChangesGuard closeGuard_;

@@ -13,6 +13,7 @@
 #include "app/platform/lifetime.h"
 #include "app/state/canvas_api/assignment.h"
 #include "app/state/grading.h"
+#include "app/views/undo_message.h"
 #include "app/widgets/page.h"
 
 namespace gradeloom {
@@ -20,6 +21,11 @@ namespace gradeloom {
 class AssignmentPage : public Page {
  public:
   AssignmentPage(AppContext& context, Assignment assignment, CourseId courseId);
+  // The course's last change of this run (Ctrl+Z).
+  bool undo() override {
+    undoLastChange(context_, courseId_);
+    return true;
+  }
 
   Grading shownGrading() const { return shown_; }
   // Presses the radio button of a row, as a pointer or the keyboard would.

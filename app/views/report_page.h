@@ -12,6 +12,7 @@
 #include "app/views/course_loader.h"
 #include "app/views/rows/report_model.h"
 #include "app/views/rows/workload.h"
+#include "app/views/undo_message.h"
 #include "app/widgets/evenly_spaced_row.h"
 #include "app/widgets/page.h"
 
@@ -31,6 +32,11 @@ class ReportPage : public Page {
   Gtk::Button& saveAsButton() { return saveAs_; }
   Gtk::Button& exportCsvButton() { return exportCsv_; }
   Gtk::Button& reloadButton() { return reload_; }
+  // The course's last change of this run (Ctrl+Z).
+  bool undo() override {
+    undoLastChange(context_, courseId_);
+    return true;
+  }
   bool reload() override {
     if (reload_.is_sensitive()) reload_.clicked();
     return true;

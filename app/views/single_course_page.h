@@ -14,6 +14,7 @@
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/views/undo_message.h"
 #include "app/widgets/page.h"
 
 namespace gradeloom {
@@ -40,6 +41,11 @@ class SingleCoursePage : public Page {
   bool reload() override;
   // The students panel's search field, or the groups panel's when the keyboard is in that.
   bool find() override;
+  // The course's last change of this run (Ctrl+Z).
+  bool undo() override {
+    undoLastChange(context_, courseId_);
+    return true;
+  }
 
   const CourseId& courseId() const { return courseId_; }
   std::string syncText() const { return syncLine_.get_text(); }

@@ -16,6 +16,7 @@
 #include "app/views/hand_over_dialog.h"
 #include "app/views/rows/queue_headings.h"
 #include "app/views/rows/staff_rows.h"
+#include "app/views/undo_message.h"
 #include "app/widgets/page.h"
 
 namespace gradeloom {
@@ -46,6 +47,11 @@ class StaffPage : public Page {
   std::string sectionsText() const { return memberSections_.get_text(); }
   // The title bar's button that asks Canvas for what was submitted and graded since (Ctrl+R).
   Gtk::Button& refreshButton() { return refresh_; }
+  // The course's last change of this run (Ctrl+Z).
+  bool undo() override {
+    undoLastChange(context_, courseId_);
+    return true;
+  }
   bool reload() override {
     if (refresh_.is_sensitive()) refresh_.clicked();
     return true;

@@ -1,23 +1,54 @@
 #include "app/views/undo_message.h"
 
-#include <memory>
-
-#include "app/widgets/toast.h"
-
 namespace gradeloom {
+
+namespace {
+
+constexpr const char* kNothingToUndo = "Nothing to undo";
+
+void putBack(AppContext& context, const CourseId& courseId, const UndoHistory::Change& change) {
+  const std::size_t undone = context.state().undoBatch(courseId, change.entries);
+  const std::size_t all = change.entries.size();
+  if (undone == all) return;
+  context.toast.show(all == 1 ? std::string("Not undone: it was changed since.")
+                              : std::to_string(undone) + " of " + std::to_string(all) +
+                                    " put back; the others were changed since.");
+}
+
+}  // namespace
+
+std::shared_ptr<UndoHistory::Change> UndoHistory::take(const CourseId& courseId) {
+  auto found = last_.find(courseId);
+  if (found == last_.end()) return nullptr;
+  auto change = std::move(found->second);
+  last_.erase(found);
+  return change;
+}
+
+void UndoHistory::forget(const CourseId& courseId, const Change* change) {
+  auto found = last_.find(courseId);
+  if (found != last_.end() && found->second.get() == change) last_.erase(found);
+}
 
 void offerUndo(AppContext& context, CourseId courseId, const std::string& message,
                std::vector<ServerInfoNotifier::BatchChange> changes) {
-  auto batch = std::make_shared<std::vector<ServerInfoNotifier::BatchChange>>(std::move(changes));
-  context.toast.show(
-      message, kUndoSeconds, "Undo", [&context, courseId = std::move(courseId), batch] {
-        const std::size_t undone = context.state().undoBatch(courseId, *batch);
-        if (undone == batch->size()) return;
-        context.toast.show(batch->size() == 1
-                               ? std::string("Not undone: it was changed since.")
-                               : std::to_string(undone) + " of " + std::to_string(batch->size()) +
-                                     " put back; the others were changed since.");
-      });
+  auto change = std::make_shared<UndoHistory::Change>();
+  change->entries = std::move(changes);
+  change->message = context.toast.show(message, kUndoSeconds, "Undo", [&context, courseId, change] {
+    context.undoHistory.forget(courseId, change.get());
+    putBack(context, courseId, *change);
+  });
+  context.undoHistory.remember(courseId, change);
+}
+
+void undoLastChange(AppContext& context, const CourseId& courseId) {
+  auto change = context.undoHistory.take(courseId);
+  if (!change) {
+    context.toast.show(kNothingToUndo);
+    return;
+  }
+  context.toast.dismiss(change->message);
+  putBack(context, courseId, *change);
 }
 
 }  // namespace gradeloom

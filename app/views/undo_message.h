@@ -1,20 +1,47 @@
 // The bottom message after a change of the grading arrangement that the user can take back:
 // "Undo" for 30 seconds puts back every entry that still has the value the change gave it.
+// Ctrl+Z takes back the course's last such change of this run in the same way.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_context.h"
 #include "app/state/server_info.h"
+#include "app/widgets/toast.h"
 
 namespace gradeloom {
 
 inline constexpr unsigned kUndoSeconds = 30;
 
+// The last change of this run per course that can still be taken back, and its message.
+class UndoHistory {
+ public:
+  struct Change {
+    std::vector<ServerInfoNotifier::BatchChange> entries;
+    Toast::MessageId message = 0;
+  };
+  void remember(const CourseId& courseId, std::shared_ptr<Change> change) {
+    last_[courseId] = std::move(change);
+  }
+  // Takes the course's last change out of the history (null when there is none).
+  std::shared_ptr<Change> take(const CourseId& courseId);
+  // Forgets `change` if it is still the course's last.
+  void forget(const CourseId& courseId, const Change* change);
+
+ private:
+  std::map<CourseId, std::shared_ptr<Change>> last_;
+};
+
 // Shows `message` with "Undo"; the action needs only the state object (the message may outlive
 // the screen that made the change), and says what could not be put back.
 void offerUndo(AppContext& context, CourseId courseId, const std::string& message,
                std::vector<ServerInfoNotifier::BatchChange> changes);
+
+// Takes back the course's last change of this run, as its message's Undo does; says so when
+// there is none.
+void undoLastChange(AppContext& context, const CourseId& courseId);
 
 }  // namespace gradeloom

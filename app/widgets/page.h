@@ -32,6 +32,9 @@ class Page : public Gtk::Box {
   virtual bool reload() { return false; }
   // Puts the keyboard in the page's search field; false when it has none.
   virtual bool find() { return false; }
+  // Takes back the last change of this run in the page's course; false when the page shows
+  // no course.
+  virtual bool undo() { return false; }
   // Goes back as the back control does; false on the first page.
   bool goBack();
   // Escape or Alt+Left.

@@ -6,7 +6,8 @@
 set -euo pipefail
 out=$(mktemp -d -t gradeloom-screenshots-XXXXXX)
 trap 'rm -rf "$out"' EXIT
-"$1" "$2" "$out"
+# Each theme's tour is a first start: a display, keyring and home of its own.
+"$1" --own-display "$2" "$out"
 for dir in . dark high-contrast; do
   for picture in settings home course assignment staff report report-saved; do
     [ -s "$out/$dir/$picture.png" ] || { echo "FAILED: no $dir/$picture.png"; exit 1; }

@@ -19,19 +19,32 @@ using testing::find;
 using testing::runUntil;
 using Part = KeyedTree::Part;
 
-// The entry of a popover menu that shows `label`.
-Gtk::Widget* menuEntry(Gtk::Widget& root, const std::string& label) {
-  if (GTK_IS_MODEL_BUTTON(root.gobj())) {
-    gchar* text = nullptr;
-    g_object_get(root.gobj(), "text", &text, nullptr);
-    const bool match = text && label == text;
-    g_free(text);
-    if (match) return &root;
-  }
-  if (auto* container = dynamic_cast<Gtk::Container*>(&root))
-    for (Gtk::Widget* child : container->get_children())
-      if (Gtk::Widget* found = menuEntry(*child, label)) return found;
+// The entry of the menu that shows `label`.
+Gtk::MenuItem* menuEntry(Gtk::Menu& menu, const std::string& label) {
+  for (Gtk::Widget* child : menu.get_children())
+    if (auto* item = dynamic_cast<Gtk::MenuItem*>(child); item && item->get_label() == label)
+      return item;
   return nullptr;
+}
+
+// Every text drawn inside `widget`: labels and the keys an entry's accelerator label shows.
+void collectTexts(GtkWidget* widget, std::vector<std::string>& texts) {
+  if (GTK_IS_LABEL(widget)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+  if (GTK_IS_ACCEL_LABEL(widget)) {
+    guint key = 0;
+    GdkModifierType modifiers{};
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(widget), &key, &modifiers);
+    gchar* accel = gtk_accelerator_get_label(key, modifiers);
+    texts.emplace_back(accel);
+    g_free(accel);
+  }
+  if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+          collectTexts(child, *static_cast<std::vector<std::string>*>(data));
+        },
+        &texts);
 }
 
 class AppMenuTest : public testing::CourseFixture {
@@ -52,17 +65,17 @@ class AppMenuTest : public testing::CourseFixture {
   // Opens the menu with a click on its button and presses an entry.
   void chooseFromMenu(const std::string& entry) {
     testing::clickOn(window(), menuButton());
-    Gtk::Popover* popover = menuButton().get_popover();
-    ASSERT_NE(popover, nullptr);
-    ASSERT_TRUE(runUntil([&] { return popover->get_mapped(); })) << "the menu did not open";
-    Gtk::Widget* item = menuEntry(*popover, entry);
+    Gtk::Menu* menu = menuButton().get_popup();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(runUntil([&] { return menu->get_mapped(); })) << "the menu did not open";
+    Gtk::MenuItem* item = menuEntry(*menu, entry);
     ASSERT_NE(item, nullptr) << entry;
     ASSERT_TRUE(runUntil([&] { return item->get_mapped() && item->get_allocated_width() > 1; }));
+    // The menu is a window of its own: click through the X server at the entry.
     int x = 0, y = 0;
-    popover->get_window()->get_origin(x, y);
-    // The popover is a window of its own: click through the X server at the entry.
+    item->get_toplevel()->get_window()->get_origin(x, y);
     int ex = 0, ey = 0;
-    item->translate_coordinates(*popover, 0, 0, ex, ey);
+    item->translate_coordinates(*item->get_toplevel(), 0, 0, ex, ey);
     std::string cmd = "xdotool mousemove --sync " +
                       std::to_string(x + ex + item->get_allocated_width() / 2) + " " +
                       std::to_string(y + ey + item->get_allocated_height() / 2) + " click 1";
@@ -85,12 +98,26 @@ TEST_F(AppMenuTest, EveryPageHasTheMenuWithItsFourEntries) {
     EXPECT_TRUE(button.is_ancestor(page->titleBar())) << page->title();
   }
   testing::typeKeys(window(), {"F10"});
-  Gtk::Popover* popover = menuButton().get_popover();
-  ASSERT_TRUE(runUntil([&] { return popover->get_mapped(); })) << "F10 opens the menu";
+  Gtk::Menu* menu = menuButton().get_popup();
+  ASSERT_TRUE(runUntil([&] { return menu && menu->get_mapped(); })) << "F10 opens the menu";
   for (const char* entry : {"Preferences", "Sign Out", "Keyboard Shortcuts", "About Gradeloom"})
-    EXPECT_NE(menuEntry(*popover, entry), nullptr) << entry;
+    EXPECT_NE(menuEntry(*menu, entry), nullptr) << entry;
+  // The entries with keys show them, as GTK spells them for the user's keyboard.
+  const std::pair<const char*, const char*> keys[] = {{"Preferences", "<Primary>comma"},
+                                                      {"Keyboard Shortcuts", "<Primary>question"}};
+  for (const auto& [entry, accel] : keys) {
+    guint key = 0;
+    GdkModifierType modifiers{};
+    gtk_accelerator_parse(accel, &key, &modifiers);
+    gchar* label = gtk_accelerator_get_label(key, modifiers);
+    std::vector<std::string> texts;
+    collectTexts(GTK_WIDGET(menuEntry(*menu, entry)->gobj()), texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end())
+        << entry << ": " << ::testing::PrintToString(texts);
+    g_free(label);
+  }
   testing::typeKeys(window(), {"Escape"});
-  ASSERT_TRUE(runUntil([&] { return !popover->get_mapped(); }));
+  ASSERT_TRUE(runUntil([&] { return !menu->get_mapped(); }));
 }
 
 // Notifications, as the desktop would be asked to show them.

@@ -47,7 +47,7 @@ TEST_F(CoursePageTest, TheCourseListsStarsAndSwitchKeepFavoritesAcrossARestart) 
   courses().favoritesButton().clicked();
   EXPECT_EQ(ids(), (std::vector<std::string>{"118"}));
   EXPECT_EQ(courses().favoritesButton().get_label(), "Show All");
-  EXPECT_EQ(find<Gtk::Label>(root(), "toast-label").get_text(), "") << "nothing to say";
+  EXPECT_TRUE(root().toast().texts().empty()) << "nothing to say";
 
   // A new run starts with all courses shown, 118 still a favourite, without fetching.
   ASSERT_TRUE(runUntil([this] { return sim().requests().size() > 0; }));

@@ -39,13 +39,16 @@ void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys) {
   drainMainLoop(std::chrono::milliseconds(50));
 }
 
-void clickOn(Gtk::Window& window, Gtk::Widget& widget) {
+namespace {
+
+// Where `widget` is drawn in `window` once it has stopped moving (a page slides in, a list
+// settles), in the screen's coordinates.
+Gdk::Point settledCentre(Gtk::Window& window, Gtk::Widget& widget) {
   auto rectangleOf = [&window](Gtk::Widget& drawn) {
     int x = 0, y = 0;
     drawn.translate_coordinates(window, 0, 0, x, y);
     return Gdk::Rectangle(x, y, drawn.get_allocated_width(), drawn.get_allocated_height());
   };
-  // Where it is drawn once it has stopped moving (a page slides in, a list settles).
   Gdk::Rectangle area = rectangleOf(widget);
   for (int still = 0, tries = 0; still < 3 && tries < 100; ++tries) {
     drainMainLoop(std::chrono::milliseconds(40));
@@ -57,12 +60,30 @@ void clickOn(Gtk::Window& window, Gtk::Widget& widget) {
   window.get_window()->get_origin(originX, originY);
   if (area.get_width() <= 0 || area.get_height() <= 0)
     throw std::runtime_error("the widget is not drawn");
+  return {originX + area.get_x() + area.get_width() / 2,
+          originY + area.get_y() + area.get_height() / 2};
+}
+
+void pointAt(Gtk::Window& window, Gtk::Widget& widget, std::vector<std::string> then) {
+  const Gdk::Point centre = settledCentre(window, widget);
   const std::string xid = std::to_string(gdk_x11_window_get_xid(window.get_window()->gobj()));
-  runXdotool({"windowfocus", "--sync", xid, "mousemove", "--sync",
-              std::to_string(originX + area.get_x() + area.get_width() / 2),
-              std::to_string(originY + area.get_y() + area.get_height() / 2), "click", "1"});
+  std::vector<std::string> command = {"windowfocus",
+                                      "--sync",
+                                      xid,
+                                      "mousemove",
+                                      "--sync",
+                                      std::to_string(centre.get_x()),
+                                      std::to_string(centre.get_y())};
+  command.insert(command.end(), then.begin(), then.end());
+  runXdotool(std::move(command));
   drainMainLoop(std::chrono::milliseconds(50));
 }
+
+}  // namespace
+
+void clickOn(Gtk::Window& window, Gtk::Widget& widget) { pointAt(window, widget, {"click", "1"}); }
+
+void moveOnto(Gtk::Window& window, Gtk::Widget& widget) { pointAt(window, widget, {}); }
 
 Glib::RefPtr<Gdk::Pixbuf> onScreen(Gtk::Window& window) {
   auto drawn = window.get_window();

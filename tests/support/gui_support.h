@@ -39,6 +39,9 @@ void typeKeys(Gtk::Window& window, const std::vector<std::string>& keys);
 // through the X server (XTEST), as a user's click would. `window` may be a dialog.
 void clickOn(Gtk::Window& window, Gtk::Widget& widget);
 
+// Moves the pointer to the middle of where `widget` is drawn in `window`, through the X server.
+void moveOnto(Gtk::Window& window, Gtk::Widget& widget);
+
 // What the X server shows where `window` is (its frame excluded), read from the root window's
 // framebuffer, so that a window covered, unmapped or never painted shows as what is really there.
 Glib::RefPtr<Gdk::Pixbuf> onScreen(Gtk::Window& window);
