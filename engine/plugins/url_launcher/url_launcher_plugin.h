@@ -1,4 +1,5 @@
-/* The URL launcher plugin: opens an address in the desktop's default handler.
+/* The URL launcher plugin: opens an address in the desktop's default handler, for the window
+ * the user is working in.
  * Method: "launch" (s url) -> (b launched). */
 #pragma once
 
