@@ -137,8 +137,12 @@ AppMenu::AppMenu(AppContext& context, Gtk::Widget& root)
   context_.navigator.onPush = [this](Page& page) { addMenuButton(page); };
   lifetime_.keep(context_.state().onTokenRefused([this] {
     // On the settings screen the user is entering a token already, and it says its own check.
-    if (dynamic_cast<ServerPrefsView*>(context_.navigator.top())) return;
-    context_.toast.showUrgent(kTokenRefused, 10, "Open Preferences", [this] { openPreferences(); });
+    Page* top = context_.navigator.top();
+    if (dynamic_cast<ServerPrefsView*>(top)) return;
+    // A course page keeps saying it until the user acts; elsewhere it is a message.
+    if (top && top->tellLasting(kTokenRefused, kOpenPreferences, [this] { openPreferences(); }))
+      return;
+    context_.toast.showUrgent(kTokenRefused, 10, kOpenPreferences, [this] { openPreferences(); });
   }));
 }
 

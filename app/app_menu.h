@@ -17,6 +17,7 @@ namespace gradeloom {
 class AppMenu : public sigc::trackable {
  public:
   static constexpr const char* kTokenRefused = "Canvas refused the stored token";
+  static constexpr const char* kOpenPreferences = "Open Preferences";
   static constexpr const char* kSignOutQuestion = "Sign out of Canvas?";
   static constexpr const char* kForgetCourses = "Also forget the course list";
 

@@ -51,6 +51,7 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
   syncRow_.pack_start(freshnessLine_, Gtk::PACK_SHRINK);
   syncRow_.pack_start(syncLine_, Gtk::PACK_SHRINK);
   syncRow_.pack_start(dismissYielded_, Gtk::PACK_SHRINK);
+  body_.pack_start(notice_, Gtk::PACK_SHRINK);
   body_.pack_start(syncRow_, Gtk::PACK_SHRINK);
 
   assignments_ = std::make_unique<AssignmentsView>(context_, courseId_);
@@ -158,10 +159,35 @@ void SingleCoursePage::showSyncStatus() {
                         [&state = context_.state(), id = courseId_] { state.dismissYielded(id); });
   yieldedShown_ = status.notices;
   if (status.fileDeletions > deletionsShown_ && status.restorable)
-    context_.toast.show(
-        "The shared grading arrangement was deleted from the course's Files; it is empty now.", 30,
-        "Restore", [&state = context_.state(), id = courseId_] { state.restoreDeletedFile(id); });
+    tell(Lasting::fileDeleted, Gtk::MESSAGE_WARNING, kFileDeleted, "Restore",
+         [&state = context_.state(), id = courseId_] { state.restoreDeletedFile(id); });
+  // Restored, or a colleague's new file came: nothing is left to restore.
+  else if (lasting_ == Lasting::fileDeleted && !status.restorable)
+    tell(Lasting::nothing, Gtk::MESSAGE_INFO, "", "", nullptr);
   deletionsShown_ = status.fileDeletions;
+}
+
+bool SingleCoursePage::tellLasting(const std::string& text, const std::string& actionLabel,
+                                   std::function<void()> action) {
+  tell(Lasting::other, Gtk::MESSAGE_ERROR, text, actionLabel, std::move(action));
+  return true;
+}
+
+void SingleCoursePage::tell(Lasting what, Gtk::MessageType type, const std::string& text,
+                            const std::string& actionLabel, std::function<void()> action) {
+  lasting_ = what;
+  if (what == Lasting::nothing) {
+    notice_.clear();
+    return;
+  }
+  // Pressing the action or the close button ends what the bar says.
+  notice_.tell(
+      type, text, actionLabel,
+      [this, action = std::move(action)] {
+        lasting_ = Lasting::nothing;
+        if (action) action();
+      },
+      [this] { lasting_ = Lasting::nothing; });
 }
 
 }  // namespace gradeloom

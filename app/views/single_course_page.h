@@ -1,6 +1,8 @@
-// One course: the title "Name (id)", a line saying whether the course's grading changes are
-// saved, and four panels in a 2 × 2 grid (assignments, students, staff, groups). While open it
-// fetches the grading arrangement every 30 s and the ungraded submissions every 300 s.
+// One course: the title "Name (id)", a bar for what lasts until resolved (the shared file was
+// deleted: Restore; Canvas refused the token: Open Preferences), a line saying whether the
+// course's grading changes are saved, and four panels in a 2 × 2 grid (assignments, students,
+// staff, groups). While open it fetches the grading arrangement every 30 s and the ungraded
+// submissions every 300 s.
 //
 // Opened on a kept copy of the course, it loads the course from Canvas behind the panels (no
 // cover) and says so on the same line; without a network it stays usable, says it is offline,
@@ -9,12 +11,14 @@
 
 #include <gtkmm.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/views/undo_message.h"
+#include "app/widgets/lasting_notice.h"
 #include "app/widgets/page.h"
 
 namespace gradeloom {
@@ -30,6 +34,8 @@ class SingleCoursePage : public Page {
   static constexpr int kMinGridHeight = 520;
   static constexpr unsigned kConfigFilePeriodMs = 30 * 1000;
   static constexpr unsigned kUngradedPeriodMs = 300 * 1000;
+  static constexpr const char* kFileDeleted =
+      "The shared grading arrangement was deleted from the course's Files; it is empty now.";
 
   enum class Opened { loaded, fromKeptCopy };
   SingleCoursePage(AppContext& context, CourseId courseId, const std::string& name,
@@ -41,6 +47,9 @@ class SingleCoursePage : public Page {
   bool reload() override;
   // The students panel's search field, or the groups panel's when the keyboard is in that.
   bool find() override;
+  bool tellLasting(const std::string& text, const std::string& actionLabel,
+                   std::function<void()> action) override;
+  LastingNotice& notice() { return notice_; }
   // The course's last change of this run (Ctrl+Z).
   bool undo() override {
     undoLastChange(context_, courseId_);
@@ -58,6 +67,9 @@ class SingleCoursePage : public Page {
  private:
   struct State;
   void showSyncStatus();
+  enum class Lasting { nothing, fileDeleted, other };
+  void tell(Lasting what, Gtk::MessageType type, const std::string& text,
+            const std::string& actionLabel, std::function<void()> action);
   void showFreshness();
   // Loads the course from Canvas behind the kept copy it shows.
   Task<void> refreshCourse();
@@ -71,6 +83,9 @@ class SingleCoursePage : public Page {
   Gtk::Button dismissYielded_;
   std::size_t yieldedShown_ = 0;
   std::size_t deletionsShown_ = 0;
+  // What the bar at the top says, if anything.
+  Lasting lasting_ = Lasting::nothing;
+  LastingNotice notice_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Grid grid_;
   std::unique_ptr<AssignmentsView> assignments_;

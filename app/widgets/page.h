@@ -35,6 +35,12 @@ class Page : public Gtk::Box {
   // Takes back the last change of this run in the page's course; false when the page shows
   // no course.
   virtual bool undo() { return false; }
+  // Says a state that lasts until resolved or dismissed, with the action that resolves it, in
+  // the page's bar; false when the page has none.
+  virtual bool tellLasting(const std::string& /*text*/, const std::string& /*actionLabel*/,
+                           std::function<void()> /*action*/) {
+    return false;
+  }
   // Goes back as the back control does; false on the first page.
   bool goBack();
   // Escape or Alt+Left.

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "app/app_menu.h"
 #include "app/views/courses_view.h"
 #include "app/views/groups_view.h"
+#include "app/views/server_prefs_view.h"
 #include "app/views/single_course_page.h"
 #include "app/views/staff_detail.h"
 #include "app/views/staff_view.h"
@@ -539,15 +541,39 @@ TEST_F(CoursePageTest, ADeletedSharedFileIsSaidWithARestoreAction) {
   ASSERT_TRUE(runUntil([&] { return searches() >= 2 && !state().busy(); }));
   sim().deleteFiles("118", "gradeloom_config.json");
   clock().advance(SingleCoursePage::kConfigFilePeriodMs);
-  Toast& toast = root().toast();
-  ASSERT_TRUE(runUntil([&] { return toast.showing(); }));
-  EXPECT_EQ(toast.text(),
+  // Said at the top of the page until it is resolved, with the action that resolves it.
+  LastingNotice& notice = page()->notice();
+  ASSERT_TRUE(runUntil([&] { return notice.telling(); }));
+  EXPECT_EQ(notice.text(),
             "The shared grading arrangement was deleted from the course's Files; it is empty now.");
   EXPECT_EQ(students().rowAt({"3104"})->claimText, "claim");
-  ASSERT_EQ(toast.actionButton().get_label(), "Restore");
-  toast.actionButton().clicked();
+  clock().advance(60 * 1000);
+  ASSERT_TRUE(waitUntilQuietGui());
+  EXPECT_TRUE(notice.telling()) << "still there after a minute";
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  testing::onScreen(window())->save("/tmp/gradeloom-file-deleted.png", "png");
+  ASSERT_EQ(notice.actionButton().get_label(), "Restore");
+  testing::clickOn(window(), notice.actionButton());
   ASSERT_TRUE(runUntil([this] { return serverGrader("students", "3104") == "2412"; }));
   EXPECT_EQ(students().rowAt({"3104"})->claimText, "claimed");
+  EXPECT_FALSE(notice.telling());
+}
+
+// A token refused while a course is open: the bar says so until the user goes to the
+// preferences or closes it.
+TEST_F(CoursePageTest, ARefusedTokenIsSaidAtTheTopOfTheCoursePage) {
+  startWithCourses();
+  openCourse();
+  ASSERT_TRUE(waitUntilQuietGui());
+  state().token = "revoked";
+  page()->reload();
+  LastingNotice& notice = page()->notice();
+  ASSERT_TRUE(runUntil([&] { return notice.telling(); }));
+  EXPECT_EQ(notice.text(), AppMenu::kTokenRefused);
+  EXPECT_FALSE(root().toast().showing()) << "said once, in the bar";
+  testing::clickOn(window(), notice.actionButton());
+  ASSERT_TRUE(runUntil([&] { return dynamic_cast<ServerPrefsView*>(root().navigator().top()); }));
+  EXPECT_FALSE(notice.telling());
 }
 
 // Closing a page or the whole window with work in flight: the work ends on its own, the
