@@ -10,7 +10,7 @@ Gradeloom::Gradeloom(std::string assetsDir, std::unique_ptr<Scheduler> scheduler
       toast_(*scheduler_),
       context_{holder_,      navigator_,          toast_, progress_, *scheduler_,
                undoHistory_, std::move(assetsDir)},
-      closeGuard_(context_.state()) {
+      closeGuard_(context_.state(), toast_) {
   installTheme();
   // Last in the search: an installed icon wins; a build run straight from its folder finds the
   // one beside its assets.

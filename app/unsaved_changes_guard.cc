@@ -2,7 +2,15 @@
 
 namespace gradeloom {
 
-UnsavedChangesGuard::UnsavedChangesGuard(ServerInfoNotifier& state) : state_(state) {}
+namespace {
+
+// The waiting message stays until the changes are saved or the user stops waiting.
+constexpr unsigned kWaitMessageSeconds = 24 * 3600;
+
+}  // namespace
+
+UnsavedChangesGuard::UnsavedChangesGuard(ServerInfoNotifier& state, Toast& toast)
+    : state_(state), toast_(toast) {}
 
 UnsavedChangesGuard::~UnsavedChangesGuard() {
   deleteEvent_.disconnect();
@@ -45,6 +53,8 @@ void UnsavedChangesGuard::onAnswer(int response) {
   }
   if (response != Gtk::RESPONSE_ACCEPT) return;
   waiting_ = true;
+  waitMessage_ = toast_.showUrgent(kClosingWhenSaved, kWaitMessageSeconds, kKeepOpen,
+                                   [this] { waiting_ = false; });
   if (!stateChanged_.connected())
     stateChanged_ = state_.addListener(sigc::mem_fun(*this, &UnsavedChangesGuard::onStateChanged));
   onStateChanged();
@@ -53,6 +63,7 @@ void UnsavedChangesGuard::onAnswer(int response) {
 void UnsavedChangesGuard::onStateChanged() {
   if (!waiting_ || state_.hasUnsavedChanges() || !window_) return;
   waiting_ = false;
+  toast_.dismiss(waitMessage_);
   window_->close();
 }
 

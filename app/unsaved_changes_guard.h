@@ -1,6 +1,6 @@
 // Keeps the window from closing silently while grading changes are not on the server yet:
-// closing then asks whether to wait for them (the window closes by itself once they are saved)
-// or to quit anyway.
+// closing then asks whether to wait for them (the window closes by itself once they are saved,
+// and a message says so with "Keep Open" to stop waiting) or to quit anyway.
 #pragma once
 
 #include <gtkmm.h>
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/state/server_info.h"
+#include "app/widgets/toast.h"
 
 namespace gradeloom {
 
@@ -16,8 +17,11 @@ class UnsavedChangesGuard : public sigc::trackable {
   static constexpr const char* kQuestion = "Some grading changes are not saved yet";
   static constexpr const char* kWait = "Wait";
   static constexpr const char* kQuitAnyway = "Quit Anyway";
+  static constexpr const char* kClosingWhenSaved =
+      "The window closes once the grading changes are saved";
+  static constexpr const char* kKeepOpen = "Keep Open";
 
-  explicit UnsavedChangesGuard(ServerInfoNotifier& state);
+  UnsavedChangesGuard(ServerInfoNotifier& state, Toast& toast);
   ~UnsavedChangesGuard();
 
   // Watches this window's closing (again when the root moves to another window).
@@ -32,6 +36,8 @@ class UnsavedChangesGuard : public sigc::trackable {
   void onStateChanged();
 
   ServerInfoNotifier& state_;
+  Toast& toast_;
+  Toast::MessageId waitMessage_ = 0;
   Gtk::Window* window_ = nullptr;
   sigc::connection deleteEvent_;
   sigc::connection stateChanged_;

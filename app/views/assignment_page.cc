@@ -67,6 +67,8 @@ void AssignmentPage::rebuild() {
       course ? course->configFile.assignments.find(assignment_.id) : nullptr;
   shown_ = stored ? stored->grading : Grading::undefined;
   int grader = -1;
+  // The grader stays chosen while another arrangement is stored, for a switch back.
+  if (stored && stored->grading == Grading::single) chosenGrader_ = stored->graderId;
   if (stored && stored->graderId) {
     auto found = std::find(graderIds_.begin(), graderIds_.end(), *stored->graderId);
     if (found != graderIds_.end()) grader = static_cast<int>(found - graderIds_.begin()) + 1;
@@ -109,7 +111,15 @@ void AssignmentPage::onOptionClicked(Grading grading) {
   shown_ = grading;
   AssignmentGrading entry(assignment_.id, grading,
                           grading == Grading::single ? chosenGrader_ : std::nullopt);
-  context_.state().setGrading(assignment_.id, courseId_, std::move(entry));
+  store(std::move(entry), assignment_.name + ": " + label(grading));
+}
+
+// One change with its Undo, as a claim has: switching an assignment's arrangement re-routes
+// every one of its submissions.
+void AssignmentPage::store(AssignmentGrading entry, const std::string& message) {
+  std::vector<std::pair<std::string, ConfigEntry>> change;
+  change.emplace_back(assignment_.id, std::move(entry));
+  offerUndo(context_, courseId_, message, context_.state().applyBatch(courseId_, change));
 }
 
 void AssignmentPage::onGraderChosen() {
@@ -117,8 +127,9 @@ void AssignmentPage::onGraderChosen() {
   const int index = grader_.get_active_row_number();
   if (index < 0) return;
   chosenGrader_ = index == 0 ? std::nullopt : std::optional<UserId>(graderIds_[index - 1]);
-  context_.state().setGrading(assignment_.id, courseId_,
-                              AssignmentGrading(assignment_.id, Grading::single, chosenGrader_));
+  store(AssignmentGrading(assignment_.id, Grading::single, chosenGrader_),
+        assignment_.name + ": " +
+            (chosenGrader_ ? "graded by " + grader_.get_active_text().raw() : "no grader"));
 }
 
 }  // namespace gradeloom

@@ -40,6 +40,7 @@ class AssignmentPage : public Page {
   void rebuild();
   void onOptionClicked(Grading grading);
   void onGraderChosen();
+  void store(AssignmentGrading entry, const std::string& message);
 
   AppContext& context_;
   const Assignment assignment_;

@@ -114,6 +114,10 @@ void DivideDialog::preview() {
   if (plan_.studentsLeft > 0)
     note += (note.empty() ? "" : "\n") + what(what_, plan_.studentsLeft) +
             " only in sections none of the ticked staff may grade stay as they are.";
+  // Why "Divide" cannot be pressed.
+  if (plan_.items.empty())
+    note += (note.empty() ? "" : "\n") +
+            std::string(plan_.shares.empty() ? kNobodyTicked : kNothingToDivide);
   note_.set_text(note);
   note_.set_visible(!note.empty());
   set_response_sensitive(Gtk::RESPONSE_ACCEPT, !plan_.items.empty());

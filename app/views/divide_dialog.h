@@ -17,6 +17,8 @@ namespace gradeloom {
 
 class DivideDialog : public Gtk::Dialog {
  public:
+  static constexpr const char* kNothingToDivide = "Nothing unclaimed to divide.";
+  static constexpr const char* kNobodyTicked = "Tick the staff to divide among.";
   DivideDialog(Gtk::Window* parent, AppContext& context, CourseId courseId,
                DivisionRequest::What what);
 

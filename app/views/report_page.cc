@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/platform/errors.h"
 #include "app/platform/files.h"
 #include "app/platform/platform_services.h"
 #include "app/views/report_pdf.h"
@@ -15,8 +16,7 @@ namespace gradeloom {
 ReportPage::ReportPage(AppContext& context, CourseId courseId)
     : Page("Grader Report", [&context, this] { context.navigator.remove(*this); }),
       context_(context),
-      courseId_(std::move(courseId)),
-      loader_(context) {
+      courseId_(std::move(courseId)) {
   body_.set_border_width(24);
   heading_.set_xalign(0.0f);
   heading_.get_style_context()->add_class("gl-label-large");
@@ -44,6 +44,10 @@ ReportPage::ReportPage(AppContext& context, CourseId courseId)
   exportCsv_.set_tooltip_text("Export the workload table for a spreadsheet");
   body_.pack_start(buttons_, Gtk::PACK_SHRINK);
   setBody(body_);
+  reloading_.set_name("reloading");
+  reloading_.get_accessible()->set_name("Loading the course");
+  reloading_.set_no_show_all(true);
+  addToTitleBarEnd(reloading_);
   show_all_children();
 
   lifetime_.keep(save_.signal_clicked().connect([this] { spawn(saveFile()); }));
@@ -219,9 +223,35 @@ Task<std::optional<std::string>> ReportPage::saveFile() {
   co_return path;
 }
 
+// Behind the report on screen, as a reopened course is: the page stays usable and changes when
+// the course has loaded.
 Task<void> ReportPage::reloadCourse() {
-  const CourseInfo* course = context_.state().courseInfo(courseId_);
-  co_await loader_.load(courseId_, course ? course->name : courseId_);
+  if (refreshing_) co_return;
+  const Lifetime::Token alive = lifetime_.token();
+  refreshing_ = adopt(g_cancellable_new());
+  // Held by this run: the page drops its own when it goes.
+  GObjectPtr<GCancellable> cancellable(G_CANCELLABLE(g_object_ref(refreshing_.get())));
+  reload_.set_sensitive(false);
+  reloading_.show();
+  reloading_.start();
+  std::optional<std::string> failure;
+  try {
+    co_await context_.state().populateCourse(courseId_, LoadWatch{cancellable.get(), nullptr});
+  } catch (const Cancelled&) {
+    co_return;
+  } catch (...) {
+    failure = describeError(std::current_exception());
+  }
+  if (!alive) co_return;
+  refreshing_.reset();
+  reloading_.stop();
+  reloading_.hide();
+  reload_.set_sensitive(true);
+  if (failure) context_.toast.show("The course could not be reloaded: " + *failure + ".", 8);
+}
+
+ReportPage::~ReportPage() {
+  if (refreshing_) g_cancellable_cancel(refreshing_.get());
 }
 
 }  // namespace gradeloom

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/platform/gobject_ptr.h"
 #include "app/platform/lifetime.h"
-#include "app/views/course_loader.h"
 #include "app/views/rows/report_model.h"
 #include "app/views/rows/workload.h"
 #include "app/views/undo_message.h"
@@ -23,6 +23,7 @@ class ReportPage : public Page {
   static constexpr const char* kFileName = "foo.pdf";
 
   ReportPage(AppContext& context, CourseId courseId);
+  ~ReportPage() override;
 
   const ReportModel& report() const { return report_; }
   const WorkloadTable& workload() const { return workload_; }
@@ -71,7 +72,9 @@ class ReportPage : public Page {
   Gtk::Button exportCsv_{"Export CSV…"};
   Glib::RefPtr<Gtk::FileChooserNative> chooser_;
   Gtk::Button reload_{"Reload"};
-  CourseLoader loader_;
+  // The course's load behind the page, while it runs, and its spinner.
+  GObjectPtr<GCancellable> refreshing_;
+  Gtk::Spinner reloading_;
   Lifetime lifetime_;
 };
 

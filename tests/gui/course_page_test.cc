@@ -263,6 +263,11 @@ TEST_F(CoursePageTest, DivideInOneUploadAndUndo) {
   EXPECT_EQ(page()->staff().rows()[0]->row().lines[1], "4 students");
   EXPECT_EQ(page()->staff().rows()[2]->row().lines[1], "4 students");
   EXPECT_EQ(root().toast().text(), "Divided 8 students among 2 staff");
+  // Everything is claimed now: the dialog says why it cannot divide.
+  page()->students().divideButton().clicked();
+  ASSERT_TRUE(runUntil([&] { return page()->students().divideDialog()->get_mapped(); }));
+  EXPECT_EQ(page()->students().divideDialog()->noteText(), DivideDialog::kNothingToDivide);
+  page()->students().divideDialog()->hide();
 
   // Changed in between (not through the panel, whose own message would replace this one): it
   // stays as it is now.

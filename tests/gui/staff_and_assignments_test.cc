@@ -158,11 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
                  -1,
                  {{Action::grader, Grading::undefined, 0}},
                  AssignmentGrading("9001", Grading::single)},
-        PageCase{"AnotherRowDropsTheGrader",
+        PageCase{"BackToSingleKeepsTheGraderStoredBefore",
                  AssignmentGrading("9001", Grading::single, "2412"),
                  3,
                  {{Action::option, Grading::autograded}, {Action::option, Grading::single}},
-                 AssignmentGrading("9001", Grading::single)},
+                 AssignmentGrading("9001", Grading::single, "2412")},
         PageCase{"RePickingTheGraderAfterAnotherRow",
                  AssignmentGrading("9001", Grading::single, "2412"),
                  3,
@@ -181,6 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {Action::option, Grading::single}},
                  AssignmentGrading("9001", Grading::single, "2411")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Switching the arrangement re-routes every submission of the assignment: its message has Undo,
+// as a claim's has.
+TEST_F(StaffAndAssignmentsTest, AnArrangementChangeIsUndoneFromItsMessage) {
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
+  ASSERT_TRUE(waitUntilQuietGui());
+  AssignmentPage& assignmentPage = openAssignment("Homework", "9001");
+  assignmentPage.pressOption(Grading::autograded);
+  EXPECT_EQ(root().toast().text(), std::string("Binary heap: ") + label(Grading::autograded));
+  ASSERT_TRUE(runUntil([&] { return serverArrangement("9001") == "autograded/"; }));
+  testing::clickOn(window(), root().toast().actionButton());
+  EXPECT_EQ(stored("9001")->grading, Grading::single);
+  EXPECT_EQ(stored("9001")->graderId, std::optional<UserId>("2412"));
+  EXPECT_EQ(assignmentPage.graderIndex(), 3);
+  ASSERT_TRUE(runUntil([&] { return serverArrangement("9001") == "single/2412"; }))
+      << serverArrangement("9001");
+}
 
 // The arrow keys move the selection over the choices and write nothing; Space on the choice
 // reached writes it, in one upload.
@@ -353,15 +370,19 @@ TEST_F(StaffAndAssignmentsTest, TheReportIsSavedAsTextThatReadsBack) {
   EXPECT_EQ(files, (std::vector<std::string>{"foo.pdf"}));
 }
 
-TEST_F(StaffAndAssignmentsTest, ReloadLoadsTheCourseAgainBehindTheCover) {
+// The report stays usable while the course loads again behind it (no cover), and shows the
+// new names once it has loaded.
+TEST_F(StaffAndAssignmentsTest, ReloadLoadsTheCourseAgainBehindTheReport) {
   coursePage_->staff().reportButton().clicked();
   ReportPage* report = top<ReportPage>();
   ASSERT_NE(report, nullptr);
   sim().data()["enrollments"]["118"][9]["user"]["name"] = "Ada Lindqvist-Berg";
   sim().addFault(canvas_sim::Fault::delay("/api/v1/courses/118/groups", 200));
   report->reloadButton().clicked();
-  EXPECT_TRUE(root().progress().isOpen());
-  ASSERT_TRUE(runUntil([this] { return !root().progress().isOpen(); }));
+  EXPECT_FALSE(root().progress().isOpen());
+  EXPECT_TRUE(report->is_sensitive());
+  EXPECT_FALSE(report->reloadButton().is_sensitive()) << "one load at a time";
+  ASSERT_TRUE(runUntil([&] { return report->reloadButton().is_sensitive(); }));
   EXPECT_EQ(top<ReportPage>(), report) << "the report stays open";
   EXPECT_EQ(report->report().lines,
             (std::vector<std::string>{"Dana Whitfield", "Ada Lindqvist-Berg", "Ravi Menon"}));

@@ -71,12 +71,34 @@ TEST_F(UnsavedChangesTest, WaitClosesTheWindowOnceTheChangesAreSaved) {
   testing::drainMainLoop();
   EXPECT_TRUE(window().get_visible()) << "still waiting for the upload";
   EXPECT_FALSE(asking());
+  EXPECT_EQ(root().toast().text(), UnsavedChangesGuard::kClosingWhenSaved);
 
   sim().clearFaults();
   clock().advance(120000);  // the next try
   ASSERT_TRUE(runUntil([this] { return !window().get_visible(); }));
   EXPECT_FALSE(state().hasUnsavedChanges());
   EXPECT_NE(sim().fileContents("118", "gradeloom_config.json").find("\"3101\""), std::string::npos);
+}
+
+// Going on working after "Wait": "Keep Open" stops the waiting, and the window stays when the
+// changes are saved.
+TEST_F(UnsavedChangesTest, KeepOpenStopsWaiting) {
+  openConnected();
+  claimUnsaved();
+  window().close();
+  ASSERT_TRUE(runUntil([this] { return asking(); }));
+  question()->response(Gtk::RESPONSE_ACCEPT);
+  ASSERT_EQ(root().toast().text(), UnsavedChangesGuard::kClosingWhenSaved);
+  ASSERT_EQ(root().toast().actionButton().get_label(), UnsavedChangesGuard::kKeepOpen);
+  testing::clickOn(window(), root().toast().actionButton());
+  ASSERT_TRUE(runUntil([this] { return !root().toast().showing(); }));
+
+  sim().clearFaults();
+  clock().advance(120000);  // the next try
+  ASSERT_TRUE(runUntil([this] { return !state().hasUnsavedChanges(); }));
+  ASSERT_TRUE(runUntil([this] { return !state().uploading(); }));
+  testing::drainMainLoop();
+  EXPECT_TRUE(window().get_visible()) << "the user stopped waiting";
 }
 
 }  // namespace
