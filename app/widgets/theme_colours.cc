@@ -30,7 +30,7 @@ constexpr const char* kLayoutCss = R"css(
 .gl-section-heading { font-size: 12pt; font-weight: bold; }
 .gl-progress-cover { background-color: alpha(@theme_bg_color, 0.85); }
 list.gl-course-list { background-color: transparent; }
-.gl-toast { border-radius: 6px; padding: 12px 20px; margin: 16px; }
+.gl-toast { border-radius: 6px; padding: 8px 12px 8px 20px; margin: 3px 16px; }
 )css";
 
 double relativeLuminance(const Gdk::RGBA& colour) {

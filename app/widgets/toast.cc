@@ -29,6 +29,7 @@ Toast::Toast(Scheduler& scheduler) : scheduler_(scheduler) {
   set_valign(Gtk::ALIGN_END);
   set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_UP);
   set_name("toast");
+  set_margin_bottom(12);
   events_.set_visible_window(false);
   events_.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
   events_.signal_enter_notify_event().connect([this](GdkEventCrossing*) {
