@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/gradeloom_home_page.h"
+#include "app/platform/translation.h"
 #include "app/views/server_prefs_view.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/toast.h"
@@ -231,18 +232,18 @@ void AppMenu::openMenu() {
 void AppMenu::addMenuButton(Page& page) {
   auto menu = Gio::Menu::create();
   auto account = Gio::Menu::create();
-  account->append_item(menuItem("Preferences", "win.preferences"));
-  account->append_item(menuItem("Sign Out", "win.sign-out"));
+  account->append_item(menuItem(_("Preferences"), "win.preferences"));
+  account->append_item(menuItem(_("Sign Out"), "win.sign-out"));
   auto help = Gio::Menu::create();
-  help->append_item(menuItem("Keyboard Shortcuts", "win.show-help-overlay"));
-  help->append_item(menuItem("About Gradeloom", "app.about"));
+  help->append_item(menuItem(_("Keyboard Shortcuts"), "win.show-help-overlay"));
+  help->append_item(menuItem(_("About Gradeloom"), "app.about"));
   menu->append_section(account);
   menu->append_section(help);
   auto* button = Gtk::manage(new Gtk::MenuButton());
   button->set_name(kMenuButtonName);
   button->set_image_from_icon_name("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON);
-  button->set_tooltip_text("Main Menu");
-  button->get_accessible()->set_name("Main menu");
+  button->set_tooltip_text(_("Main Menu"));
+  button->get_accessible()->set_name(_("Main menu"));
   button->set_relief(Gtk::RELIEF_NONE);
   // A menu rather than a popover: GTK 3's popover menus do not show accelerators.
   button->set_use_popover(false);
@@ -271,8 +272,8 @@ void AppMenu::askSignOut() {
   forgetCourses_.set_name("forget-courses");
   signOutQuestion_->get_message_area()->pack_start(forgetCourses_, Gtk::PACK_SHRINK);
   forgetCourses_.show();
-  signOutQuestion_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  Gtk::Button* confirm = signOutQuestion_->add_button("Sign Out", Gtk::RESPONSE_ACCEPT);
+  signOutQuestion_->add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+  Gtk::Button* confirm = signOutQuestion_->add_button(_("Sign Out"), Gtk::RESPONSE_ACCEPT);
   confirm->get_style_context()->add_class("destructive-action");
   signOutQuestion_->set_default_response(Gtk::RESPONSE_CANCEL);
   signOutQuestion_->signal_response().connect(sigc::mem_fun(*this, &AppMenu::onSignOutAnswer));

@@ -12,6 +12,7 @@
 #include "app/platform/platform_services.h"
 #include "app/platform/plugin_channel.h"
 #include "app/platform/process_memory.h"
+#include "app/platform/translation.h"
 #include "app/platform/xdg_paths.h"
 #include "engine/engine_host.h"
 #include "engine/plugin_names.h"
@@ -36,6 +37,8 @@ void registerPlatformServices(GlPluginRegistry* registry) {
 // The root goes into the engine's container; the arguments are not used.
 void main(const std::vector<std::string>& /*arguments*/, const GlEngineHost& host) {
   Gtk::Container* container = Glib::wrap(host.container);
+  // The bundle keeps its translations beside its assets.
+  setUpTranslations(std::string(host.assets_dir) + "/../locale");
   auto* root = Gtk::manage(new Gradeloom(host.assets_dir, std::make_unique<MainLoopScheduler>()));
   container->add(*root);
   root->show();

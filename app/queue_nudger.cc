@@ -2,6 +2,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/platform_services.h"
+#include "app/platform/translation.h"
 #include "app/state/queue_nudges.h"
 #include "app/views/staff_page.h"
 #include "app/widgets/navigator.h"
@@ -48,14 +49,13 @@ void QueueNudger::check() {
     const std::optional<DateTime> lastTime =
         last == lastNudged_.end() ? std::nullopt : std::optional(last->second);
     if (!focused && nudgeDue(overdue, seen, lastTime, now)) {
-      const std::string days = std::to_string(state.nudges.afterDays);
-      const std::string items =
-          overdue == 1 ? "1 submission" : std::to_string(overdue) + " submissions";
+      const std::string body =
+          counted(overdue, "%lu submission in your queue has",
+                  "%lu submissions in your queue have") +
+          " waited more than " +
+          counted(static_cast<unsigned long>(state.nudges.afterDays), "%lu day.", "%lu days.");
       try {
-        desktopNotifier().send("waiting-" + courseId, "Work waiting in " + course.name,
-                               items + " in your queue " + (overdue == 1 ? "has" : "have") +
-                                   " waited more than " + days +
-                                   (state.nudges.afterDays == 1 ? " day." : " days."),
+        desktopNotifier().send("waiting-" + courseId, "Work waiting in " + course.name, body,
                                kAction, courseId);
         lastNudged_[courseId] = now;
       } catch (...) {

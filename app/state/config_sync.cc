@@ -6,12 +6,13 @@
 #include "app/platform/errors.h"
 #include "app/platform/json.h"
 #include "app/platform/task.h"
+#include "app/platform/translation.h"
 #include "app/state/canvas_api/canvas_errors.h"
 
 namespace gradeloom {
 
 std::string SyncStatus::text() const {
-  auto count = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " change" : " changes"); };
+  auto count = [](std::size_t n) { return counted(n, "%lu change", "%lu changes"); };
   std::string told;
   if (yielded > 0) told = count(yielded) + " not saved: a colleague's came first";
   if (replaced > 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/platform/translation.h"
 #include "app/widgets/current_event.h"
 #include "app/widgets/navigator.h"
 
@@ -35,7 +36,7 @@ AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, Cours
     row->pack_start(titles_[i], Gtk::PACK_EXPAND_WIDGET);
     if (value == Grading::single) {
       grader_.set_name("grader");
-      grader_.get_accessible()->set_name("Grader");
+      grader_.get_accessible()->set_name(_("Grader"));
       row->pack_end(grader_, Gtk::PACK_SHRINK);
       row->pack_end(graderLabel_, Gtk::PACK_SHRINK);
     }

@@ -1,5 +1,6 @@
 #include "app/views/claim_panel.h"
 
+#include "app/platform/translation.h"
 #include "app/views/rows/name_search.h"
 #include "app/views/undo_message.h"
 #include "app/widgets/toast.h"
@@ -41,8 +42,8 @@ ClaimPanel::ClaimPanel(AppContext& context, CourseId courseId, const std::string
   }
   filterButtons_[0].set_active(true);
   search_.set_name(treeName + "-search");
-  search_.set_placeholder_text("Find by name");
-  search_.get_accessible()->set_name("Find by name");
+  search_.set_placeholder_text(_("Find by name"));
+  search_.get_accessible()->set_name(_("Find by name"));
   search_.set_hexpand(true);
   search_.signal_search_changed().connect(sigc::mem_fun(*this, &ClaimPanel::rebuild));
   // Escape empties the field (and stays on the page).
@@ -51,7 +52,7 @@ ClaimPanel::ClaimPanel(AppContext& context, CourseId courseId, const std::string
   controls->pack_start(filterBox_, Gtk::PACK_SHRINK);
   controls->pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
   divide_.set_name(treeName + "-divide");
-  divide_.set_tooltip_text("Divide the list among staff members in one step");
+  divide_.set_tooltip_text(_("Divide the list among staff members in one step"));
   divide_.signal_clicked().connect([this] {
     dialog_ = std::make_unique<DivideDialog>(dynamic_cast<Gtk::Window*>(get_toplevel()), context_,
                                              courseId_, divides());

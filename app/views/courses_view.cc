@@ -1,6 +1,7 @@
 #include "app/views/courses_view.h"
 
 #include "app/platform/errors.h"
+#include "app/platform/translation.h"
 #include "app/views/single_course_page.h"
 #include "app/widgets/activatable_row.h"
 #include "app/widgets/navigator.h"
@@ -58,14 +59,14 @@ CoursesView::CoursesView(AppContext& context)
   list_.get_style_context()->add_class("gl-course-list");
   list_.set_selection_mode(Gtk::SELECTION_NONE);
   list_.set_activate_on_single_click(true);
-  list_.get_accessible()->set_name("Courses");
+  list_.get_accessible()->set_name(_("Courses"));
   list_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
     if (auto* course = dynamic_cast<CourseRowWidget*>(row)) pressCourse(course->courseId);
   });
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.add(list_);
 
-  reload_.set_label("Reload Courses");
+  reload_.set_label(_("Reload Courses"));
   reload_.set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
   reload_.set_always_show_image(true);
   reload_.set_name("reload-courses");

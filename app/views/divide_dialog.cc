@@ -1,5 +1,6 @@
 #include "app/views/divide_dialog.h"
 
+#include "app/platform/translation.h"
 #include "app/views/plan_dialog_parts.h"
 #include "app/views/undo_message.h"
 #include "app/widgets/toast.h"
@@ -10,8 +11,8 @@ namespace {
 
 std::string what(DivisionRequest::What what, std::size_t count) {
   const bool students = what == DivisionRequest::What::students;
-  return std::to_string(count) +
-         (students ? (count == 1 ? " student" : " students") : (count == 1 ? " group" : " groups"));
+  return students ? counted(count, "%lu student", "%lu students")
+                  : counted(count, "%lu group", "%lu groups");
 }
 
 }  // namespace
@@ -62,11 +63,11 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, CourseId co
   mix_.signal_toggled().connect(sigc::mem_fun(*this, &DivideDialog::preview));
   bySection_.signal_toggled().connect(sigc::mem_fun(*this, &DivideDialog::preview));
 
-  table_.append_column("Staff member", columns_.name);
-  table_.append_column("Holds now", columns_.holds);
+  table_.append_column(_("Staff member"), columns_.name);
+  table_.append_column(_("Holds now"), columns_.holds);
   table_.append_column(students ? "Gets (students)" : "Gets (members)", columns_.gets);
-  table_.append_column("Total", columns_.total);
-  sectionsColumn_ = table_.get_column(table_.append_column("Sections", columns_.sections) - 1);
+  table_.append_column(_("Total"), columns_.total);
+  sectionsColumn_ = table_.get_column(table_.append_column(_("Sections"), columns_.sections) - 1);
   note_.set_name("divide-note");
   packPreview(box, table_, "divide-preview", note_);
   addPlanButtons(*this, "Divide", "divide-button", [this] { divide(); });
@@ -132,11 +133,12 @@ void DivideDialog::divide() {
   }
   confirm_ = std::make_unique<Gtk::MessageDialog>(
       *this,
-      "Change " + std::to_string(plan_.colleaguesClaimsChanged) + " claims that are held now?",
+      counted(plan_.colleaguesClaimsChanged, "Change %lu claim that is held now?",
+              "Change %lu claims that are held now?"),
       false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
-  confirm_->set_secondary_text("Dividing everyone gives their items to the staff ticked here.");
-  confirm_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  confirm_->add_button("Change Them", Gtk::RESPONSE_ACCEPT);
+  confirm_->set_secondary_text(_("Dividing everyone gives their items to the staff ticked here."));
+  confirm_->add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+  confirm_->add_button(_("Change Them"), Gtk::RESPONSE_ACCEPT);
   confirm_->signal_response().connect([this](int response) {
     confirm_->hide();
     if (response == Gtk::RESPONSE_ACCEPT) apply();

@@ -1,5 +1,6 @@
 #include "app/views/hand_over_dialog.h"
 
+#include "app/platform/translation.h"
 #include "app/views/plan_dialog_parts.h"
 #include "app/views/undo_message.h"
 
@@ -7,16 +8,13 @@ namespace gradeloom {
 
 namespace {
 
-std::string counted(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // "4 students, 1 group and 1 assignment"; the kinds with none left out.
 std::string itemsText(const HandOverPlan& plan) {
   std::vector<std::string> parts;
-  if (plan.students) parts.push_back(counted(plan.students, "student", "students"));
-  if (plan.groups) parts.push_back(counted(plan.groups, "group", "groups"));
-  if (plan.assignments) parts.push_back(counted(plan.assignments, "assignment", "assignments"));
+  if (plan.students) parts.push_back(counted(plan.students, "%lu student", "%lu students"));
+  if (plan.groups) parts.push_back(counted(plan.groups, "%lu group", "%lu groups"));
+  if (plan.assignments)
+    parts.push_back(counted(plan.assignments, "%lu assignment", "%lu assignments"));
   std::string text;
   for (std::size_t i = 0; i < parts.size(); ++i)
     text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
@@ -65,10 +63,10 @@ HandOverDialog::HandOverDialog(Gtk::Window* parent, AppContext& context, CourseI
   box.pack_start(onlyWaiting_, Gtk::PACK_SHRINK);
   everything_.signal_toggled().connect(sigc::mem_fun(*this, &HandOverDialog::preview));
 
-  table_.append_column("Staff member", columns_.name);
-  table_.append_column("Students", columns_.students);
-  table_.append_column("Groups (members)", columns_.members);
-  table_.append_column("Assignments", columns_.assignments);
+  table_.append_column(_("Staff member"), columns_.name);
+  table_.append_column(_("Students"), columns_.students);
+  table_.append_column(_("Groups (members)"), columns_.members);
+  table_.append_column(_("Assignments"), columns_.assignments);
   summary_.set_name("hand-over-summary");
   packPreview(box, table_, "hand-over-preview", summary_);
   addPlanButtons(*this, "Hand Over", "hand-over-button", [this] { handOver(); });
@@ -97,11 +95,12 @@ void HandOverDialog::preview() {
     row[columns_.assignments] = fromTo(share.now.assignments, share.after.assignments);
   }
   const std::string left =
-      plan_.left == 0 ? std::string()
-                      : counted(plan_.left, "student", "students") + " only in sections the " +
-                            "colleagues ticked may not grade stay with " + from_.name + ".";
+      plan_.left == 0
+          ? std::string()
+          : counted(plan_.left, "%lu student", "%lu students") + " only in sections the " +
+                "colleagues ticked may not grade stay with " + from_.name + ".";
   if (plan_.shares.empty())
-    summary_.set_text("Tick who takes the work.");
+    summary_.set_text(_("Tick who takes the work."));
   else if (plan_.changes.empty())
     summary_.set_text(left.empty() ? from_.name + " holds nothing to hand over." : left);
   else if (!left.empty())
@@ -117,15 +116,13 @@ void HandOverDialog::handOver() {
   if (plan_.changes.empty()) return;
   const std::size_t count = plan_.changes.size();
   confirm_ = std::make_unique<Gtk::MessageDialog>(
-      *this,
-      "Hand over " + std::to_string(count) + (count == 1 ? " item" : " items") + " of " +
-          from_.name + "?",
+      *this, "Hand over " + counted(count, "%lu item", "%lu items") + " of " + from_.name + "?",
       false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
   confirm_->set_secondary_text(itemsText(plan_) + " go to the staff ticked here. " +
                                "The bottom message offers Undo for " +
                                std::to_string(kUndoSeconds) + " seconds.");
-  confirm_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  confirm_->add_button("Hand Over", Gtk::RESPONSE_ACCEPT);
+  confirm_->add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+  confirm_->add_button(_("Hand Over"), Gtk::RESPONSE_ACCEPT);
   confirm_->set_default_response(Gtk::RESPONSE_ACCEPT);
   confirm_->signal_response().connect([this](int response) {
     confirm_->hide();

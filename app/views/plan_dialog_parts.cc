@@ -1,11 +1,12 @@
 #include "app/views/plan_dialog_parts.h"
 
+#include "app/platform/translation.h"
 #include "app/state/course_info.h"
 
 namespace gradeloom {
 
 void packPreview(Gtk::Box& box, Gtk::TreeView& table, const std::string& name, Gtk::Label& note) {
-  table.get_accessible()->set_name("Preview");
+  table.get_accessible()->set_name(_("Preview"));
   table.set_name(name);
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -18,7 +19,7 @@ void packPreview(Gtk::Box& box, Gtk::TreeView& table, const std::string& name, G
 
 void addPlanButtons(Gtk::Dialog& dialog, const std::string& label, const std::string& name,
                     std::function<void()> act) {
-  dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  dialog.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
   Gtk::Button* go = dialog.add_button(label, Gtk::RESPONSE_ACCEPT);
   go->get_style_context()->add_class("suggested-action");
   go->set_name(name);

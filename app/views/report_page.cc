@@ -6,6 +6,7 @@
 #include "app/platform/errors.h"
 #include "app/platform/files.h"
 #include "app/platform/platform_services.h"
+#include "app/platform/translation.h"
 #include "app/views/report_pdf.h"
 #include "app/views/rows/workload_csv.h"
 #include "app/widgets/navigator.h"
@@ -21,7 +22,7 @@ ReportPage::ReportPage(AppContext& context, CourseId courseId)
   heading_.set_xalign(0.0f);
   heading_.get_style_context()->add_class("gl-label-large");
   lines_.set_selection_mode(Gtk::SELECTION_NONE);
-  lines_.get_accessible()->set_name("Course staff");
+  lines_.get_accessible()->set_name(_("Course staff"));
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.add(lines_);
   body_.pack_start(heading_, Gtk::PACK_SHRINK);
@@ -31,7 +32,7 @@ ReportPage::ReportPage(AppContext& context, CourseId courseId)
   workloadGrid_.set_column_spacing(24);
   workloadGrid_.set_row_spacing(8);
   workloadGrid_.set_name("workload");
-  workloadGrid_.get_accessible()->set_name("Workload");
+  workloadGrid_.get_accessible()->set_name(_("Workload"));
   workloadScroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   workloadScroller_.add(workloadGrid_);
   body_.pack_start(workloadHeading_, Gtk::PACK_SHRINK);
@@ -40,12 +41,12 @@ ReportPage::ReportPage(AppContext& context, CourseId courseId)
   buttons_.append(saveAs_);
   buttons_.append(exportCsv_);
   buttons_.append(reload_);
-  saveAs_.set_tooltip_text("Save the report as a PDF where you choose");
-  exportCsv_.set_tooltip_text("Export the workload table for a spreadsheet");
+  saveAs_.set_tooltip_text(_("Save the report as a PDF where you choose"));
+  exportCsv_.set_tooltip_text(_("Export the workload table for a spreadsheet"));
   body_.pack_start(buttons_, Gtk::PACK_SHRINK);
   setBody(body_);
   reloading_.set_name("reloading");
-  reloading_.get_accessible()->set_name("Loading the course");
+  reloading_.get_accessible()->set_name(_("Loading the course"));
   reloading_.set_no_show_all(true);
   addToTitleBarEnd(reloading_);
   show_all_children();
@@ -88,10 +89,6 @@ Gtk::Label* cell(const std::string& text, bool heading) {
   return label;
 }
 
-std::string counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 }  // namespace
 
 void ReportPage::showWorkload() {
@@ -110,8 +107,8 @@ void ReportPage::showWorkload() {
   int r = 1;
   for (const WorkloadRow& row : workload_.rows) {
     workloadGrid_.attach(*cell(row.grader, false), 0, r);
-    workloadGrid_.attach(*cell(counted(row.students, "student", "students") + "\n" +
-                                   counted(row.groups, "group", "groups"),
+    workloadGrid_.attach(*cell(counted(row.students, "%lu student", "%lu students") + "\n" +
+                                   counted(row.groups, "%lu group", "%lu groups"),
                                false),
                          1, r);
     for (int c = 0; c < columns; ++c)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/platform/gobject_ptr.h"
+#include "app/platform/translation.h"
 
 namespace gradeloom {
 
@@ -61,9 +62,9 @@ std::string workloadParagraph(const WorkloadTable& workload, const WorkloadRow& 
     const std::string oldest = oldestText(f, now);
     return heldText(f) + (oldest.empty() ? "" : ", " + oldest);
   };
-  std::string text = row.grader + " \u2014 claimed " + std::to_string(row.students) +
-                     (row.students == 1 ? " student, " : " students, ") +
-                     std::to_string(row.groups) + (row.groups == 1 ? " group" : " groups");
+  std::string text = row.grader + " \u2014 claimed " +
+                     counted(row.students, "%lu student", "%lu students") + ", " +
+                     counted(row.groups, "%lu group", "%lu groups");
   for (std::size_t i = 0; i < row.columns.size() && i < workload.columns.size(); ++i)
     text += "; " + workload.columns[i] + ": " + figures(row.columns[i]);
   return text + "; total: " + figures(row.total);

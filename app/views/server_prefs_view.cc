@@ -1,6 +1,7 @@
 #include "app/views/server_prefs_view.h"
 
 #include "app/platform/errors.h"
+#include "app/platform/translation.h"
 #include "app/views/rows/canvas_host.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/toast.h"
@@ -30,12 +31,12 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
   ServerInfoNotifier& state = context_.state();
 
   host_.set_text(state.hostname.value_or(""));
-  host_.set_placeholder_text("canvas.example.edu");
+  host_.set_placeholder_text(_("canvas.example.edu"));
   addField(hostLabel_, host_, hostError_, "hostname");
 
   // A stored token is never shown again once signed in.
   if (mode_ == Mode::first) token_.set_text(state.token.value_or(""));
-  token_.set_placeholder_text("paste token here");
+  token_.set_placeholder_text(_("paste token here"));
   token_.set_visibility(false);
   token_.set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
   addField(tokenLabel_, token_, tokenError_, "token");
@@ -63,7 +64,7 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
   checking_.set_name("checking");
   checking_.set_no_show_all(true);
   submit_.add(submitContent_);
-  submit_.get_accessible()->set_name("Submit");
+  submit_.get_accessible()->set_name(_("Submit"));
   submit_.get_style_context()->add_class("suggested-action");
   submit_.set_halign(Gtk::ALIGN_CENTER);
   submit_.signal_clicked().connect(sigc::mem_fun(*this, &ServerPrefsForm::submit));
@@ -85,12 +86,12 @@ void ServerPrefsForm::addNudgeSettings() {
   nudgeSwitch_.set_active(stored.enabled);
   nudgeSwitch_.set_valign(Gtk::ALIGN_CENTER);
   nudgeSwitch_.set_name("nudge-switch");
-  nudgeSwitch_.get_accessible()->set_name("Notify of long-waiting work");
+  nudgeSwitch_.get_accessible()->set_name(_("Notify of long-waiting work"));
   nudgeDays_.set_range(1, NudgeSettings::kMaxDays);
   nudgeDays_.set_increments(1, 7);
   nudgeDays_.set_value(stored.afterDays);
   nudgeDays_.set_name("nudge-days");
-  nudgeDays_.get_accessible()->set_name("Days of waiting");
+  nudgeDays_.get_accessible()->set_name(_("Days of waiting"));
   nudgeText_.set_mnemonic_widget(nudgeDays_);
   auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   row->pack_start(nudgeSwitch_, Gtk::PACK_SHRINK);
@@ -277,8 +278,8 @@ void ServerPrefsForm::tellCheckFailed(const std::exception_ptr& failure, const c
 void ServerPrefsForm::askToSwitch(Account account, std::size_t unsent,
                                   const std::string& previousHost) {
   switching_ = std::move(account);
-  const std::string question = std::to_string(unsent) + (unsent == 1 ? " change" : " changes") +
-                               " not sent to " + previousHost + " will be lost";
+  const std::string question = counted(unsent, "%lu change", "%lu changes") + " not sent to " +
+                               previousHost + " will be lost";
   switchQuestion_ = std::make_unique<Gtk::MessageDialog>(question, false, Gtk::MESSAGE_QUESTION,
                                                          Gtk::BUTTONS_NONE, true);
   switchQuestion_->set_secondary_text(
@@ -287,8 +288,8 @@ void ServerPrefsForm::askToSwitch(Account account, std::size_t unsent,
       "sent.");
   if (auto* parent = dynamic_cast<Gtk::Window*>(get_toplevel()))
     switchQuestion_->set_transient_for(*parent);
-  switchQuestion_->add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  Gtk::Button* confirm = switchQuestion_->add_button("Switch Account", Gtk::RESPONSE_ACCEPT);
+  switchQuestion_->add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+  Gtk::Button* confirm = switchQuestion_->add_button(_("Switch Account"), Gtk::RESPONSE_ACCEPT);
   confirm->get_style_context()->add_class("destructive-action");
   switchQuestion_->set_default_response(Gtk::RESPONSE_CANCEL);
   switchQuestion_->signal_response().connect(

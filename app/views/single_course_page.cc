@@ -2,6 +2,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
+#include "app/platform/translation.h"
 #include "app/views/assignments_view.h"
 #include "app/views/groups_view.h"
 #include "app/views/rows/course_freshness.h"
@@ -39,7 +40,7 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
   syncLine_.set_margin_start(12);
   syncLine_.set_margin_top(4);
   syncLine_.get_style_context()->add_class("dim-label");
-  dismissYielded_.set_label("Dismiss");
+  dismissYielded_.set_label(_("Dismiss"));
   dismissYielded_.set_name("dismiss-yielded");
   dismissYielded_.set_relief(Gtk::RELIEF_NONE);
   dismissYielded_.set_no_show_all(true);

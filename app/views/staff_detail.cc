@@ -1,5 +1,7 @@
 #include "app/views/staff_detail.h"
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 namespace {
@@ -28,7 +30,7 @@ StaffDetail::StaffDetail(const StaffRow& row) {
   title_.set_xalign(0.0f);
   title_.get_style_context()->add_class("gl-label-large");
   star_.set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_BUTTON);
-  star_.get_accessible()->set_name("You");
+  star_.get_accessible()->set_name(_("You"));
   star_.set_no_show_all(true);
   titleLine_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   titleLine_.pack_end(star_, Gtk::PACK_SHRINK);

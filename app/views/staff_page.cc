@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/platform/platform_services.h"
+#include "app/platform/translation.h"
 #include "app/platform/uri.h"
 #include "app/views/rows/rows_in_place.h"
 #include "app/widgets/navigator.h"
@@ -81,7 +82,7 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   queueList_.set_selection_mode(Gtk::SELECTION_NONE);
   queueList_.set_activate_on_single_click(true);
   queueList_.set_name("grading-queue");
-  queueList_.get_accessible()->set_name("Grading Queue");
+  queueList_.get_accessible()->set_name(_("Grading Queue"));
   queueList_.set_header_func(sigc::mem_fun(*this, &StaffPage::placeHeading));
   queueScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   queueScroller_.add(queueList_);
@@ -105,10 +106,10 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   show_all_children();
 
   refresh_.set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
-  refresh_.set_tooltip_text("Refresh the queue (Ctrl+R)");
+  refresh_.set_tooltip_text(_("Refresh the queue (Ctrl+R)"));
   refresh_.set_name("refresh-queue");
   refresh_.set_relief(Gtk::RELIEF_NONE);
-  refresh_.get_accessible()->set_name("Refresh the queue");
+  refresh_.get_accessible()->set_name(_("Refresh the queue"));
   addToTitleBarEnd(refresh_);
   refresh_.show();
   lifetime_.keep(refresh_.signal_clicked().connect([this] { spawn(refresh()); }));
@@ -345,7 +346,7 @@ void StaffPage::openGradingPage(const std::string& assignmentId, const std::stri
   std::optional<std::string> url =
       speedGraderUri(context_.state().hostname.value_or(""), courseId_, assignmentId, studentId);
   if (!url) {
-    context_.toast.show("The grading page cannot be opened: the Canvas host name is not valid.");
+    context_.toast.show(_("The grading page cannot be opened: the Canvas host name is not valid."));
     return;
   }
   spawn(launch(std::move(*url)));

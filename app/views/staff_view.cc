@@ -1,5 +1,6 @@
 #include "app/views/staff_view.h"
 
+#include "app/platform/translation.h"
 #include "app/views/report_page.h"
 #include "app/views/staff_page.h"
 #include "app/widgets/navigator.h"
@@ -17,7 +18,7 @@ StaffView::StaffView(AppContext& context, CourseId courseId)
   pack_start(header_, Gtk::PACK_SHRINK);
   list_.set_selection_mode(Gtk::SELECTION_NONE);
   list_.set_activate_on_single_click(true);
-  list_.get_accessible()->set_name("Course Staff");
+  list_.get_accessible()->set_name(_("Course Staff"));
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.add(list_);
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app/platform/translation.h"
 #include "app/views/rows/claim_rows.h"
 #include "app/views/undo_message.h"
 #include "app/widgets/toast.h"
@@ -12,7 +13,7 @@ StudentsView::StudentsView(AppContext& context, CourseId courseId)
     : ClaimPanel(context, std::move(courseId), "Students") {
   set_name("students-view");
   sectionChoice_.set_name("students-section");
-  sectionChoice_.get_accessible()->set_name("Section");
+  sectionChoice_.get_accessible()->set_name(_("Section"));
   sectionChoice_.signal_changed().connect([this] {
     if (filling_) return;
     const std::string id = sectionChoice_.get_active_id();
@@ -59,11 +60,11 @@ void StudentsView::beforeRows(const CourseInfo* course) {
       course && chosenSection_ ? unclaimedSectionStudents(*course, *chosenSection_).size() : 0;
   claimSection_.set_sensitive(unclaimed > 0);
   claimSection_.set_tooltip_text(
-      !chosenSection_  ? "Choose a section to claim its unclaimed students"
-      : unclaimed == 0 ? "Every student of this section is claimed"
-                       : "Claim the " + std::to_string(unclaimed) +
-                             (unclaimed == 1 ? " unclaimed student" : " unclaimed students") +
-                             " of this section");
+      !chosenSection_ ? "Choose a section to claim its unclaimed students"
+      : unclaimed == 0
+          ? "Every student of this section is claimed"
+          : "Claim the " + counted(unclaimed, "%lu unclaimed student", "%lu unclaimed students") +
+                " of this section");
 }
 
 std::vector<KeyedRow> StudentsView::rows(const CourseInfo* course, StudentGroupFilter filter,
@@ -89,7 +90,7 @@ void StudentsView::claimSection() {
   const Section* section = course->section(*chosenSection_);
   if (!section) return;
   if (!state.currentUser) {
-    context_.toast.show("Not claimed: Canvas has not said who is signed in yet", 8);
+    context_.toast.show(_("Not claimed: Canvas has not said who is signed in yet"), 8);
     return;
   }
   const std::vector<UserId> students = unclaimedSectionStudents(*course, *chosenSection_);
@@ -98,9 +99,8 @@ void StudentsView::claimSection() {
   changes.reserve(students.size());
   for (const UserId& student : students)
     changes.emplace_back(student.text(), StudentGrading(student, state.currentUser->id));
-  const std::string message = "Claimed " + std::to_string(students.size()) +
-                              (students.size() == 1 ? " student" : " students") + " of " +
-                              section->name;
+  const std::string message =
+      "Claimed " + counted(students.size(), "%lu student", "%lu students") + " of " + section->name;
   offerUndo(context_, courseId(), message, state.applyBatch(courseId(), changes));
 }
 

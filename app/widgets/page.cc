@@ -1,5 +1,7 @@
 #include "app/widgets/page.h"
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 Page::Page(const std::string& title, std::function<void()> onBack)
@@ -9,8 +11,8 @@ Page::Page(const std::string& title, std::function<void()> onBack)
   title_.set_xalign(0.0f);
   if (onBack_) {
     back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
-    back_.set_tooltip_text("Back");
-    back_.get_accessible()->set_name("Back");
+    back_.set_tooltip_text(_("Back"));
+    back_.get_accessible()->set_name(_("Back"));
     back_.set_relief(Gtk::RELIEF_NONE);
     back_.set_name("back-button");
     back_.signal_clicked().connect([this] { onBack_(); });

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 namespace {
@@ -114,8 +116,8 @@ Toast::MessageId Toast::addMessage(const std::string& text, unsigned seconds, bo
   shown.close.set_name("toast-close");
   shown.close.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
   shown.close.set_relief(Gtk::RELIEF_NONE);
-  shown.close.set_tooltip_text("Close");
-  shown.close.get_accessible()->set_name("Close message");
+  shown.close.set_tooltip_text(_("Close"));
+  shown.close.get_accessible()->set_name(_("Close message"));
   shown.close.signal_clicked().connect([this, id = shown.id] { remove(id); });
   shown.frame.pack_start(shown.close, Gtk::PACK_SHRINK);
   shown.frame.get_accessible()->set_role(Atk::ROLE_ALERT);

@@ -256,7 +256,7 @@ TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
   const StaffRow& ravi = staff.rows()[2]->row();
   EXPECT_TRUE(dana.isMe);
   EXPECT_FALSE(ravi.isMe);
-  EXPECT_EQ(ravi.lines, (std::vector<std::string>{"rmenon (RM20021)", "1 assignments", "1 students",
+  EXPECT_EQ(ravi.lines, (std::vector<std::string>{"rmenon (RM20021)", "1 assignment", "1 student",
                                                   "sections: Section 2 (only these)"}));
   ASSERT_TRUE(ravi.ungraded.has_value());
   EXPECT_EQ(ravi.ungraded->colour, AgeColour::red);

@@ -165,7 +165,7 @@ TEST(GroupRows, ShowTheBlockTheMembersAndTheGrader) {
 
   // No singular form; a grader who left the staff is still named.
   EXPECT_EQ(row(rows, "Solo").text,
-            "Solo (1 members)\ngraded by: user s9 (not on the course staff)");
+            "Solo (1 member)\ngraded by: user s9 (not on the course staff)");
 }
 
 TEST(GroupRows, TheDuplicateKeyDoesNotMoveWhenTheFirstIsFilteredOut) {

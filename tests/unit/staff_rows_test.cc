@@ -87,14 +87,14 @@ TEST(StaffRows, CountClaimsByGraderAndColourTheOldestWait) {
   EXPECT_FALSE(rows[0].isMe);
   // Every assignment entry naming Dana counts, whatever its arrangement; no singular forms.
   EXPECT_EQ(rows[0].lines,
-            (std::vector<std::string>{"Dana@u (SISs1)", "3 assignments", "1 students"}));
+            (std::vector<std::string>{"Dana@u (SISs1)", "3 assignments", "1 student"}));
   ASSERT_TRUE(rows[0].ungraded.has_value());
   EXPECT_EQ(rows[0].ungraded->text, "2 ungraded");
   EXPECT_EQ(rows[0].ungraded->colour, AgeColour::red);
   EXPECT_EQ(rows[0].ungraded->description, "oldest waiting 9 days");
 
   EXPECT_TRUE(rows[1].isMe);
-  EXPECT_EQ(rows[1].lines, (std::vector<std::string>{"Ravi@u (SISs2)", "1 groups"}));
+  EXPECT_EQ(rows[1].lines, (std::vector<std::string>{"Ravi@u (SISs2)", "1 group"}));
   EXPECT_FALSE(rows[1].ungraded.has_value());
   EXPECT_EQ(rows[2].name, "user s3") << "no user record: named by id";
   EXPECT_EQ(staffHeading(&c), "Course Staff (3)");
@@ -108,7 +108,7 @@ TEST(StaffRows, NameTheSectionsOfACourseOfSeveral) {
   Section lab1{SectionId("40"), "Lab 1", {UserId("u1"), UserId("s1"), UserId("s2")}};
   c.sectionsById.set("40", lab1);
   auto last = [&c](std::size_t row) { return staffRows(&c, std::nullopt, kNow)[row].lines.back(); };
-  EXPECT_EQ(last(0), "1 students") << "one section: nothing to tell apart";
+  EXPECT_EQ(last(0), "1 student") << "one section: nothing to tell apart";
   c.sectionsById.set("41", Section{SectionId("41"), "Lab 2", {UserId("s1")}});
   EXPECT_EQ(last(0), "sections: Lab 1, Lab 2");
   EXPECT_EQ(last(1), "sections: Lab 1 (only these)");
@@ -146,7 +146,7 @@ TEST(StaffRows, AStaffMemberWithoutIdsHasNoEmptyLoginLine) {
   CourseInfo c = course();
   c.staffById.find("s2")->user->loginId = "null";
   c.staffById.find("s2")->user->sisUserId = "null";
-  EXPECT_EQ(staffRows(&c, std::nullopt, kNow)[1].lines, (std::vector<std::string>{"1 groups"}));
+  EXPECT_EQ(staffRows(&c, std::nullopt, kNow)[1].lines, (std::vector<std::string>{"1 group"}));
 }
 
 TEST(StaffPage, QueueNamesComeFromTheSubmissionOrTheCourse) {

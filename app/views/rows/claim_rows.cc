@@ -3,6 +3,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 namespace {
@@ -130,7 +132,7 @@ std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter fil
     const std::string& grader = graderId ? graders.of(*graderId) : kNobody;
     KeyedRow row;
     row.key = firstOfName ? group.name : group.name + " #" + groupId;
-    row.text = group.name + " (" + std::to_string(group.membersCount) + " members)";
+    row.text = group.name + " (" + counted(group.membersCount, "%lu member", "%lu members") + ")";
     row.subject = groupId;
     row.subjectName = group.name;
     setClaim(row, graderId, grader);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 namespace {
@@ -70,12 +72,17 @@ std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<st
     const std::string login = enrollment.user ? loginLine(*enrollment.user) : "(no user record)";
     if (!login.empty()) row.lines.push_back(login);
     const ConfigFile& config = course->configFile;
-    const std::pair<std::size_t, const char*> counts[] = {
-        {claimsOf(config.assignments, userId), " assignments"},
-        {claimsOf(config.students, userId), " students"},
-        {claimsOf(config.groups, userId), " groups"}};
-    for (const auto& [count, what] : counts)
-      if (count > 0) row.lines.push_back(std::to_string(count) + what);
+    struct Claims {
+      std::size_t count;
+      const char* one;
+      const char* many;
+    };
+    const Claims counts[] = {
+        {claimsOf(config.assignments, userId), "%lu assignment", "%lu assignments"},
+        {claimsOf(config.students, userId), "%lu student", "%lu students"},
+        {claimsOf(config.groups, userId), "%lu group", "%lu groups"}};
+    for (const Claims& claims : counts)
+      if (claims.count > 0) row.lines.push_back(counted(claims.count, claims.one, claims.many));
     if (std::string sections = sectionsLine(*course, enrollment); !sections.empty())
       row.lines.push_back(std::move(sections));
     const std::vector<Submission>& waiting = course->ungraded(userId);
@@ -86,10 +93,10 @@ std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<st
                                          })
                             ->submittedAt;
       std::int64_t days = ageInDays(oldest, now);
-      row.ungraded =
-          UngradedLine{std::to_string(waiting.size()) + " ungraded", ageColour(days),
-                       "oldest waiting " + std::to_string(std::max<std::int64_t>(days, 0)) +
-                           (days == 1 ? " day" : " days")};
+      row.ungraded = UngradedLine{
+          std::to_string(waiting.size()) + " ungraded", ageColour(days),
+          "oldest waiting " + counted(static_cast<unsigned long>(std::max<std::int64_t>(days, 0)),
+                                      "%lu day", "%lu days")};
     }
     rows.push_back(std::move(row));
   }

@@ -1,0 +1,22 @@
+// The program's texts in the user's language (GNU gettext, domain "gradeloom"): `_("text")`
+// marks and translates a text, `N_("text")` only marks one that is translated later, and
+// `counted` gives a count with its noun in the right plural form ("1 student", "2 students").
+// Without a translation, or before setUpTranslations, every text stays as written.
+#pragma once
+
+#include <glib/gi18n.h>
+
+#include <string>
+
+namespace gradeloom {
+
+inline constexpr const char* kTextDomain = "gradeloom";
+
+// Binds the domain to `localeDir` (the bundle's own `locale` folder) and takes the user's
+// locale from the environment.
+void setUpTranslations(const std::string& localeDir);
+
+// `singular` and `plural` hold one "%lu" for the count: "%lu student", "%lu students".
+std::string counted(unsigned long count, const char* singular, const char* plural);
+
+}  // namespace gradeloom
