@@ -183,18 +183,18 @@ void AppMenu::installActions() {
   gtk_widget_insert_action_group(GTK_WIDGET(window_->gobj()), "win",
                                  G_ACTION_GROUP(windowActions_->gobj()));
   application_ = window_->get_application();
-  if (application_) {
-    for (const char* name : {"quit", "about"})
-      application_->add_action(appActions_->lookup_action(name));
-  } else {
+  if (!application_) {
     gtk_widget_insert_action_group(GTK_WIDGET(window_->gobj()), "app",
                                    G_ACTION_GROUP(appActions_->gobj()));
+    return;
   }
+  for (const char* name : {"quit", "about"})
+    application_->add_action(appActions_->lookup_action(name));
   for (const Shortcut& shortcut : kShortcuts) {
     std::vector<Glib::ustring> accels;
     for (const char* accel : shortcut.accels)
       if (accel) accels.emplace_back(accel);
-    if (application_) application_->set_accels_for_action(shortcut.action, accels);
+    application_->set_accels_for_action(shortcut.action, accels);
   }
 }
 

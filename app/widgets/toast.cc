@@ -52,10 +52,8 @@ Toast::Toast(Scheduler& scheduler) : scheduler_(scheduler) {
   set_reveal_child(false);
 }
 
-Toast::~Toast() {
-  clearClosed_.disconnect();
-  for (auto& message : messages_) message->timer.disconnect();
-}
+// Each message's timer ends with the message.
+Toast::~Toast() { clearClosed_.disconnect(); }
 
 Toast::MessageId Toast::show(const std::string& text, unsigned seconds) {
   return addMessage(text, seconds, false);
