@@ -248,6 +248,9 @@ void AppMenu::addMenuButton(Page& page) {
   // A menu rather than a popover: GTK 3's popover menus do not show accelerators.
   button->set_use_popover(false);
   button->set_menu_model(menu);
+  // The menu's right edge under the button's: it opens towards the window's inside, not past
+  // its right edge.
+  if (Gtk::Menu* popup = button->get_popup()) popup->set_halign(Gtk::ALIGN_END);
   page.addMenuToTitleBar(*button);
 }
 
