@@ -59,65 +59,61 @@ Glib::RefPtr<Gio::MenuItem> menuItem(const char* label, const char* action) {
 }
 
 // Every shortcut of the window, as the shortcuts window lists them.
-constexpr const char* kShortcutsUi = R"ui(<interface>
-  <object class="GtkShortcutsWindow" id="shortcuts">
-    <property name="modal">1</property>
-    <child>
-      <object class="GtkShortcutsSection">
-        <property name="visible">1</property>
-        <property name="section-name">shortcuts</property>
-        <child>
-          <object class="GtkShortcutsGroup">
-            <property name="visible">1</property>
-            <property name="title">General</property>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">&lt;ctrl&gt;r</property>
-              <property name="title">Reload what the page shows</property></object></child>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">&lt;ctrl&gt;f</property>
-              <property name="title">Find students or groups by name (Escape empties it)</property></object></child>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">F10</property>
-              <property name="title">Open the main menu</property></object></child>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">&lt;ctrl&gt;question &lt;ctrl&gt;F1</property>
-              <property name="title">Keyboard shortcuts</property></object></child>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">&lt;ctrl&gt;z</property>
-              <property name="title">Undo the course's last change</property></object></child>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">&lt;ctrl&gt;comma</property>
-              <property name="title">Preferences</property></object></child>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">&lt;ctrl&gt;q</property>
-              <property name="title">Quit</property></object></child>
-          </object>
-        </child>
-        <child>
-          <object class="GtkShortcutsGroup">
-            <property name="visible">1</property>
-            <property name="title">Moving around</property>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">&lt;alt&gt;Left Escape</property>
-              <property name="title">Back</property></object></child>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">Tab &lt;shift&gt;Tab</property>
-              <property name="title">Next or previous control</property></object></child>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">Up Down</property>
-              <property name="title">Move in a list or between choices</property></object></child>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">Return space</property>
-              <property name="title">Open a row, press a button, make a choice</property></object></child>
-            <child><object class="GtkShortcutsShortcut"><property name="visible">1</property>
-              <property name="accelerator">plus minus</property>
-              <property name="title">Expand or collapse a row with children</property></object></child>
-          </object>
-        </child>
-      </object>
-    </child>
-  </object>
-</interface>)ui";
+// The shortcuts window's entries, in its two groups.
+struct ShortcutHelp {
+  const char* accelerator;
+  const char* title;
+};
+struct ShortcutHelpGroup {
+  const char* title;
+  std::vector<ShortcutHelp> entries;
+};
+const ShortcutHelpGroup kShortcutHelp[] = {
+    {N_("General"),
+     {{"<ctrl>r", N_("Reload what the page shows")},
+      {"<ctrl>f", N_("Find students or groups by name (Escape empties it)")},
+      {"F10", N_("Open the main menu")},
+      {"<ctrl>question <ctrl>F1", N_("Keyboard shortcuts")},
+      {"<ctrl>z", N_("Undo the course's last change")},
+      {"<ctrl>comma", N_("Preferences")},
+      {"<ctrl>q", N_("Quit")}}},
+    {N_("Moving around"),
+     {{"<alt>Left Escape", N_("Back")},
+      {"Tab <shift>Tab", N_("Next or previous control")},
+      {"Up Down", N_("Move in a list or between choices")},
+      {"Return space", N_("Open a row, press a button, make a choice")},
+      {"plus minus", N_("Expand or collapse a row with children")}}},
+};
+
+std::string escaped(const char* text) {
+  gchar* escaped = g_markup_escape_text(text, -1);
+  std::string result = escaped;
+  g_free(escaped);
+  return result;
+}
+
+// The shortcuts window as GtkBuilder text, its titles in the user's language.
+std::string shortcutsUi() {
+  std::string ui =
+      "<interface><object class=\"GtkShortcutsWindow\" id=\"shortcuts\">"
+      "<property name=\"modal\">1</property><child><object class=\"GtkShortcutsSection\">"
+      "<property name=\"visible\">1</property>"
+      "<property name=\"section-name\">shortcuts</property>";
+  for (const ShortcutHelpGroup& group : kShortcutHelp) {
+    ui +=
+        "<child><object class=\"GtkShortcutsGroup\"><property name=\"visible\">1</property>"
+        "<property name=\"title\">" +
+        escaped(_(group.title)) + "</property>";
+    for (const ShortcutHelp& entry : group.entries)
+      ui +=
+          "<child><object class=\"GtkShortcutsShortcut\">"
+          "<property name=\"visible\">1</property><property name=\"accelerator\">" +
+          escaped(entry.accelerator) + "</property><property name=\"title\">" +
+          escaped(_(entry.title)) + "</property></object></child>";
+    ui += "</object></child>";
+  }
+  return ui + "</object></child></object></interface>";
+}
 
 }  // namespace
 
@@ -141,9 +137,11 @@ AppMenu::AppMenu(AppContext& context, Gtk::Widget& root)
     Page* top = context_.navigator.top();
     if (dynamic_cast<ServerPrefsView*>(top)) return;
     // A course page keeps saying it until the user acts; elsewhere it is a message.
-    if (top && top->tellLasting(kTokenRefused, kOpenPreferences, [this] { openPreferences(); }))
+    if (top &&
+        top->tellLasting(_(kTokenRefused), _(kOpenPreferences), [this] { openPreferences(); }))
       return;
-    context_.toast.showUrgent(kTokenRefused, 10, kOpenPreferences, [this] { openPreferences(); });
+    context_.toast.showUrgent(_(kTokenRefused), 10, _(kOpenPreferences),
+                              [this] { openPreferences(); });
   }));
 }
 
@@ -263,12 +261,12 @@ void AppMenu::openPreferences() {
 void AppMenu::askSignOut() {
   if (signOutQuestion_) return;
   signOutQuestion_ = std::make_unique<Gtk::MessageDialog>(
-      kSignOutQuestion, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+      _(kSignOutQuestion), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
   std::string detail =
-      "The access token is removed from the keyring and the host name is forgotten; "
-      "the settings screen then asks for new ones.";
+      _("The access token is removed from the keyring and the host name is forgotten; "
+        "the settings screen then asks for new ones.");
   if (context_.state().hasUnsavedChanges())
-    detail += " Grading changes that are not saved yet will not be sent.";
+    detail += std::string(" ") + _("Grading changes that are not saved yet will not be sent.");
   signOutQuestion_->set_secondary_text(detail);
   if (Gtk::Window* parent = window_) signOutQuestion_->set_transient_for(*parent);
   forgetCourses_.set_active(false);
@@ -299,8 +297,9 @@ Task<void> AppMenu::signOut(bool forgetCourses) {
     co_await context_.state().signOut(forgetCourses);
   } catch (...) {
     if (alive)
-      context_.toast.show(
-          "Signing out did not finish (" + describeError(std::current_exception()) + ")", 8);
+      context_.toast.show(formatted(_("Signing out did not finish (%s)"),
+                                    {describeError(std::current_exception())}),
+                          8);
   }
   if (!alive) co_return;
   while (context_.navigator.depth() > 1) context_.navigator.pop();
@@ -309,7 +308,7 @@ Task<void> AppMenu::signOut(bool forgetCourses) {
 
 void AppMenu::showShortcuts() {
   if (!shortcuts_) {
-    auto builder = Gtk::Builder::create_from_string(kShortcutsUi);
+    auto builder = Gtk::Builder::create_from_string(shortcutsUi());
     Gtk::ShortcutsWindow* built = nullptr;
     builder->get_widget("shortcuts", built);
     shortcuts_.reset(built);
@@ -329,11 +328,11 @@ void AppMenu::showAbout() {
     about_->set_version(GRADELOOM_VERSION);
     about_->set_logo_icon_name(GRADELOOM_APP_ID);
     about_->set_comments(
-        "Splits grading among a course's teaching staff.\n"
-        "Uses the Canvas LMS REST API (v1): users, courses, enrollments, groups, assignment "
-        "groups, submissions and the course's files.");
+        _("Splits grading among a course's teaching staff.\n"
+          "Uses the Canvas LMS REST API (v1): users, courses, enrollments, groups, assignment "
+          "groups, submissions and the course's files."));
     about_->set_license_type(Gtk::LICENSE_CUSTOM);
-    about_->set_license("Proprietary software: all rights reserved.");
+    about_->set_license(_("Proprietary software: all rights reserved."));
     about_->signal_response().connect([this](int) { about_->hide(); });
   }
   if (Gtk::Window* parent = window_) about_->set_transient_for(*parent);

@@ -10,16 +10,17 @@
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/platform/translation.h"
 #include "app/widgets/page.h"
 
 namespace gradeloom {
 
 class AppMenu : public sigc::trackable {
  public:
-  static constexpr const char* kTokenRefused = "Canvas refused the stored token";
-  static constexpr const char* kOpenPreferences = "Open Preferences";
-  static constexpr const char* kSignOutQuestion = "Sign out of Canvas?";
-  static constexpr const char* kForgetCourses = "Also forget the course list";
+  static constexpr const char* kTokenRefused = N_("Canvas refused the stored token");
+  static constexpr const char* kOpenPreferences = N_("Open Preferences");
+  static constexpr const char* kSignOutQuestion = N_("Sign out of Canvas?");
+  static constexpr const char* kForgetCourses = N_("Also forget the course list");
 
   // Adds a menu button to every page pushed from now on; the actions join the window (see
   // attach).
@@ -60,7 +61,7 @@ class AppMenu : public sigc::trackable {
   Glib::RefPtr<Gio::SimpleActionGroup> windowActions_;
   Glib::RefPtr<Gtk::Application> application_;
   std::unique_ptr<Gtk::MessageDialog> signOutQuestion_;
-  Gtk::CheckButton forgetCourses_{kForgetCourses};
+  Gtk::CheckButton forgetCourses_{_(kForgetCourses)};
   std::unique_ptr<Gtk::Window> shortcuts_;
   std::unique_ptr<Gtk::AboutDialog> about_;
   Gtk::Window* window_ = nullptr;

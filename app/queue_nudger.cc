@@ -50,13 +50,16 @@ void QueueNudger::check() {
         last == lastNudged_.end() ? std::nullopt : std::optional(last->second);
     if (!focused && nudgeDue(overdue, seen, lastTime, now)) {
       const std::string body =
-          counted(overdue, "%lu submission in your queue has",
-                  "%lu submissions in your queue have") +
-          " waited more than " +
-          counted(static_cast<unsigned long>(state.nudges.afterDays), "%lu day.", "%lu days.");
+          // Translators: "3 submissions in your queue have", then "2 days.".
+          formatted(_("%s waited more than %s"),
+                    {counted(overdue, "%lu submission in your queue has",
+                             "%lu submissions in your queue have"),
+                     counted(static_cast<unsigned long>(state.nudges.afterDays), "%lu day.",
+                             "%lu days.")});
       try {
-        desktopNotifier().send("waiting-" + courseId, "Work waiting in " + course.name, body,
-                               kAction, courseId);
+        desktopNotifier().send("waiting-" + courseId,
+                               formatted(_("Work waiting in %s"), {course.name}), body, kAction,
+                               courseId);
         lastNudged_[courseId] = now;
       } catch (...) {
         std::printf("A notification could not be sent: %s\n",

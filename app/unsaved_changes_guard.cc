@@ -1,5 +1,7 @@
 #include "app/unsaved_changes_guard.h"
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 namespace {
@@ -30,13 +32,13 @@ bool UnsavedChangesGuard::onDeleteEvent(GdkEventAny*) {
   if (quitting_ || !state_.hasUnsavedChanges()) return false;
   if (!question_) {
     question_ = std::make_unique<Gtk::MessageDialog>(
-        *window_, kQuestion, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+        *window_, _(kQuestion), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
     question_->set_secondary_text(
-        "Gradeloom keeps trying to send them to Canvas. Wait, and the window closes as soon as "
-        "they are saved; quit now, and they are kept on this computer and sent at the next "
-        "start.");
-    question_->add_button(kQuitAnyway, Gtk::RESPONSE_REJECT);
-    question_->add_button(kWait, Gtk::RESPONSE_ACCEPT);
+        _("Gradeloom keeps trying to send them to Canvas. Wait, and the window closes as soon "
+          "as they are saved; quit now, and they are kept on this computer and sent at the next "
+          "start."));
+    question_->add_button(_(kQuitAnyway), Gtk::RESPONSE_REJECT);
+    question_->add_button(_(kWait), Gtk::RESPONSE_ACCEPT);
     question_->set_default_response(Gtk::RESPONSE_ACCEPT);
     question_->signal_response().connect(sigc::mem_fun(*this, &UnsavedChangesGuard::onAnswer));
   }
@@ -53,7 +55,7 @@ void UnsavedChangesGuard::onAnswer(int response) {
   }
   if (response != Gtk::RESPONSE_ACCEPT) return;
   waiting_ = true;
-  waitMessage_ = toast_.showUrgent(kClosingWhenSaved, kWaitMessageSeconds, kKeepOpen,
+  waitMessage_ = toast_.showUrgent(_(kClosingWhenSaved), kWaitMessageSeconds, _(kKeepOpen),
                                    [this] { waiting_ = false; });
   if (!stateChanged_.connected())
     stateChanged_ = state_.addListener(sigc::mem_fun(*this, &UnsavedChangesGuard::onStateChanged));

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/platform/translation.h"
 #include "app/state/server_info.h"
 #include "app/widgets/toast.h"
 
@@ -14,12 +15,12 @@ namespace gradeloom {
 
 class UnsavedChangesGuard : public sigc::trackable {
  public:
-  static constexpr const char* kQuestion = "Some grading changes are not saved yet";
-  static constexpr const char* kWait = "Wait";
-  static constexpr const char* kQuitAnyway = "Quit Anyway";
+  static constexpr const char* kQuestion = N_("Some grading changes are not saved yet");
+  static constexpr const char* kWait = N_("Wait");
+  static constexpr const char* kQuitAnyway = N_("Quit Anyway");
   static constexpr const char* kClosingWhenSaved =
-      "The window closes once the grading changes are saved";
-  static constexpr const char* kKeepOpen = "Keep Open";
+      N_("The window closes once the grading changes are saved");
+  static constexpr const char* kKeepOpen = N_("Keep Open");
 
   UnsavedChangesGuard(ServerInfoNotifier& state, Toast& toast);
   ~UnsavedChangesGuard();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/platform/gobject_ptr.h"
+#include "app/platform/translation.h"
 
 namespace gradeloom {
 
@@ -58,13 +59,11 @@ std::string elapsedWords(const DateTime& since, const DateTime& now) {
   constexpr std::int64_t kHourUs = 60 * kMinuteUs;
   constexpr std::int64_t kDayUs = 24 * kHourUs;
   const std::int64_t elapsed = now.unixMicroseconds() - since.unixMicroseconds();
-  auto words = [](std::int64_t count, const char* unit) {
-    return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
-  };
-  if (elapsed < kMinuteUs) return "less than a minute";
-  if (elapsed < kHourUs) return words(elapsed / kMinuteUs, "minute");
-  if (elapsed < kDayUs) return words(elapsed / kHourUs, "hour");
-  return words(elapsed / kDayUs, "day");
+  auto in = [elapsed](std::int64_t unit) { return static_cast<unsigned long>(elapsed / unit); };
+  if (elapsed < kMinuteUs) return _("less than a minute");
+  if (elapsed < kHourUs) return counted(in(kMinuteUs), "%lu minute", "%lu minutes");
+  if (elapsed < kDayUs) return counted(in(kHourUs), "%lu hour", "%lu hours");
+  return counted(in(kDayUs), "%lu day", "%lu days");
 }
 
 }  // namespace gradeloom

@@ -6,7 +6,9 @@
 
 #include <glib/gi18n.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace gradeloom {
 
@@ -18,5 +20,10 @@ void setUpTranslations(const std::string& localeDir);
 
 // `singular` and `plural` hold one "%lu" for the count: "%lu student", "%lu students".
 std::string counted(unsigned long count, const char* singular, const char* plural);
+
+// A translated pattern with its pieces put in: each "%s" takes the next piece, "%2$s" the second
+// (so a translation can change their order), "%%" is a percent sign. A pattern naming a piece
+// that is not given keeps the placeholder as it is.
+std::string formatted(std::string_view pattern, std::initializer_list<std::string_view> pieces);
 
 }  // namespace gradeloom

@@ -14,25 +14,30 @@ namespace gradeloom {
 std::string SyncStatus::text() const {
   auto count = [](std::size_t n) { return counted(n, "%lu change", "%lu changes"); };
   std::string told;
-  if (yielded > 0) told = count(yielded) + " not saved: a colleague's came first";
-  if (replaced > 0)
-    told += (told.empty() ? "" : " · ") + count(replaced) + " replaced by a colleague's later one";
+  // Translators: the piece is "3 changes".
+  if (yielded > 0) told = formatted(_("%s not saved: a colleague's came first"), {count(yielded)});
+  if (replaced > 0) {
+    std::string more = formatted(_("%s replaced by a colleague's later one"), {count(replaced)});
+    told = told.empty() ? more : told + " · " + more;
+  }
   const std::string after = told.empty() ? "" : " · " + told;
   std::string text;
   switch (state) {
     case State::saved:
-      text = told.empty() ? "All changes saved" : told;
+      text = told.empty() ? _("All changes saved") : told;
       break;
     case State::saving:
-      text = "Saving…" + after;
+      text = _("Saving…") + after;
       break;
     case State::notSaved:
     case State::notLoaded:
-      text = (state == State::notSaved ? "Not saved: " : "Arrangement not loaded yet: ") + reason +
-             "; trying again" + after;
+      text = formatted(state == State::notSaved ? _("Not saved: %s; trying again")
+                                                : _("Arrangement not loaded yet: %s; trying again"),
+                       {reason}) +
+             after;
       break;
   }
-  return visibleToStudents ? text + " · " + kVisibleToStudents : text;
+  return visibleToStudents ? text + " · " + _(kVisibleToStudents) : text;
 }
 
 namespace {
@@ -58,36 +63,43 @@ std::string itemName(const CourseInfo* course, const YieldedChange& change) {
 std::string yieldedMessage(const CourseInfo* course, const YieldedChange& change) {
   const std::string item = itemName(course, change);
   const bool assignment = std::holds_alternative<AssignmentGrading>(change.ours);
+  // Translators: the "%s" of the messages below that follow "after you;", "first;" or
+  // "replaced".
   const std::string yours =
-      !assignment && takesSomething(change.ours) ? "your claim" : "your change";
+      !assignment && takesSomething(change.ours) ? _("your claim") : _("your change");
   std::optional<std::string> grader;
   if (change.theirs) grader = std::visit([](const auto& e) { return e.graderId; }, *change.theirs);
-  const std::string of = (assignment ? " of how " + item + " is graded" : " of " + item);
   switch (change.how) {
     case YieldedChange::How::repaired:
-      return "A colleague's copy replaced " + yours + of + "; it was sent again.";
+      return formatted(assignment ? _("A colleague's copy replaced %s of how %s is graded; it was "
+                                      "sent again.")
+                                  : _("A colleague's copy replaced %s of %s; it was sent again."),
+                       {yours, item});
     case YieldedChange::How::replaced:
       if (grader && !assignment)
-        return userName(course, *grader) + " claimed " + item + " after you; " + yours +
-               " was replaced.";
-      return "A colleague changed " + item + " after you; " + yours + " was replaced.";
+        return formatted(_("%s claimed %s after you; %s was replaced."),
+                         {userName(course, *grader), item, yours});
+      return formatted(_("A colleague changed %s after you; %s was replaced."), {item, yours});
     case YieldedChange::How::cameFirst:
       break;
   }
   if (grader)
-    return userName(course, *grader) + " claimed " + item + " first; " + yours + " was not saved.";
+    return formatted(_("%s claimed %s first; %s was not saved."),
+                     {userName(course, *grader), item, yours});
   if (assignment)
-    return "A colleague changed how " + item + " is graded first; " + yours + " was not saved.";
-  return "A colleague changed " + item + " first; " + yours + " was not saved.";
+    return formatted(_("A colleague changed how %s is graded first; %s was not saved."),
+                     {item, yours});
+  return formatted(_("A colleague changed %s first; %s was not saved."), {item, yours});
 }
 
 namespace {
 
 std::string refusal(int status) {
-  if (status == 401) return "Canvas did not accept the access token (status 401)";
-  if (status == 403) return "Canvas refused access to the course's files (status 403)";
-  if (status >= 500) return "Canvas had a server error (status " + std::to_string(status) + ")";
-  return "Canvas refused the request (status " + std::to_string(status) + ")";
+  if (status == 401) return _("Canvas did not accept the access token (status 401)");
+  if (status == 403) return _("Canvas refused access to the course's files (status 403)");
+  if (status >= 500)
+    return formatted(_("Canvas had a server error (status %s)"), {std::to_string(status)});
+  return formatted(_("Canvas refused the request (status %s)"), {std::to_string(status)});
 }
 
 // The server's refusal of a request or a listing.
@@ -95,7 +107,7 @@ template <typename Refusal>
 SyncFailure refusedBy(const Refusal& e) {
   SyncFailure failure;
   if (e.throttled) {
-    failure.reason = "Canvas is limiting requests for now (rate limit)";
+    failure.reason = _("Canvas is limiting requests for now (rate limit)");
     failure.throttled = true;
   } else {
     failure.reason = refusal(e.status);
@@ -116,15 +128,16 @@ SyncFailure describeSyncFailure(std::exception_ptr error) {
     failure.reason = e.what();
     failure.transient = true;
   } catch (const NoCredentials&) {
-    failure.reason = "no Canvas host name or access token is set";
+    failure.reason = _("no Canvas host name or access token is set");
   } catch (const RequestRefused& e) {
     failure = refusedBy(e);
   } catch (const ListingRefused& e) {
     failure = refusedBy(e);
   } catch (const HttpError&) {
-    failure.reason = "Canvas could not be reached";
+    failure.reason = _("Canvas could not be reached");
   } catch (const FormatError& e) {
-    failure.reason = "Canvas's reply could not be read (" + excerpt(e.what(), 120) + ")";
+    failure.reason =
+        formatted(_("Canvas's reply could not be read (%s)"), {excerpt(e.what(), 120)});
   } catch (const std::exception& e) {
     failure.reason = excerpt(e.what(), 120);
   } catch (...) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/translation.h"
 #include "app/state/config_merge.h"
 #include "app/state/course_info.h"
 
@@ -19,8 +20,8 @@ namespace gradeloom {
 
 // Said while Canvas refuses to lock the shared file.
 inline constexpr const char* kVisibleToStudents =
-    "Students may be able to open this arrangement: a teacher can hide gradeloom_config.json in "
-    "the course's Files";
+    N_("Students may be able to open this arrangement: a teacher can hide gradeloom_config.json in "
+       "the course's Files");
 
 struct SyncStatus {
   enum class State { saved, saving, notSaved, notLoaded };

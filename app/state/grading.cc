@@ -1,19 +1,21 @@
 #include "app/state/grading.h"
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 const char* label(Grading grading) {
   switch (grading) {
     case Grading::undefined:
-      return "Not specified";
+      return _("Not specified");
     case Grading::autograded:
-      return "Autograded";
+      return _("Autograded");
     case Grading::single:
-      return "Assigned to a single grader";
+      return _("Assigned to a single grader");
     case Grading::byStudent:
-      return "Grader assigned per student";
+      return _("Grader assigned per student");
     case Grading::byGroup:
-      return "Grader assigned per group";
+      return _("Grader assigned per group");
   }
   return "";
 }

@@ -9,6 +9,7 @@
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
 #include "app/platform/parallel.h"
+#include "app/platform/translation.h"
 #include "app/state/course_cache.h"
 #include "app/state/records_read.h"
 #include "app/state/server_info.h"
@@ -61,8 +62,9 @@ ListingWatch listingWatch(const LoadWatch& load, const std::string& what) {
   if (load.progress)
     watch.onPage = [progress = load.progress, what](int page, std::optional<int> last,
                                                     std::size_t items) {
-      progress(last ? what + ", page " + std::to_string(page) + " of " + std::to_string(*last)
-                    : what + ", " + std::to_string(items) + " so far");
+      progress(last ? formatted(_("%s, page %s of %s"),
+                                {what, std::to_string(page), std::to_string(*last)})
+                    : formatted(_("%s, %s so far"), {what, std::to_string(items)}));
     };
   return watch;
 }
@@ -133,7 +135,7 @@ Task<void> ServerInfoNotifier::listGroupsAndMembers(CourseId courseId, LoadWatch
   const Running running(*this);
   QueryParams groupQuery{{"per_page", {"50"}}};
   co_await canvas_->getPaginated(coursePath(courseId, "/groups"), std::move(groupQuery),
-                                 readingInto(listingWatch(watch, "Groups"), &steps->groupsRead));
+                                 readingInto(listingWatch(watch, _("Groups")), &steps->groupsRead));
   // The members of the groups that will be filed: up to the first group that cannot be read.
   const std::vector<Group>& groups = steps->groupsRead.records;
   steps->members.resize(groups.size());
@@ -150,8 +152,8 @@ Task<void> ServerInfoNotifier::listGroupsAndMembers(CourseId courseId, LoadWatch
       if (watch.progress)
         membersWatch.onPage = [progress = watch.progress, done, total](int, std::optional<int>,
                                                                        std::size_t) {
-          progress("Group members, group " + std::to_string(++*done) + " of " +
-                   std::to_string(total));
+          progress(formatted(_("Group members, group %s of %s"),
+                             {std::to_string(++*done), std::to_string(total)}));
         };
       return listInto(path, std::move(query), std::move(membersWatch), out);
     });
@@ -277,7 +279,7 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
   // Held for the whole load: the caller may drop its reference once it has cancelled.
   GObjectPtr<GCancellable> cancellable(
       watch.cancellable ? G_CANCELLABLE(g_object_ref(watch.cancellable)) : nullptr);
-  say(watch, "Students and staff");
+  say(watch, _("Students and staff"));
 
   // The listings do not depend on each other: they are fetched side by side, then filed one
   // after another in the order of a sequential load, so that what a refused listing or an
@@ -290,7 +292,7 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
     // 100 a page, the most Canvas gives.
     QueryParams query{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"100"}}};
     return listInto(coursePath(courseId, "/enrollments"), std::move(query),
-                    readingInto(listingWatch(watch, "Students and staff"), read), nullptr);
+                    readingInto(listingWatch(watch, _("Students and staff")), read), nullptr);
   };
   steps.groups.job = [this, courseId, watch, all = &steps] {
     return listGroupsAndMembers(courseId, watch, all);
@@ -298,13 +300,13 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
   steps.assignmentGroups.job = [this, courseId, watch, read = &steps.assignmentGroupsRead] {
     QueryParams query{{"include", {"assignments"}}};
     return listInto(coursePath(courseId, "/assignment_groups"), std::move(query),
-                    readingInto(listingWatch(watch, "Assignments"), read), nullptr);
+                    readingInto(listingWatch(watch, _("Assignments")), read), nullptr);
   };
   steps.sections.job = [this, courseId, watch, read = &steps.sectionsRead,
                         listed = &steps.sectionsListed] {
     QueryParams query{{"per_page", {"100"}}};
     return listInto(coursePath(courseId, "/sections"), std::move(query),
-                    readingInto(listingWatch(watch, "Sections"), read), listed);
+                    readingInto(listingWatch(watch, _("Sections")), read), listed);
   };
   steps.config.job = [this, courseId, out = &steps.result] {
     return fetchConfigForLoad(courseId, out);

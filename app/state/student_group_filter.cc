@@ -1,15 +1,17 @@
 #include "app/state/student_group_filter.h"
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 const char* label(StudentGroupFilter filter) {
   switch (filter) {
     case StudentGroupFilter::all:
-      return "All";
+      return _("All");
     case StudentGroupFilter::unclaimed:
-      return "Unclaimed";
+      return _("Unclaimed");
     case StudentGroupFilter::mine:
-      return "Mine";
+      return _("Mine");
   }
   return "";
 }

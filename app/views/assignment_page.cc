@@ -46,12 +46,12 @@ AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, Cours
   // The entries are made once: "undefined", then the course's staff in order. The shown one
   // follows the stored entry (none when it has no grader), so that picking a name is always a
   // change the control reports.
-  grader_.append("undefined");
+  grader_.append(_("undefined"));
   if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
     for (const auto& [userId, enrollment] : course->staffById) {
       graderIds_.push_back(UserId(userId));
       const bool named = enrollment.user && !enrollment.user->name.empty();
-      grader_.append(named ? enrollment.user->name : "undefined");
+      grader_.append(named ? enrollment.user->name : _("undefined"));
     }
   }
   grader_.signal_changed().connect(sigc::mem_fun(*this, &AssignmentPage::onGraderChosen));
@@ -112,7 +112,7 @@ void AssignmentPage::onOptionClicked(Grading grading) {
   shown_ = grading;
   AssignmentGrading entry(assignment_.id, grading,
                           grading == Grading::single ? chosenGrader_ : std::nullopt);
-  store(std::move(entry), assignment_.name + ": " + label(grading));
+  store(std::move(entry), formatted(_("%s: %s"), {assignment_.name, label(grading)}));
 }
 
 // One change with its Undo, as a claim has: switching an assignment's arrangement re-routes
@@ -129,8 +129,9 @@ void AssignmentPage::onGraderChosen() {
   if (index < 0) return;
   chosenGrader_ = index == 0 ? std::nullopt : std::optional<UserId>(graderIds_[index - 1]);
   store(AssignmentGrading(assignment_.id, Grading::single, chosenGrader_),
-        assignment_.name + ": " +
-            (chosenGrader_ ? "graded by " + grader_.get_active_text().raw() : "no grader"));
+        chosenGrader_
+            ? formatted(_("%s: graded by %s"), {assignment_.name, grader_.get_active_text().raw()})
+            : formatted(_("%s: no grader"), {assignment_.name}));
 }
 
 }  // namespace gradeloom

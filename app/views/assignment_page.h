@@ -11,6 +11,7 @@
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/platform/translation.h"
 #include "app/state/canvas_api/assignment.h"
 #include "app/state/grading.h"
 #include "app/views/undo_message.h"
@@ -51,11 +52,11 @@ class AssignmentPage : public Page {
   std::vector<UserId> graderIds_;
   bool updating_ = false;
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 8};
-  Gtk::Label heading_{"Assignment grading"};
+  Gtk::Label heading_{_("Assignment grading")};
   std::array<Gtk::RadioButton, 5> options_;
   std::array<Gtk::Label, 5> titles_;
   Gtk::ComboBoxText grader_;
-  Gtk::Label graderLabel_{"Grader"};
+  Gtk::Label graderLabel_{_("Grader")};
   Lifetime lifetime_;
 };
 

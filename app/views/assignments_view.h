@@ -8,6 +8,7 @@
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/platform/translation.h"
 #include "app/widgets/keyed_tree.h"
 
 namespace gradeloom {
@@ -26,7 +27,7 @@ class AssignmentsView : public Gtk::Box {
   AppContext& context_;
   const CourseId courseId_;
   Gtk::Label heading_;
-  KeyedTree tree_{"Assignment Groups"};
+  KeyedTree tree_{_("Assignment Groups")};
   Lifetime lifetime_;
 };
 

@@ -98,7 +98,7 @@ void ClaimPanel::setGrader(const std::string& subject, std::optional<UserId> gra
   for (const std::string& key : tree_.topKeys())
     if (const KeyedRow* row = tree_.rowAt({key}); row && row->subject == subject)
       name = row->nameForActions();
-  const std::string message = (graderId ? "Claimed " : "Released ") + name;
+  const std::string message = formatted(graderId ? _("Claimed %s") : _("Released %s"), {name});
   std::vector<std::pair<std::string, ConfigEntry>> change;
   change.emplace_back(subject, entryFor(subject, std::move(graderId)));
   offerUndo(context_, courseId_, message, context_.state().applyBatch(courseId_, change));
@@ -116,10 +116,10 @@ void ClaimPanel::claim(const std::string& subject) {
 Task<void> ClaimPanel::claimOnceKnown(std::string subject) {
   const Lifetime::Token alive = lifetime_.token();
   ServerInfoNotifier& state = context_.state();
-  std::string why = "Canvas did not say who is signed in";
+  std::string why = _("Canvas did not say who is signed in");
   try {
     const bool accepted = co_await state.checkCredentials();
-    if (!accepted) why = "Canvas did not accept the access token";
+    if (!accepted) why = _("Canvas did not accept the access token");
   } catch (...) {
     why = describeError(std::current_exception());
   }
@@ -127,7 +127,7 @@ Task<void> ClaimPanel::claimOnceKnown(std::string subject) {
   if (state.currentUser)
     setGrader(subject, state.currentUser->id);
   else
-    context_.toast.show("Not claimed: " + why, 8);
+    context_.toast.show(formatted(_("Not claimed: %s"), {why}), 8);
 }
 
 }  // namespace gradeloom

@@ -14,6 +14,7 @@
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/platform/task.h"
+#include "app/platform/translation.h"
 #include "app/state/student_group_filter.h"
 #include "app/views/divide_dialog.h"
 #include "app/widgets/keyed_tree.h"
@@ -67,7 +68,7 @@ class ClaimPanel : public Gtk::Box {
   Gtk::Box filterBox_{Gtk::ORIENTATION_HORIZONTAL};
   std::array<Gtk::RadioButton, 3> filterButtons_;
   Gtk::SearchEntry search_;
-  Gtk::Button divide_{"Divide…"};
+  Gtk::Button divide_{_("Divide…")};
   std::unique_ptr<DivideDialog> dialog_;
   KeyedTree tree_;
   Lifetime lifetime_;

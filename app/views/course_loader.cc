@@ -1,6 +1,7 @@
 #include "app/views/course_loader.h"
 
 #include "app/platform/errors.h"
+#include "app/platform/translation.h"
 #include "app/widgets/progress_dialog.h"
 #include "app/widgets/toast.h"
 
@@ -10,7 +11,7 @@ Task<bool> CourseLoader::load(CourseId courseId, std::string courseName) {
   const Lifetime::Token alive = lifetime_.token();
   loading_ = adopt(g_cancellable_new());
   ProgressDialog& dialog = context_.progress;
-  dialog.open("Retrieving data", "This might take some time for a large course",
+  dialog.open(_("Retrieving data"), _("This might take some time for a large course"),
               [this] { abandon(); });
   LoadWatch watch{loading_.get(), [alive, &dialog](const std::string& what) {
                     if (alive) dialog.setProgress(what);
@@ -24,18 +25,21 @@ Task<bool> CourseLoader::load(CourseId courseId, std::string courseName) {
     if (!alive) co_return false;
     loading_.reset();
     dialog.close();
-    context_.toast.show(courseName + " could not be opened: " +
-                            describeSyncFailure(std::current_exception()).reason + ".",
-                        8);
+    context_.toast.show(
+        formatted(_("%s could not be opened: %s."),
+                  {courseName, describeSyncFailure(std::current_exception()).reason}),
+        8);
     co_return false;
   }
   if (!alive) co_return false;
   loading_.reset();
   dialog.close();
   if (load.configProblem)
-    context_.toast.show("The grading arrangement could not be fetched (" + *load.configProblem +
-                            "); trying again every 30 seconds.",
-                        8);
+    context_.toast.show(
+        formatted(
+            _("The grading arrangement could not be fetched (%s); trying again every 30 seconds."),
+            {*load.configProblem}),
+        8);
   co_return true;
 }
 

@@ -50,7 +50,7 @@ class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
 CoursesView::CoursesView(AppContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
       context_(context),
-      heading_("All Courses"),
+      heading_(_("All Courses")),
       loader_(context) {
   set_name("courses-view");
   set_border_width(24);
@@ -92,7 +92,7 @@ void CoursesView::rebuild() {
   std::vector<CourseRow> rows =
       courseRows(state.courses(), state.prefs ? state.prefs->favorites : kNone, favoritesOnly_);
 
-  favoritesSwitch_.set_label(favoritesOnly_ ? "Show All" : "Show Favorites");
+  favoritesSwitch_.set_label(favoritesOnly_ ? _("Show All") : _("Show Favorites"));
   favoritesSwitch_.set_image_from_icon_name(
       favoritesOnly_ ? "object-select-symbolic" : "list-remove-symbolic", Gtk::ICON_SIZE_BUTTON);
 
@@ -163,8 +163,8 @@ Task<void> CoursesView::reloadCourses() {
     co_await context_.state().getCourses();
   } catch (...) {
     if (alive)
-      context_.toast.show("The course list could not be reloaded: " +
-                              describeSyncFailure(std::current_exception()).reason + ".",
+      context_.toast.show(formatted(_("The course list could not be reloaded: %s."),
+                                    {describeSyncFailure(std::current_exception()).reason}),
                           8);
   }
 }

@@ -21,7 +21,7 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, CourseId co
                            DivisionRequest::What what)
     : context_(context), courseId_(std::move(courseId)), what_(what) {
   const bool students = what_ == DivisionRequest::What::students;
-  set_title(students ? "Divide the Students" : "Divide the Groups");
+  set_title(students ? _("Divide the Students") : _("Divide the Groups"));
   if (parent) set_transient_for(*parent);
   set_modal(true);
   set_default_size(520, 560);
@@ -29,14 +29,15 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, CourseId co
   box.set_spacing(8);
   box.set_border_width(12);
 
-  auto* staffLabel = Gtk::manage(new Gtk::Label("Divide among"));
+  auto* staffLabel = Gtk::manage(new Gtk::Label(_("Divide among")));
   staffLabel->set_xalign(0.0f);
   box.pack_start(*staffLabel, Gtk::PACK_SHRINK);
   ServerInfoNotifier& state = context_.state();
   const std::string me = state.currentUser ? state.currentUser->id.text() : "";
   if (const CourseInfo* course = state.courseInfo(courseId_)) {
     for (const auto& [id, enrollment] : course->staffById) {
-      const std::string name = enrollment.user ? enrollment.user->name : "user " + id;
+      const std::string name =
+          enrollment.user ? enrollment.user->name : formatted(_("user %s"), {id});
       auto* check = Gtk::manage(new Gtk::CheckButton(name));
       check->set_name("divide-" + id);
       // Every TA, and the user, by default.
@@ -65,12 +66,12 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, CourseId co
 
   table_.append_column(_("Staff member"), columns_.name);
   table_.append_column(_("Holds now"), columns_.holds);
-  table_.append_column(students ? "Gets (students)" : "Gets (members)", columns_.gets);
+  table_.append_column(students ? _("Gets (students)") : _("Gets (members)"), columns_.gets);
   table_.append_column(_("Total"), columns_.total);
   sectionsColumn_ = table_.get_column(table_.append_column(_("Sections"), columns_.sections) - 1);
   note_.set_name("divide-note");
   packPreview(box, table_, "divide-preview", note_);
-  addPlanButtons(*this, "Divide", "divide-button", [this] { divide(); });
+  addPlanButtons(*this, _("Divide"), "divide-button", [this] { divide(); });
   show_all_children();
   preview();
 }
@@ -111,14 +112,16 @@ void DivideDialog::preview() {
   }
   std::string note;
   if (!limited.empty())
-    note = "Limited to their own sections, so given only those: " + limited + ".";
+    note = formatted(_("Limited to their own sections, so given only those: %s."), {limited});
   if (plan_.studentsLeft > 0)
-    note += (note.empty() ? "" : "\n") + what(what_, plan_.studentsLeft) +
-            " only in sections none of the ticked staff may grade stay as they are.";
+    note += (note.empty() ? "" : "\n") +
+            // Translators: the piece is "4 students" or "4 groups".
+            formatted(_("%s only in sections none of the ticked staff may grade stay as they are."),
+                      {what(what_, plan_.studentsLeft)});
   // Why "Divide" cannot be pressed.
   if (plan_.items.empty())
     note += (note.empty() ? "" : "\n") +
-            std::string(plan_.shares.empty() ? kNobodyTicked : kNothingToDivide);
+            std::string(plan_.shares.empty() ? _(kNobodyTicked) : _(kNothingToDivide));
   note_.set_text(note);
   note_.set_visible(!note.empty());
   set_response_sensitive(Gtk::RESPONSE_ACCEPT, !plan_.items.empty());
@@ -158,8 +161,9 @@ void DivideDialog::apply() {
   }
   std::vector<ServerInfoNotifier::BatchChange> batch =
       context_.state().applyBatch(courseId_, changes);
-  const std::string message = "Divided " + what(what_, batch.size()) + " among " +
-                              std::to_string(plan_.shares.size()) + " staff";
+  const std::string message = formatted(
+      _("Divided %s among %s"),
+      {what(what_, batch.size()), counted(plan_.shares.size(), "%lu staff", "%lu staff")});
   hide();
   offerUndo(context_, courseId_, message, std::move(batch));
 }

@@ -11,14 +11,15 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/platform/translation.h"
 #include "app/state/work_division.h"
 
 namespace gradeloom {
 
 class DivideDialog : public Gtk::Dialog {
  public:
-  static constexpr const char* kNothingToDivide = "Nothing unclaimed to divide.";
-  static constexpr const char* kNobodyTicked = "Tick the staff to divide among.";
+  static constexpr const char* kNothingToDivide = N_("Nothing unclaimed to divide.");
+  static constexpr const char* kNobodyTicked = N_("Tick the staff to divide among.");
   DivideDialog(Gtk::Window* parent, AppContext& context, CourseId courseId,
                DivisionRequest::What what);
 
@@ -43,10 +44,10 @@ class DivideDialog : public Gtk::Dialog {
   const DivisionRequest::What what_;
   DivisionPlan plan_;
   std::map<std::string, Gtk::CheckButton*> checks_;
-  Gtk::RadioButton unclaimedOnly_{"Unclaimed only"};
-  Gtk::RadioButton everyone_{"Everyone"};
-  Gtk::CheckButton mix_{"Mix (deal the list out in turn instead of in runs of names)"};
-  Gtk::CheckButton bySection_{"By section (whole sections to each, balanced by students)"};
+  Gtk::RadioButton unclaimedOnly_{_("Unclaimed only")};
+  Gtk::RadioButton everyone_{_("Everyone")};
+  Gtk::CheckButton mix_{_("Mix (deal the list out in turn instead of in runs of names)")};
+  Gtk::CheckButton bySection_{_("By section (whole sections to each, balanced by students)")};
   struct Columns : Gtk::TreeModelColumnRecord {
     Gtk::TreeModelColumn<Glib::ustring> name;
     Gtk::TreeModelColumn<gint64> holds, gets, total;

@@ -1,11 +1,12 @@
 #include "app/views/groups_view.h"
 
+#include "app/platform/translation.h"
 #include "app/views/rows/claim_rows.h"
 
 namespace gradeloom {
 
 GroupsView::GroupsView(AppContext& context, CourseId courseId)
-    : ClaimPanel(context, std::move(courseId), "Student Groups") {
+    : ClaimPanel(context, std::move(courseId), _("Student Groups")) {
   set_name("groups-view");
   rebuild();
 }

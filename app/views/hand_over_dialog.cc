@@ -17,7 +17,9 @@ std::string itemsText(const HandOverPlan& plan) {
     parts.push_back(counted(plan.assignments, "%lu assignment", "%lu assignments"));
   std::string text;
   for (std::size_t i = 0; i < parts.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    text = i == 0                  ? parts[i]
+           : i + 1 == parts.size() ? formatted(_("%s and %s"), {text, parts[i]})
+                                   : formatted(_("%s, %s"), {text, parts[i]});
   return text;
 }
 
@@ -31,7 +33,7 @@ std::string fromTo(std::int64_t now, std::int64_t after) {
 HandOverDialog::HandOverDialog(Gtk::Window* parent, AppContext& context, CourseId courseId,
                                User from)
     : context_(context), courseId_(std::move(courseId)), from_(std::move(from)) {
-  set_title("Hand Over " + from_.name + "\u2019s Work");
+  set_title(formatted(_("Hand Over %s\u2019s Work"), {from_.name}));
   if (parent) set_transient_for(*parent);
   set_modal(true);
   set_default_size(560, 520);
@@ -39,13 +41,15 @@ HandOverDialog::HandOverDialog(Gtk::Window* parent, AppContext& context, CourseI
   box.set_spacing(8);
   box.set_border_width(12);
 
-  auto* staffLabel = Gtk::manage(new Gtk::Label("Give " + from_.name + "\u2019s claims to"));
+  auto* staffLabel =
+      Gtk::manage(new Gtk::Label(formatted(_("Give %s\u2019s claims to"), {from_.name})));
   staffLabel->set_xalign(0.0f);
   box.pack_start(*staffLabel, Gtk::PACK_SHRINK);
   if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
     for (const auto& [id, enrollment] : course->staffById) {
       if (id == from_.id.text()) continue;
-      const std::string name = enrollment.user ? enrollment.user->name : "user " + id;
+      const std::string name =
+          enrollment.user ? enrollment.user->name : formatted(_("user %s"), {id});
       auto* check = Gtk::manage(new Gtk::CheckButton(name));
       check->set_name("hand-over-" + id);
       // The other TAs by default: a teacher takes work on only when ticked.
@@ -69,7 +73,7 @@ HandOverDialog::HandOverDialog(Gtk::Window* parent, AppContext& context, CourseI
   table_.append_column(_("Assignments"), columns_.assignments);
   summary_.set_name("hand-over-summary");
   packPreview(box, table_, "hand-over-preview", summary_);
-  addPlanButtons(*this, "Hand Over", "hand-over-button", [this] { handOver(); });
+  addPlanButtons(*this, _("Hand Over"), "hand-over-button", [this] { handOver(); });
   show_all_children();
   preview();
 }
@@ -97,17 +101,20 @@ void HandOverDialog::preview() {
   const std::string left =
       plan_.left == 0
           ? std::string()
-          : counted(plan_.left, "%lu student", "%lu students") + " only in sections the " +
-                "colleagues ticked may not grade stay with " + from_.name + ".";
+          // Translators: "4 students", then the name of whom they stay with.
+          : formatted(_("%s only in sections the colleagues ticked may not grade stay with %s."),
+                      {counted(plan_.left, "%lu student", "%lu students"), from_.name});
   if (plan_.shares.empty())
     summary_.set_text(_("Tick who takes the work."));
   else if (plan_.changes.empty())
-    summary_.set_text(left.empty() ? from_.name + " holds nothing to hand over." : left);
+    summary_.set_text(left.empty() ? formatted(_("%s holds nothing to hand over."), {from_.name})
+                                   : left);
   else if (!left.empty())
-    summary_.set_text(itemsText(plan_) + " go; " + left);
+    summary_.set_text(formatted(_("%s go; %s"), {itemsText(plan_), left}));
   else
-    summary_.set_text(itemsText(plan_) + " go; " + from_.name +
-                      (request().onlyWaiting ? " keeps the rest." : " keeps nothing."));
+    summary_.set_text(formatted(
+        request().onlyWaiting ? _("%s go; %s keeps the rest.") : _("%s go; %s keeps nothing."),
+        {itemsText(plan_), from_.name}));
   set_response_sensitive(Gtk::RESPONSE_ACCEPT, !plan_.changes.empty());
 }
 
@@ -116,11 +123,12 @@ void HandOverDialog::handOver() {
   if (plan_.changes.empty()) return;
   const std::size_t count = plan_.changes.size();
   confirm_ = std::make_unique<Gtk::MessageDialog>(
-      *this, "Hand over " + counted(count, "%lu item", "%lu items") + " of " + from_.name + "?",
+      *this,
+      formatted(_("Hand over %s of %s?"), {counted(count, "%lu item", "%lu items"), from_.name}),
       false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
-  confirm_->set_secondary_text(itemsText(plan_) + " go to the staff ticked here. " +
-                               "The bottom message offers Undo for " +
-                               std::to_string(kUndoSeconds) + " seconds.");
+  confirm_->set_secondary_text(
+      formatted(_("%s go to the staff ticked here. The bottom message offers Undo for %s."),
+                {itemsText(plan_), counted(kUndoSeconds, "%lu second", "%lu seconds")}));
   confirm_->add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
   confirm_->add_button(_("Hand Over"), Gtk::RESPONSE_ACCEPT);
   confirm_->set_default_response(Gtk::RESPONSE_ACCEPT);
@@ -134,8 +142,9 @@ void HandOverDialog::handOver() {
 void HandOverDialog::apply() {
   std::vector<ServerInfoNotifier::BatchChange> batch =
       context_.state().applyBatch(courseId_, plan_.changes);
-  const std::string message = "Handed over " + itemsText(plan_) + " of " + from_.name + " to " +
-                              std::to_string(plan_.shares.size()) + " staff";
+  const std::string message = formatted(
+      _("Handed over %s of %s to %s"),
+      {itemsText(plan_), from_.name, counted(plan_.shares.size(), "%lu staff", "%lu staff")});
   hide();
   offerUndo(context_, courseId_, message, std::move(batch));
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/platform/translation.h"
 #include "app/state/hand_over.h"
 
 namespace gradeloom {
@@ -39,8 +40,8 @@ class HandOverDialog : public Gtk::Dialog {
   const User from_;
   HandOverPlan plan_;
   std::map<std::string, Gtk::CheckButton*> checks_;
-  Gtk::RadioButton everything_{"Everything they hold"};
-  Gtk::RadioButton onlyWaiting_{"Only what is waiting in their queue (they keep the rest)"};
+  Gtk::RadioButton everything_{_("Everything they hold")};
+  Gtk::RadioButton onlyWaiting_{_("Only what is waiting in their queue (they keep the rest)")};
   struct Columns : Gtk::TreeModelColumnRecord {
     Gtk::TreeModelColumn<Glib::ustring> name, students, members, assignments;
     Columns() { add(name), add(students), add(members), add(assignments); }

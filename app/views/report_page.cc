@@ -15,7 +15,7 @@
 namespace gradeloom {
 
 ReportPage::ReportPage(AppContext& context, CourseId courseId)
-    : Page("Grader Report", [&context, this] { context.navigator.remove(*this); }),
+    : Page(_("Grader Report"), [&context, this] { context.navigator.remove(*this); }),
       context_(context),
       courseId_(std::move(courseId)) {
   body_.set_border_width(24);
@@ -99,11 +99,11 @@ void ReportPage::showWorkload() {
     return heldText(f) + (oldest.empty() ? "" : "\n" + oldest);
   };
   const int columns = static_cast<int>(workload_.columns.size());
-  workloadGrid_.attach(*cell("Grader", true), 0, 0);
-  workloadGrid_.attach(*cell("Claimed", true), 1, 0);
+  workloadGrid_.attach(*cell(_("Grader"), true), 0, 0);
+  workloadGrid_.attach(*cell(_("Claimed"), true), 1, 0);
   for (int c = 0; c < columns; ++c)
     workloadGrid_.attach(*cell(workload_.columns[static_cast<std::size_t>(c)], true), c + 2, 0);
-  workloadGrid_.attach(*cell("Total", true), columns + 2, 0);
+  workloadGrid_.attach(*cell(_("Total"), true), columns + 2, 0);
   int r = 1;
   for (const WorkloadRow& row : workload_.rows) {
     workloadGrid_.attach(*cell(row.grader, false), 0, r);
@@ -141,9 +141,9 @@ Task<void> ReportPage::chooseFile(Export kind) {
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
   if (!alive || !window) co_return;
   const bool csv = kind == Export::csv;
-  chooser_ =
-      Gtk::FileChooserNative::create(csv ? "Export the Workload as CSV" : "Save the Report As",
-                                     *window, Gtk::FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  chooser_ = Gtk::FileChooserNative::create(
+      csv ? _("Export the Workload as CSV") : _("Save the Report As"), *window,
+      Gtk::FILE_CHOOSER_ACTION_SAVE, _("_Save"), _("_Cancel"));
   chooser_->set_modal(true);
   // An existing file is replaced only when the chooser's question is answered so.
   chooser_->set_do_overwrite_confirmation(true);
@@ -152,12 +152,14 @@ Task<void> ReportPage::chooseFile(Export kind) {
     chooser_->set_current_folder(*folder);
   }
   const CourseInfo* course = context_.state().courseInfo(courseId_);
-  std::string name = (course ? course->name : courseId_) + (csv ? " workload " : " report ") +
-                     localText(context_.now(), "%Y-%m-%d") + (csv ? ".csv" : ".pdf");
+  // Translators: file names; the course's name, then the date.
+  std::string name =
+      formatted(csv ? _("%s workload %s.csv") : _("%s report %s.pdf"),
+                {course ? course->name : courseId_.text(), localText(context_.now(), "%Y-%m-%d")});
   std::replace(name.begin(), name.end(), '/', '-');
   chooser_->set_current_name(name);
   auto filter = Gtk::FileFilter::create();
-  filter->set_name(csv ? "CSV files" : "PDF documents");
+  filter->set_name(csv ? _("CSV files") : _("PDF documents"));
   filter->add_pattern(csv ? "*.csv" : "*.pdf");
   chooser_->add_filter(filter);
   lifetime_.keep(chooser_->signal_response().connect([this, kind](int response) {
@@ -178,14 +180,16 @@ Task<void> ReportPage::writeChosen(Export kind, std::string path) {
   if (!alive) co_return;
   const bool csv = kind == Export::csv;
   if (!failure.empty()) {
-    context_.toast.show(
-        std::string(csv ? "The workload" : "The report") + " could not be saved: " + failure + ".",
-        8);
+    context_.toast.show(formatted(csv ? _("The workload could not be saved: %s.")
+                                      : _("The report could not be saved: %s."),
+                                  {failure}),
+                        8);
     co_return;
   }
   const std::string uri = Glib::filename_to_uri(path);
-  context_.toast.show(std::string(csv ? "Workload exported as " : "Report saved as ") + path, 8,
-                      "Open", [uri] { spawn(urlLauncher().launch(uri)); });
+  context_.toast.show(
+      formatted(csv ? _("Workload exported as %s") : _("Report saved as %s"), {path}), 8, _("Open"),
+      [uri] { spawn(urlLauncher().launch(uri)); });
 }
 
 Task<std::optional<std::string>> ReportPage::saveFile() {
@@ -205,16 +209,17 @@ Task<std::optional<std::string>> ReportPage::saveFile() {
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (!folder) failure = "the documents folder is not known";
+  if (!folder) failure = _("the documents folder is not known");
   if (!failure.empty()) {
-    if (alive) context_.toast.show("The report could not be saved: " + failure + ".", 8);
+    if (alive)
+      context_.toast.show(formatted(_("The report could not be saved: %s."), {failure}), 8);
     co_return std::nullopt;
   }
   std::printf("Saved exported PDF at: %s\n", path.c_str());
   std::fflush(stdout);
   if (alive) {
     const std::string uri = Glib::filename_to_uri(path);
-    context_.toast.show("Report saved as " + path, 8, "Open",
+    context_.toast.show(formatted(_("Report saved as %s"), {path}), 8, _("Open"),
                         [uri] { spawn(urlLauncher().launch(uri)); });
   }
   co_return path;
@@ -244,7 +249,8 @@ Task<void> ReportPage::reloadCourse() {
   reloading_.stop();
   reloading_.hide();
   reload_.set_sensitive(true);
-  if (failure) context_.toast.show("The course could not be reloaded: " + *failure + ".", 8);
+  if (failure)
+    context_.toast.show(formatted(_("The course could not be reloaded: %s."), {*failure}), 8);
 }
 
 ReportPage::~ReportPage() {

@@ -10,6 +10,7 @@
 #include "app/app_context.h"
 #include "app/platform/gobject_ptr.h"
 #include "app/platform/lifetime.h"
+#include "app/platform/translation.h"
 #include "app/views/rows/report_model.h"
 #include "app/views/rows/workload.h"
 #include "app/views/undo_message.h"
@@ -63,15 +64,15 @@ class ReportPage : public Page {
   Gtk::ScrolledWindow scroller_;
   Gtk::ListBox lines_;
   WorkloadTable workload_;
-  Gtk::Label workloadHeading_{"Workload"};
+  Gtk::Label workloadHeading_{_("Workload")};
   Gtk::ScrolledWindow workloadScroller_;
   Gtk::Grid workloadGrid_;
   EvenlySpacedRow buttons_;
-  Gtk::Button save_{"Save to PDF"};
-  Gtk::Button saveAs_{"Save As…"};
-  Gtk::Button exportCsv_{"Export CSV…"};
+  Gtk::Button save_{_("Save to PDF")};
+  Gtk::Button saveAs_{_("Save As…")};
+  Gtk::Button exportCsv_{_("Export CSV…")};
   Glib::RefPtr<Gtk::FileChooserNative> chooser_;
-  Gtk::Button reload_{"Reload"};
+  Gtk::Button reload_{_("Reload")};
   // The course's load behind the page, while it runs, and its spinner.
   GObjectPtr<GCancellable> refreshing_;
   Gtk::Spinner reloading_;

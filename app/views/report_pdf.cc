@@ -60,14 +60,14 @@ std::string workloadParagraph(const WorkloadTable& workload, const WorkloadRow& 
                               const DateTime& now) {
   auto figures = [&now](const WorkloadFigures& f) {
     const std::string oldest = oldestText(f, now);
-    return heldText(f) + (oldest.empty() ? "" : ", " + oldest);
+    return oldest.empty() ? heldText(f) : formatted(_("%s, %s"), {heldText(f), oldest});
   };
-  std::string text = row.grader + " \u2014 claimed " +
-                     counted(row.students, "%lu student", "%lu students") + ", " +
-                     counted(row.groups, "%lu group", "%lu groups");
+  std::string text = formatted(_("%s \u2014 claimed %s, %s"),
+                               {row.grader, counted(row.students, "%lu student", "%lu students"),
+                                counted(row.groups, "%lu group", "%lu groups")});
   for (std::size_t i = 0; i < row.columns.size() && i < workload.columns.size(); ++i)
-    text += "; " + workload.columns[i] + ": " + figures(row.columns[i]);
-  return text + "; total: " + figures(row.total);
+    text = formatted(_("%s; %s: %s"), {text, workload.columns[i], figures(row.columns[i])});
+  return formatted(_("%s; total: %s"), {text, figures(row.total)});
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ std::string reportPdf(const ReportModel& report, const WorkloadTable& workload,
     for (const std::string& line : report.lines) writer.write(line, "Sans 11", 4);
     if (!workload.rows.empty()) {
       writer.write("", "Sans 11", 4);
-      writer.write("Workload", "Sans 13", 8);
+      writer.write(_("Workload"), "Sans 13", 8);
       for (const WorkloadRow& row : workload.rows)
         writer.write(workloadParagraph(workload, row, now), "Sans 10", 6);
     }

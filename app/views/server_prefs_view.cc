@@ -20,9 +20,9 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
       close_(std::move(close)),
       mode_(mode),
       state_(std::make_shared<State>()),
-      dashboard_(context.asset("canvas_dash.png"), "Canvas dashboard"),
-      settings_(context.asset("canvas_settings.png"), "Canvas settings page"),
-      tokenPicture_(context.asset("canvas_token.png"), "Where a Canvas token is made") {
+      dashboard_(context.asset("canvas_dash.png"), _("Canvas dashboard")),
+      settings_(context.asset("canvas_settings.png"), _("Canvas settings page")),
+      tokenPicture_(context.asset("canvas_token.png"), _("Where a Canvas token is made")) {
   set_border_width(24);
   // The fields keep a readable width in the middle of a wide window.
   fields_.set_halign(Gtk::ALIGN_CENTER);
@@ -45,7 +45,7 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
     tokenKept_.set_xalign(0.0f);
     tokenKept_.set_line_wrap(true);
     tokenKept_.get_style_context()->add_class("dim-label");
-    token_.get_accessible()->set_description(kTokenKept);
+    token_.get_accessible()->set_description(_(kTokenKept));
     fields_.pack_start(tokenKept_, Gtk::PACK_SHRINK);
   }
   if (mode_ == Mode::change) addNudgeSettings();
@@ -142,12 +142,12 @@ bool ServerPrefsForm::validate() {
   };
   // What will be used is what the field shows.
   host_.set_text(canvasHost(host_.get_text().raw()));
-  check(host_, hostError_, "No hostname provided");
+  check(host_, hostError_, _("No hostname provided"));
   // Opened from the menu, an empty field keeps the stored token.
   if (mode_ == Mode::change && context_.state().token && token_.get_text().empty())
     tokenError_.hide();
   else
-    check(token_, tokenError_, "No token provided");
+    check(token_, tokenError_, _("No token provided"));
   return valid;
 }
 
@@ -178,7 +178,8 @@ Task<void> ServerPrefsForm::store(ServerInfoNotifier& state, std::optional<std::
   } catch (...) {
     // The values work for this run, but would be gone at the next start: say so.
     toast.show(
-        std::string(kNotStoredMessage) + " (" + describeError(std::current_exception()) + ")", 8);
+        formatted(_("%s (%s)"), {_(kNotStoredMessage), describeError(std::current_exception())}),
+        8);
   }
 }
 
@@ -197,7 +198,7 @@ Task<void> ServerPrefsForm::check(ServerInfoNotifier& state, std::weak_ptr<State
   if (accepted) {
     form->close_();
   } else {
-    form->tellCheckFailed(failure, kFailureMessage, 4);
+    form->tellCheckFailed(failure, _(kFailureMessage), 4);
   }
 }
 
@@ -215,7 +216,7 @@ Task<void> ServerPrefsForm::checkThenStore(ServerInfoNotifier& state, std::weak_
   if (alive.expired()) co_return;
   form->showChecking(false);
   if (!user) {
-    form->tellCheckFailed(failure, kRefusedMessage, 6);
+    form->tellCheckFailed(failure, _(kRefusedMessage), 6);
     co_return;
   }
   // Another host, or a token of another user: the previous account's files must go, and its
@@ -268,7 +269,7 @@ void ServerPrefsForm::tellCheckFailed(const std::exception_ptr& failure, const c
     if (failure) std::rethrow_exception(failure);
   } catch (const HttpError& e) {
     // The reason names the address asked (the host, never the token).
-    message = std::string(kUnreachableMessage) + ": " + e.what();
+    message = formatted(_("%s: %s"), {_(kUnreachableMessage), e.what()});
     seconds = 8;
   } catch (...) {
   }
@@ -278,14 +279,16 @@ void ServerPrefsForm::tellCheckFailed(const std::exception_ptr& failure, const c
 void ServerPrefsForm::askToSwitch(Account account, std::size_t unsent,
                                   const std::string& previousHost) {
   switching_ = std::move(account);
-  const std::string question = counted(unsent, "%lu change", "%lu changes") + " not sent to " +
-                               previousHost + " will be lost";
+  // Translators: the first piece is "3 changes", the second a Canvas host name.
+  const std::string question =
+      formatted(_("%s not sent to %s will be lost"),
+                {counted(unsent, "%lu change", "%lu changes"), previousHost});
   switchQuestion_ = std::make_unique<Gtk::MessageDialog>(question, false, Gtk::MESSAGE_QUESTION,
                                                          Gtk::BUTTONS_NONE, true);
   switchQuestion_->set_secondary_text(
-      "These settings sign in another account. What this computer keeps of the previous "
-      "account's courses is removed, and its changes that Canvas has not received yet are not "
-      "sent.");
+      _("These settings sign in another account. What this computer keeps of the previous "
+        "account's courses is removed, and its changes that Canvas has not received yet are not "
+        "sent."));
   if (auto* parent = dynamic_cast<Gtk::Window*>(get_toplevel()))
     switchQuestion_->set_transient_for(*parent);
   switchQuestion_->add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
@@ -318,7 +321,7 @@ Task<void> ServerPrefsForm::switchAccount(ServerInfoNotifier& state, Account acc
 }
 
 ServerPrefsView::ServerPrefsView(AppContext& context, Mode mode)
-    : Page("Preferences", [&context, this] { context.navigator.remove(*this); }),
+    : Page(_("Preferences"), [&context, this] { context.navigator.remove(*this); }),
       form_(
           context, [&context, this] { context.navigator.remove(*this); }, mode) {
   setBody(form_);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/platform/translation.h"
 #include "app/widgets/page.h"
 #include "app/widgets/scaled_picture.h"
 
@@ -22,17 +23,17 @@ class ServerPrefsForm : public Gtk::Box {
   // menu while signed in (checked first, stored only when Canvas accepts them, the token field
   // left empty to keep the stored token).
   enum class Mode { first, change };
-  static constexpr const char* kFailureMessage = "Either hostname or token is incorrect!";
+  static constexpr const char* kFailureMessage = N_("Either hostname or token is incorrect!");
   static constexpr const char* kNotStoredMessage =
-      "The settings could not be saved and will be asked for again at the next start";
+      N_("The settings could not be saved and will be asked for again at the next start");
 
   // `close` closes the screen after a successful check.
   static constexpr const char* kTokenKept =
-      "A token is stored. Leave the field empty to keep it, or paste a new one.";
+      N_("A token is stored. Leave the field empty to keep it, or paste a new one.");
   static constexpr const char* kRefusedMessage =
-      "Canvas did not accept this host name and token; the stored settings stay";
+      N_("Canvas did not accept this host name and token; the stored settings stay");
   // Told apart from a refusal: nothing answered (no such host, no connection, TLS).
-  static constexpr const char* kUnreachableMessage = "Canvas could not be reached";
+  static constexpr const char* kUnreachableMessage = N_("Canvas could not be reached");
 
   ServerPrefsForm(AppContext& context, std::function<void()> close, Mode mode = Mode::first);
   ~ServerPrefsForm() override;
@@ -82,18 +83,18 @@ class ServerPrefsForm : public Gtk::Box {
   const Mode mode_;
   std::shared_ptr<State> state_;
   Gtk::Box fields_{Gtk::ORIENTATION_VERTICAL, 6};
-  Gtk::Label hostLabel_{"Canvas server hostname"};
+  Gtk::Label hostLabel_{_("Canvas server hostname")};
   Gtk::Entry host_;
   Gtk::Label hostError_;
-  Gtk::Label tokenLabel_{"Canvas API token"};
+  Gtk::Label tokenLabel_{_("Canvas API token")};
   Gtk::Entry token_;
   Gtk::Label tokenError_;
-  Gtk::Label tokenKept_{kTokenKept};
-  Gtk::Label nudgeHeading_{"Notifications"};
+  Gtk::Label tokenKept_{_(kTokenKept)};
+  Gtk::Label nudgeHeading_{_("Notifications")};
   Gtk::Switch nudgeSwitch_;
-  Gtk::Label nudgeText_{"Tell me when work in my queue has waited more than"};
+  Gtk::Label nudgeText_{_("Tell me when work in my queue has waited more than")};
   Gtk::SpinButton nudgeDays_;
-  Gtk::Label nudgeUnit_{"days"};
+  Gtk::Label nudgeUnit_{_("days")};
   Gtk::Box pictures_{Gtk::ORIENTATION_HORIZONTAL, 12};
   ScaledPicture dashboard_;
   ScaledPicture settings_;
@@ -101,7 +102,7 @@ class ServerPrefsForm : public Gtk::Box {
   Gtk::Button submit_;
   Gtk::Box submitContent_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Spinner checking_;
-  Gtk::Label submitLabel_{"Submit"};
+  Gtk::Label submitLabel_{_("Submit")};
   std::unique_ptr<Gtk::MessageDialog> switchQuestion_;
   std::optional<Account> switching_;
 };

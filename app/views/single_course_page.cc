@@ -25,7 +25,8 @@ struct SingleCoursePage::State {
 
 SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const std::string& name,
                                    Opened opened)
-    : Page(name + " (" + courseId + ")", [&context, this] { context.navigator.remove(*this); }),
+    : Page(formatted(_("%s (%s)"), {name, courseId.text()}),
+           [&context, this] { context.navigator.remove(*this); }),
       context_(context),
       courseId_(std::move(courseId)),
       state_(std::make_unique<State>()) {
@@ -156,11 +157,11 @@ void SingleCoursePage::showSyncStatus() {
   // Each change that yields is told by name at the bottom, once.
   if (status.notices > yieldedShown_)
     // The message may outlive the page: its action holds only the state object.
-    context_.toast.show(status.latestNotice, 15, "Dismiss",
+    context_.toast.show(status.latestNotice, 15, _("Dismiss"),
                         [&state = context_.state(), id = courseId_] { state.dismissYielded(id); });
   yieldedShown_ = status.notices;
   if (status.fileDeletions > deletionsShown_ && status.restorable)
-    tell(Lasting::fileDeleted, Gtk::MESSAGE_WARNING, kFileDeleted, "Restore",
+    tell(Lasting::fileDeleted, Gtk::MESSAGE_WARNING, _(kFileDeleted), _("Restore"),
          [&state = context_.state(), id = courseId_] { state.restoreDeletedFile(id); });
   // Restored, or a colleague's new file came: nothing is left to restore.
   else if (lasting_ == Lasting::fileDeleted && !status.restorable)

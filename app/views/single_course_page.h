@@ -17,6 +17,7 @@
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/platform/translation.h"
 #include "app/views/undo_message.h"
 #include "app/widgets/lasting_notice.h"
 #include "app/widgets/page.h"
@@ -35,7 +36,7 @@ class SingleCoursePage : public Page {
   static constexpr unsigned kConfigFilePeriodMs = 30 * 1000;
   static constexpr unsigned kUngradedPeriodMs = 300 * 1000;
   static constexpr const char* kFileDeleted =
-      "The shared grading arrangement was deleted from the course's Files; it is empty now.";
+      N_("The shared grading arrangement was deleted from the course's Files; it is empty now.");
 
   enum class Opened { loaded, fromKeptCopy };
   SingleCoursePage(AppContext& context, CourseId courseId, const std::string& name,

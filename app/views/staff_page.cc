@@ -54,7 +54,7 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
       courseId_(std::move(courseId)) {
   columns_.set_homogeneous(true);
   columns_.set_border_width(16);
-  left_.pack_start(*heading("Grading Queue", "gl-label-large"), Gtk::PACK_SHRINK);
+  left_.pack_start(*heading(_("Grading Queue"), "gl-label-large"), Gtk::PACK_SHRINK);
   // "Oldest first" / "As listed", a linked pair of toggles; the choice is remembered.
   Gtk::RadioButton::Group order = oldestFirst_.get_group();
   asListed_.set_group(order);
@@ -88,9 +88,9 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   queueScroller_.add(queueList_);
   left_.pack_start(queueScroller_, Gtk::PACK_EXPAND_WIDGET);
   auto* claimedRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-  claimedRow->pack_start(*heading("Claimed Items", "gl-label-large"), Gtk::PACK_EXPAND_WIDGET);
+  claimedRow->pack_start(*heading(_("Claimed Items"), "gl-label-large"), Gtk::PACK_EXPAND_WIDGET);
   handOver_.set_name("hand-over");
-  handOver_.set_tooltip_text("Give " + staff_.name + "’s claims to colleagues");
+  handOver_.set_tooltip_text(formatted(_("Give %s’s claims to colleagues"), {staff_.name}));
   claimedRow->pack_end(handOver_, Gtk::PACK_SHRINK);
   right_.pack_start(*claimedRow, Gtk::PACK_SHRINK);
   memberSections_.set_xalign(0.0f);
@@ -154,7 +154,7 @@ Task<void> StaffPage::refresh() {
   }
   if (!alive) co_return;
   refresh_.set_sensitive(true);
-  if (failure) context_.toast.show("The queue was not refreshed (" + *failure + ")", 6);
+  if (failure) context_.toast.show(formatted(_("The queue was not refreshed (%s)"), {*failure}), 6);
 }
 
 void StaffPage::setOldestFirst(bool oldest) {
@@ -171,16 +171,17 @@ void StaffPage::rebuild() {
     for (Gtk::Widget* child : sections_.get_children()) sections_.remove(*child);
     if (course) {
       if (!claimed.assignments.empty())
-        sections_.pack_start(*section("Assignments", claimed.assignments));
-      if (!claimed.students.empty()) sections_.pack_start(*section("Students", claimed.students));
-      if (!claimed.groups.empty()) sections_.pack_start(*section("Groups", claimed.groups));
+        sections_.pack_start(*section(_("Assignments"), claimed.assignments));
+      if (!claimed.students.empty())
+        sections_.pack_start(*section(_("Students"), claimed.students));
+      if (!claimed.groups.empty()) sections_.pack_start(*section(_("Groups"), claimed.groups));
     }
     sections_.show_all();
     claimed_ = std::move(claimed);
   }
   const Enrollment* member = course ? course->ta(staff_.id) : nullptr;
-  std::string sections = member ? sectionsLine(*course, *member) : std::string();
-  if (!sections.empty()) sections[0] = 'S';
+  const std::string sections =
+      member ? sectionsLine(*course, *member, LineStart::capital) : std::string();
   memberSections_.set_text(sections);
   memberSections_.set_visible(!sections.empty());
   handOver_.set_sensitive(!claimed_.assignments.empty() || !claimed_.students.empty() ||
@@ -234,10 +235,9 @@ void StaffPage::placeHeading(Gtk::ListBoxRow* row, Gtk::ListBoxRow* /*before*/) 
   label->set_ellipsize(Pango::ELLIPSIZE_END);
   label->get_style_context()->add_class("gl-section-heading");
   box->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
-  auto* open = Gtk::manage(new Gtk::Button("Open in SpeedGrader"));
-  open->set_tooltip_text("Grade " + heading->assignment +
-                         " in the browser, from its first waiting "
-                         "student");
+  auto* open = Gtk::manage(new Gtk::Button(_("Open in SpeedGrader")));
+  open->set_tooltip_text(formatted(_("Grade %s in the browser, from its first waiting student"),
+                                   {heading->assignment}));
   const std::string assignmentId = heading->assignmentId;
   const std::string studentId = queue_[index].studentId;
   open->signal_clicked().connect(
@@ -332,9 +332,9 @@ void StaffPage::showQueued(Gtk::ListBoxRow& row, const QueueRow& queued, const D
   const std::string text =
       queued.student + "\n" + queued.assignment + "\n" + queued.submitted + "\n" + waited;
   if (label->get_text() != text) label->set_text(text);
-  label->set_tooltip_text("Submitted " + localTimeText(queued.submittedAt));
-  row.get_accessible()->set_name("Open the grading page of " + queued.student + ", " +
-                                 queued.assignment + ", " + waited);
+  label->set_tooltip_text(formatted(_("Submitted %s"), {localTimeText(queued.submittedAt)}));
+  row.get_accessible()->set_name(formatted(_("Open the grading page of %s, %s, %s"),
+                                           {queued.student, queued.assignment, waited}));
 }
 
 void StaffPage::openQueued(std::size_t index) {
@@ -357,7 +357,7 @@ Task<void> StaffPage::launch(std::string url) {
   const bool opened = co_await urlLauncher().launch(url);
   if (!alive) co_return;
   if (!opened)
-    context_.toast.show("The browser could not be started to open " + url + ".");
+    context_.toast.show(formatted(_("The browser could not be started to open %s."), {url}));
   else
     gradingOpened_ = true;
 }

@@ -13,6 +13,7 @@
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/platform/translation.h"
 #include "app/views/hand_over_dialog.h"
 #include "app/views/rows/queue_headings.h"
 #include "app/views/rows/staff_rows.h"
@@ -86,9 +87,9 @@ class StaffPage : public Page {
   };
   std::optional<Anchor> anchor_;
   Gtk::Box order_{Gtk::ORIENTATION_HORIZONTAL, 0};
-  Gtk::Label orderLabel_{"Sort:"};
-  Gtk::RadioButton oldestFirst_{"Oldest first"};
-  Gtk::RadioButton asListed_{"As listed"};
+  Gtk::Label orderLabel_{_("Sort:")};
+  Gtk::RadioButton oldestFirst_{_("Oldest first")};
+  Gtk::RadioButton asListed_{_("As listed")};
   bool orderChosen_ = false;
   bool applyingStored_ = false;
   ClaimedItems claimed_;
@@ -98,7 +99,7 @@ class StaffPage : public Page {
   Gtk::ScrolledWindow queueScroller_;
   Gtk::ListBox queueList_;
   Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL, 8};
-  Gtk::Button handOver_{"Hand Over…"};
+  Gtk::Button handOver_{_("Hand Over…")};
   Gtk::Label memberSections_;
   std::unique_ptr<HandOverDialog> handOverDialog_;
   Gtk::Button refresh_;

@@ -65,7 +65,7 @@ void StaffView::openStaff(const std::string& userId) {
   User user = staff->user.value_or(User{});
   if (!staff->user) {
     user.id = UserId(userId);
-    user.name = "user " + userId;
+    user.name = formatted(_("user %s"), {userId});
   }
   context_.navigator.push(std::make_unique<StaffPage>(context_, user, courseId_));
 }

@@ -10,6 +10,7 @@
 
 #include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/platform/translation.h"
 #include "app/views/staff_detail.h"
 #include "app/widgets/evenly_spaced_row.h"
 
@@ -32,7 +33,7 @@ class StaffView : public Gtk::Box {
   const CourseId courseId_;
   EvenlySpacedRow header_;
   Gtk::Label heading_;
-  Gtk::Button report_{"Generate Report"};
+  Gtk::Button report_{_("Generate Report")};
   Gtk::ScrolledWindow scroller_;
   Gtk::ListBox list_;
   std::vector<std::unique_ptr<StaffDetail>> rows_;

@@ -10,7 +10,7 @@
 namespace gradeloom {
 
 StudentsView::StudentsView(AppContext& context, CourseId courseId)
-    : ClaimPanel(context, std::move(courseId), "Students") {
+    : ClaimPanel(context, std::move(courseId), _("Students")) {
   set_name("students-view");
   sectionChoice_.set_name("students-section");
   sectionChoice_.get_accessible()->set_name(_("Section"));
@@ -46,7 +46,7 @@ void StudentsView::beforeRows(const CourseInfo* course) {
     if (!stillThere) chosenSection_.reset();
     filling_ = true;
     sectionChoice_.remove_all();
-    sectionChoice_.append("", "All sections");
+    sectionChoice_.append("", _("All sections"));
     for (const SectionChoice& choice : choices_)
       sectionChoice_.append(choice.id.text(), choice.label);
     sectionChoice_.set_active_id(chosenSection_ ? chosenSection_->text() : "");
@@ -60,11 +60,11 @@ void StudentsView::beforeRows(const CourseInfo* course) {
       course && chosenSection_ ? unclaimedSectionStudents(*course, *chosenSection_).size() : 0;
   claimSection_.set_sensitive(unclaimed > 0);
   claimSection_.set_tooltip_text(
-      !chosenSection_ ? "Choose a section to claim its unclaimed students"
+      !chosenSection_ ? _("Choose a section to claim its unclaimed students")
       : unclaimed == 0
-          ? "Every student of this section is claimed"
-          : "Claim the " + counted(unclaimed, "%lu unclaimed student", "%lu unclaimed students") +
-                " of this section");
+          ? _("Every student of this section is claimed")
+          : formatted(_("Claim the %s of this section"),
+                      {counted(unclaimed, "%lu unclaimed student", "%lu unclaimed students")}));
 }
 
 std::vector<KeyedRow> StudentsView::rows(const CourseInfo* course, StudentGroupFilter filter,
@@ -100,7 +100,8 @@ void StudentsView::claimSection() {
   for (const UserId& student : students)
     changes.emplace_back(student.text(), StudentGrading(student, state.currentUser->id));
   const std::string message =
-      "Claimed " + counted(students.size(), "%lu student", "%lu students") + " of " + section->name;
+      formatted(_("Claimed %s of %s"),
+                {counted(students.size(), "%lu student", "%lu students"), section->name});
   offerUndo(context_, courseId(), message, state.applyBatch(courseId(), changes));
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/platform/translation.h"
 #include "app/views/claim_panel.h"
 #include "app/views/rows/section_rows.h"
 
@@ -30,7 +31,7 @@ class StudentsView : public ClaimPanel {
 
   Gtk::Box sectionRow_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::ComboBoxText sectionChoice_;
-  Gtk::Button claimSection_{"Claim section"};
+  Gtk::Button claimSection_{_("Claim section")};
   std::vector<SectionChoice> choices_;
   std::optional<SectionId> chosenSection_;
   // Set while the choices are filled in, when the control's changes are not the user's.

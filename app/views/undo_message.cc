@@ -1,18 +1,20 @@
 #include "app/views/undo_message.h"
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 namespace {
 
-constexpr const char* kNothingToUndo = "Nothing to undo";
+constexpr const char* kNothingToUndo = N_("Nothing to undo");
 
 void putBack(AppContext& context, const CourseId& courseId, const UndoHistory::Change& change) {
   const std::size_t undone = context.state().undoBatch(courseId, change.entries);
   const std::size_t all = change.entries.size();
   if (undone == all) return;
-  context.toast.show(all == 1 ? std::string("Not undone: it was changed since.")
-                              : std::to_string(undone) + " of " + std::to_string(all) +
-                                    " put back; the others were changed since.");
+  context.toast.show(all == 1 ? std::string(_("Not undone: it was changed since."))
+                              : formatted(_("%s of %s put back; the others were changed since."),
+                                          {std::to_string(undone), std::to_string(all)}));
 }
 
 }  // namespace
@@ -34,17 +36,18 @@ void offerUndo(AppContext& context, CourseId courseId, const std::string& messag
                std::vector<ServerInfoNotifier::BatchChange> changes) {
   auto change = std::make_shared<UndoHistory::Change>();
   change->entries = std::move(changes);
-  change->message = context.toast.show(message, kUndoSeconds, "Undo", [&context, courseId, change] {
-    context.undoHistory.forget(courseId, change.get());
-    putBack(context, courseId, *change);
-  });
+  change->message =
+      context.toast.show(message, kUndoSeconds, _("Undo"), [&context, courseId, change] {
+        context.undoHistory.forget(courseId, change.get());
+        putBack(context, courseId, *change);
+      });
   context.undoHistory.remember(courseId, change);
 }
 
 void undoLastChange(AppContext& context, const CourseId& courseId) {
   auto change = context.undoHistory.take(courseId);
   if (!change) {
-    context.toast.show(kNothingToUndo);
+    context.toast.show(_(kNothingToUndo));
     return;
   }
   context.toast.dismiss(change->message);

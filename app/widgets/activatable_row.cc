@@ -2,6 +2,8 @@
 
 #include <gtk/gtk-a11y.h>
 
+#include "app/platform/translation.h"
+
 // GObject boilerplate, in C style: GTK's list-row accessible plus the action interface.
 extern "C" {
 
@@ -35,7 +37,7 @@ static const gchar* activatable_row_action_name(AtkAction*, gint index) {
   return index == 0 ? "activate" : nullptr;
 }
 static const gchar* activatable_row_action_description(AtkAction*, gint index) {
-  return index == 0 ? "Opens the row" : nullptr;
+  return index == 0 ? _("Opens the row") : nullptr;
 }
 
 static void gl_activatable_row_accessible_action_init(AtkActionIface* iface) {

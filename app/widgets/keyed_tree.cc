@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/platform/translation.h"
 #include "app/widgets/current_event.h"
 #include "app/widgets/named_cells.h"
 #include "app/widgets/theme_colours.h"
@@ -72,7 +73,7 @@ KeyedTree::KeyedTree(const std::string& accessibleName) {
   GtkCellRenderer* text = gtk_cell_renderer_text_new();
   g_object_set(text, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
   GtkTreeViewColumn* textColumn =
-      gtk_tree_view_column_new_with_attributes("Name", text, "text", kText, nullptr);
+      gtk_tree_view_column_new_with_attributes(_("Name"), text, "text", kText, nullptr);
   gtk_tree_view_column_set_expand(textColumn, TRUE);
   gtk_tree_view_append_column(view, textColumn);
 
@@ -81,7 +82,7 @@ KeyedTree::KeyedTree(const std::string& accessibleName) {
   g_object_set(claim, "weight", PANGO_WEIGHT_BOLD, "xpad", 12, "mode",
                GTK_CELL_RENDERER_MODE_ACTIVATABLE, nullptr);
   GtkTreeViewColumn* claimColumn = gtk_tree_view_column_new_with_attributes(
-      "Claim", claim, "text", kClaimText, "accessible-name", kClaimName, nullptr);
+      _("Claim"), claim, "text", kClaimText, "accessible-name", kClaimName, nullptr);
   gtk_tree_view_column_set_cell_data_func(claimColumn, claim, &paintClaimTone, nullptr, nullptr);
   gtk_tree_view_append_column(view, claimColumn);
   claimColumn_ = Glib::wrap(claimColumn);
@@ -90,7 +91,7 @@ KeyedTree::KeyedTree(const std::string& accessibleName) {
   GtkCellRenderer* release = namedIconRendererNew();
   g_object_set(release, "xpad", 8, "mode", GTK_CELL_RENDERER_MODE_ACTIVATABLE, nullptr);
   GtkTreeViewColumn* releaseColumn = gtk_tree_view_column_new_with_attributes(
-      "Release", release, "icon-name", kReleaseIcon, "accessible-name", kReleaseName, nullptr);
+      _("Release"), release, "icon-name", kReleaseIcon, "accessible-name", kReleaseName, nullptr);
   gtk_tree_view_append_column(view, releaseColumn);
   releaseColumn_ = Glib::wrap(releaseColumn);
 

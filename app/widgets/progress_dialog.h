@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "app/platform/translation.h"
 #include "app/widgets/focus_memory.h"
 
 namespace gradeloom {
@@ -35,7 +36,7 @@ class ProgressDialog : public Gtk::EventBox {
   Gtk::Label note_;
   Gtk::Spinner spinner_;
   Gtk::Label progress_;
-  Gtk::Button cancel_{"Cancel"};
+  Gtk::Button cancel_{_("Cancel")};
 };
 
 }  // namespace gradeloom

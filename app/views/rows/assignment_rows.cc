@@ -1,10 +1,12 @@
 #include "app/views/rows/assignment_rows.h"
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 std::string assignmentsHeading(const CourseInfo* course) {
-  return "Assignment Groups (" +
-         std::to_string(course ? course->assignmentGroupsByName.size() : 0) + ")";
+  return formatted(_("Assignment Groups (%s)"),
+                   {std::to_string(course ? course->assignmentGroupsByName.size() : 0)});
 }
 
 std::optional<std::string> arrangementSubtitle(const CourseInfo& course,
@@ -15,7 +17,7 @@ std::optional<std::string> arrangementSubtitle(const CourseInfo& course,
   if (arrangement->grading != Grading::single) return text;
   const Enrollment* grader = course.ta(arrangement->graderId.value_or(""));
   const bool named = grader && grader->user && !grader->user->name.empty();
-  return text + " (" + (named ? grader->user->name : "unassigned") + ")";
+  return formatted(_("%s (%s)"), {text, named ? grader->user->name : _("unassigned")});
 }
 
 std::vector<KeyedRow> assignmentRows(const CourseInfo* course) {

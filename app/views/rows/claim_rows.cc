@@ -25,11 +25,11 @@ bool passes(StudentGroupFilter filter, const std::string* graderId,
 // The claim label. Pressing it claims, whoever holds the claim now.
 void setClaim(KeyedRow& row, const std::string* graderId, const std::string& graderText) {
   if (graderId) {
-    row.claimText = "claimed";
+    row.claimText = _("claimed");
     row.claimTone = RowTone::claimed;
     row.claimedBy = graderText;
   } else {
-    row.claimText = "claim";
+    row.claimText = _("claim");
     row.claimTone = RowTone::unclaimed;
   }
 }
@@ -52,15 +52,16 @@ struct Graders {
 std::string graderName(const CourseInfo& course, const std::string& graderId) {
   const Enrollment* staff = course.ta(graderId);
   if (staff && staff->user) return staff->user->name;
-  return "user " + graderId + " (not on the course staff)";
+  return formatted(_("user %s (not on the course staff)"), {graderId});
 }
 
 std::string studentsHeading(const CourseInfo* course) {
-  return "Students (" + std::to_string(course ? course->studentsById.size() : 0) + ")";
+  return formatted(_("Students (%s)"), {std::to_string(course ? course->studentsById.size() : 0)});
 }
 
 std::string groupsHeading(const CourseInfo* course) {
-  return "Student Groups (" + std::to_string(course ? course->groupsById.size() : 0) + ")";
+  return formatted(_("Student Groups (%s)"),
+                   {std::to_string(course ? course->groupsById.size() : 0)});
 }
 
 std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter filter,
@@ -74,7 +75,7 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
   for (const auto& [id, group] : course->groupsById) {
     for (const std::string& member : group.members) {
       std::string& line = groupsLine[member];
-      line += line.empty() ? "groups: " : " ";
+      line += line.empty() ? _("groups: ") : " ";
       line += group.name;
     }
   }
@@ -103,7 +104,7 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
     if (graderId) {
       KeyedRow graded;
       graded.key = userId + "_grader";
-      graded.text = "graded by: " + grader;
+      graded.text = formatted(_("graded by: %s"), {grader});
       graded.releasable = true;
       graded.subject = userId;
       graded.subjectName = name;
@@ -132,12 +133,13 @@ std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter fil
     const std::string& grader = graderId ? graders.of(*graderId) : kNobody;
     KeyedRow row;
     row.key = firstOfName ? group.name : group.name + " #" + groupId;
-    row.text = group.name + " (" + counted(group.membersCount, "%lu member", "%lu members") + ")";
+    row.text = formatted(_("%s (%s)"),
+                         {group.name, counted(group.membersCount, "%lu member", "%lu members")});
     row.subject = groupId;
     row.subjectName = group.name;
     setClaim(row, graderId, grader);
     if (graderId) {
-      row.text += "\ngraded by: " + grader;
+      row.text += "\n" + formatted(_("graded by: %s"), {grader});
       row.releasable = true;
     }
     row.children.reserve(group.members.size());

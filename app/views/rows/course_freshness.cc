@@ -1,5 +1,7 @@
 #include "app/views/rows/course_freshness.h"
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 std::string shortLocalTime(const DateTime& time, const DateTime& now) {
@@ -14,12 +16,13 @@ std::string freshnessText(const Freshness& freshness, const DateTime& now) {
     case Freshness::Refresh::done:
       return {};
     case Freshness::Refresh::running:
-      return "Updated " + elapsedWords(loaded, now) + " ago; refreshing…";
+      return formatted(_("Updated %s ago; refreshing…"), {elapsedWords(loaded, now)});
     case Freshness::Refresh::offline:
-      return "Offline: showing the course as of " + shortLocalTime(loaded, now);
+      return formatted(_("Offline: showing the course as of %s"), {shortLocalTime(loaded, now)});
     case Freshness::Refresh::failed:
-      return "Not refreshed (" + freshness.reason + "): showing the course as of " +
-             shortLocalTime(loaded, now);
+      // Translators: why the course was not refreshed, then the time of the copy shown.
+      return formatted(_("Not refreshed (%s): showing the course as of %s"),
+                       {freshness.reason, shortLocalTime(loaded, now)});
   }
   return {};
 }

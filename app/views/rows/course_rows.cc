@@ -2,10 +2,12 @@
 
 #include <unordered_set>
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 std::string CourseRow::starName() const {
-  return favorite ? "Remove " + name + " from favorites" : "Add " + name + " to favorites";
+  return formatted(favorite ? _("Remove %s from favorites") : _("Add %s to favorites"), {name});
 }
 
 std::vector<CourseRow> courseRows(const std::vector<Course>& courses,

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 // How a claim label is coloured; the text always says the same in words.
@@ -42,10 +44,13 @@ struct KeyedRow {
   const std::string& nameForActions() const { return subjectName.empty() ? text : subjectName; }
   std::string claimName() const {
     if (claimText.empty()) return {};
-    return claimedBy.empty() ? "Claim " + nameForActions()
-                             : "Claimed by " + claimedBy + "; claim " + nameForActions();
+    return claimedBy.empty()
+               ? formatted(_("Claim %s"), {nameForActions()})
+               : formatted(_("Claimed by %s; claim %s"), {claimedBy, nameForActions()});
   }
-  std::string releaseName() const { return releasable ? "Release " + nameForActions() : ""; }
+  std::string releaseName() const {
+    return releasable ? formatted(_("Release %s"), {nameForActions()}) : "";
+  }
 };
 
 }  // namespace gradeloom

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 std::vector<QueueHeading> groupByAssignment(std::vector<QueueRow>& rows) {
@@ -27,8 +29,10 @@ std::vector<QueueHeading> groupByAssignment(std::vector<QueueRow>& rows) {
 }
 
 std::string headingText(const QueueHeading& heading, const DateTime& now) {
-  return heading.assignment + " \u2014 " + std::to_string(heading.waiting) + " waiting, oldest " +
-         elapsedWords(heading.oldest, now);
+  // Translators: an assignment, how many of its submissions wait, and how long the oldest has.
+  return formatted(
+      _("%s \u2014 %s waiting, oldest %s"),
+      {heading.assignment, std::to_string(heading.waiting), elapsedWords(heading.oldest, now)});
 }
 
 }  // namespace gradeloom

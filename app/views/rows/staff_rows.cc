@@ -26,13 +26,16 @@ std::string userName(const Enrollment* enrollment) {
 
 }  // namespace
 
-std::string sectionsLine(const CourseInfo& course, const Enrollment& enrollment) {
+std::string sectionsLine(const CourseInfo& course, const Enrollment& enrollment, LineStart start) {
   if (course.sectionsById.size() < 2) return {};
   std::string names;
   for (const Section* section : course.sectionsOf(enrollment.userId))
     names += (names.empty() ? "" : ", ") + section->name;
   if (names.empty()) return {};
-  return "sections: " + names + (enrollment.limitedToSection ? " (only these)" : "");
+  const bool only = enrollment.limitedToSection;
+  if (start == LineStart::capital)
+    return formatted(only ? _("Sections: %s (only these)") : _("Sections: %s"), {names});
+  return formatted(only ? _("sections: %s (only these)") : _("sections: %s"), {names});
 }
 
 std::int64_t ageInDays(const DateTime& oldest, const DateTime& now) {
@@ -55,7 +58,7 @@ std::string loginLine(const User& user) {
 }
 
 std::string staffHeading(const CourseInfo* course) {
-  return "Course Staff (" + std::to_string(course ? course->staffById.size() : 0) + ")";
+  return formatted(_("Course Staff (%s)"), {std::to_string(course ? course->staffById.size() : 0)});
 }
 
 std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<std::string>& me,
@@ -67,9 +70,9 @@ std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<st
     StaffRow row;
     row.userId = userId;
     // Without its user record the enrollment still names the person by id.
-    row.name = enrollment.user ? enrollment.user->name : "user " + userId;
+    row.name = enrollment.user ? enrollment.user->name : formatted(_("user %s"), {userId});
     row.isMe = userId == me.value_or("");
-    const std::string login = enrollment.user ? loginLine(*enrollment.user) : "(no user record)";
+    const std::string login = enrollment.user ? loginLine(*enrollment.user) : _("(no user record)");
     if (!login.empty()) row.lines.push_back(login);
     const ConfigFile& config = course->configFile;
     struct Claims {
@@ -94,9 +97,10 @@ std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<st
                             ->submittedAt;
       std::int64_t days = ageInDays(oldest, now);
       row.ungraded = UngradedLine{
-          std::to_string(waiting.size()) + " ungraded", ageColour(days),
-          "oldest waiting " + counted(static_cast<unsigned long>(std::max<std::int64_t>(days, 0)),
-                                      "%lu day", "%lu days")};
+          formatted(_("%s ungraded"), {std::to_string(waiting.size())}), ageColour(days),
+          formatted(_("oldest waiting %s"),
+                    {counted(static_cast<unsigned long>(std::max<std::int64_t>(days, 0)), "%lu day",
+                             "%lu days")})};
     }
     rows.push_back(std::move(row));
   }
@@ -138,7 +142,7 @@ void sortOldestFirst(std::vector<QueueRow>& rows) {
 }
 
 std::string waitWords(const DateTime& since, const DateTime& now) {
-  return "waiting " + elapsedWords(since, now);
+  return formatted(_("waiting %s"), {elapsedWords(since, now)});
 }
 
 std::string localTimeText(const DateTime& time) {

@@ -40,8 +40,11 @@ struct StaffRow {
 std::string loginLine(const User& user);
 
 // "sections: Lab 1, Lab 3" for a course of several sections, "(only these)" after it for a
-// member whose enrollment limits them to their own; empty for one in none.
-std::string sectionsLine(const CourseInfo& course, const Enrollment& enrollment);
+// member whose enrollment limits them to their own; empty for one in none. A line that starts a
+// paragraph starts with a capital ("Sections: …"), a text of its own in each language.
+enum class LineStart { lower, capital };
+std::string sectionsLine(const CourseInfo& course, const Enrollment& enrollment,
+                         LineStart start = LineStart::lower);
 
 // "Course Staff (n)"; 0 when the course is not there.
 std::string staffHeading(const CourseInfo* course);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/platform/translation.h"
 #include "app/views/rows/staff_rows.h"
 
 namespace gradeloom {
@@ -40,7 +41,7 @@ WorkloadTable workloadTable(const CourseInfo& course, std::size_t columnsThatFit
   for (const auto& [graderId, enrollment] : course.staffById) {
     WorkloadRow row;
     row.graderId = graderId;
-    row.grader = enrollment.user ? enrollment.user->name : "user " + graderId;
+    row.grader = enrollment.user ? enrollment.user->name : formatted(_("user %s"), {graderId});
     row.students = students[graderId];
     row.groups = groups[graderId];
     row.columns.resize(table.columns.size());
@@ -71,7 +72,8 @@ WorkloadTable workloadTable(const CourseInfo& course, std::size_t columnsThatFit
 }
 
 std::string heldText(const WorkloadFigures& figures) {
-  return std::to_string(figures.waiting) + " waiting of " + std::to_string(figures.held);
+  return formatted(_("%s waiting of %s"),
+                   {std::to_string(figures.waiting), std::to_string(figures.held)});
 }
 
 std::optional<std::int64_t> oldestDays(const WorkloadFigures& figures, const DateTime& now) {
@@ -80,7 +82,8 @@ std::optional<std::int64_t> oldestDays(const WorkloadFigures& figures, const Dat
 }
 
 std::string oldestText(const WorkloadFigures& figures, const DateTime& now) {
-  return figures.oldest ? "oldest " + elapsedWords(*figures.oldest, now) : std::string();
+  return figures.oldest ? formatted(_("oldest %s"), {elapsedWords(*figures.oldest, now)})
+                        : std::string();
 }
 
 }  // namespace gradeloom
