@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/platform/translation.h"
+#include "app/views/app_context.h"
 #include "app/widgets/page.h"
 
 namespace gradeloom {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app_context.h"
 #include "app/app_menu.h"
 #include "app/platform/scheduler.h"
 #include "app/queue_nudger.h"
 #include "app/unsaved_changes_guard.h"
+#include "app/views/app_context.h"
 #include "app/views/undo_message.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/progress_dialog.h"

@@ -7,7 +7,7 @@
 namespace gradeloom {
 
 // What the home page keeps across rebuilds.
-struct GradeloomHomePage::State {
+struct GradeloomHomePageState {
   // Set at the first build, so that the settings check runs once per run.
   bool settingsChecked = false;
   sigc::connection settingsTimer;
@@ -15,17 +15,19 @@ struct GradeloomHomePage::State {
 };
 
 GradeloomHomePage::GradeloomHomePage(AppContext& context)
-    : Page("Gradeloom", nullptr), context_(context), state_(std::make_unique<State>()) {
+    : Page("Gradeloom", nullptr),
+      context_(context),
+      screenState_(std::make_unique<GradeloomHomePageState>()) {
   build();
-  state_->listener = context_.state().addListener([this] { build(); });
+  screenState_->listener = context_.state().addListener([this] { build(); });
   courses_ = std::make_unique<CoursesView>(context_);
   courses_->set_halign(Gtk::ALIGN_FILL);
   setBody(*courses_);
 }
 
 GradeloomHomePage::~GradeloomHomePage() {
-  state_->settingsTimer.disconnect();
-  state_->listener.disconnect();
+  screenState_->settingsTimer.disconnect();
+  screenState_->listener.disconnect();
 }
 
 bool GradeloomHomePage::reload() {
@@ -36,9 +38,9 @@ bool GradeloomHomePage::reload() {
 
 void GradeloomHomePage::build() {
   context_.state();  // the first lookup creates the state object and starts loading
-  if (!state_->settingsChecked) {
-    state_->settingsChecked = true;
-    state_->settingsTimer =
+  if (!screenState_->settingsChecked) {
+    screenState_->settingsChecked = true;
+    screenState_->settingsTimer =
         context_.scheduler.once(kSettingsCheckDelayMs, [this] { runSettingsCheck(); });
   }
 }

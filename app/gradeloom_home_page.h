@@ -4,12 +4,15 @@
 
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/views/app_context.h"
 #include "app/widgets/page.h"
 
 namespace gradeloom {
 
 class CoursesView;
+
+// What the screen keeps between builds, private to its source file.
+struct GradeloomHomePageState;
 
 class GradeloomHomePage : public Page {
  public:
@@ -20,12 +23,11 @@ class GradeloomHomePage : public Page {
   bool reload() override;
 
  private:
-  struct State;
   void build();
   void runSettingsCheck();
 
   AppContext& context_;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<GradeloomHomePageState> screenState_;
   std::unique_ptr<CoursesView> courses_;
 };
 

@@ -1,6 +1,6 @@
 // The "link" header of a listing page: the next page's address, and the query compared with
 // the current one. The input is the header, a line break, and the current address.
-#include "app/state/link_header.h"
+#include "app/state/canvas_api/link_header.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace gradeloom;

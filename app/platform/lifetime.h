@@ -1,16 +1,14 @@
 // What an object that starts asynchronous work owns, so that the work never reaches it after
-// it is gone: a GCancellable cancelled when it goes (operations started with it end early),
-// connections that end with it, and a token that a coroutine checks after each wait before it
-// touches its owner again.
+// it is gone: connections that end with it, and a token that a coroutine checks after each wait
+// before it touches its owner again. This is the one way a screen is asked whether it is still
+// there. Work that should stop early when its screen goes (a course's load) holds a
+// GCancellable of its own, cancelled by the screen.
 #pragma once
 
-#include <gio/gio.h>
 #include <sigc++/sigc++.h>
 
 #include <memory>
 #include <vector>
-
-#include "app/platform/gobject_ptr.h"
 
 namespace gradeloom {
 
@@ -19,8 +17,7 @@ class Lifetime {
   // Tells whether the owner still exists; cheap to copy into a coroutine.
   class Token {
    public:
-    bool alive() const { return !owner_.expired(); }
-    explicit operator bool() const { return alive(); }
+    explicit operator bool() const { return !owner_.expired(); }
 
    private:
     friend class Lifetime;
@@ -28,23 +25,20 @@ class Lifetime {
     std::weak_ptr<const int> owner_;
   };
 
-  Lifetime() : cancellable_(adopt(g_cancellable_new())) {}
+  Lifetime() = default;
   ~Lifetime() {
     anchor_.reset();
-    g_cancellable_cancel(cancellable_.get());
     for (sigc::connection& connection : connections_) connection.disconnect();
   }
   Lifetime(const Lifetime&) = delete;
   Lifetime& operator=(const Lifetime&) = delete;
 
   Token token() const { return Token(anchor_); }
-  GCancellable* cancellable() const { return cancellable_.get(); }
   // Keeps a signal or timer connection until the owner goes.
   void keep(sigc::connection connection) { connections_.push_back(std::move(connection)); }
 
  private:
   std::shared_ptr<const int> anchor_ = std::make_shared<const int>(0);
-  GObjectPtr<GCancellable> cancellable_;
   std::vector<sigc::connection> connections_;
 };
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "app/platform/parallel.h"
-#include "app/state/records_read.h"
+#include "app/state/canvas_api/records_read.h"
 #include "app/state/server_info.h"
 #include "app/state/waiting_parts.h"
 

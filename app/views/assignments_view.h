@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/platform/translation.h"
+#include "app/views/app_context.h"
 #include "app/widgets/keyed_tree.h"
 
 namespace gradeloom {

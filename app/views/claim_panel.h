@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/platform/task.h"
 #include "app/platform/translation.h"
 #include "app/state/student_group_filter.h"
+#include "app/views/app_context.h"
 #include "app/views/divide_dialog.h"
 #include "app/widgets/keyed_tree.h"
 

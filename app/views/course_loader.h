@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/app_context.h"
 #include "app/platform/gobject_ptr.h"
 #include "app/platform/lifetime.h"
+#include "app/views/app_context.h"
 
 namespace gradeloom {
 

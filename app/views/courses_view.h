@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
 #include "app/platform/lifetime.h"
+#include "app/views/app_context.h"
 #include "app/views/course_loader.h"
 #include "app/views/rows/course_rows.h"
 #include "app/widgets/evenly_spaced_row.h"

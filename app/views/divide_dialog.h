@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/app_context.h"
 #include "app/platform/translation.h"
 #include "app/state/work_division.h"
+#include "app/views/app_context.h"
 
 namespace gradeloom {
 

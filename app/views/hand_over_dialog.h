@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "app/app_context.h"
 #include "app/platform/translation.h"
 #include "app/state/hand_over.h"
+#include "app/views/app_context.h"
 
 namespace gradeloom {
 

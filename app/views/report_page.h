@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "app/app_context.h"
 #include "app/platform/gobject_ptr.h"
 #include "app/platform/lifetime.h"
 #include "app/platform/translation.h"
+#include "app/views/app_context.h"
 #include "app/views/rows/report_model.h"
 #include "app/views/rows/workload.h"
 #include "app/views/undo_message.h"

@@ -9,7 +9,7 @@
 namespace gradeloom {
 
 // The form's own values: filled only by the save step, never while the user types.
-struct ServerPrefsForm::State {
+struct ServerPrefsFormState {
   std::optional<std::string> hostname;
   std::optional<std::string> token;
 };
@@ -19,7 +19,7 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
       context_(context),
       close_(std::move(close)),
       mode_(mode),
-      state_(std::make_shared<State>()),
+      screenState_(std::make_unique<ServerPrefsFormState>()),
       dashboard_(context.asset("canvas_dash.png"), _("Canvas dashboard")),
       settings_(context.asset("canvas_settings.png"), _("Canvas settings page")),
       tokenPicture_(context.asset("canvas_token.png"), _("Where a Canvas token is made")) {
@@ -152,9 +152,10 @@ bool ServerPrefsForm::validate() {
 }
 
 void ServerPrefsForm::save() {
-  state_->hostname = host_.get_text();
-  state_->token = token_.get_text();
-  if (mode_ == Mode::change && state_->token->empty()) state_->token = context_.state().token;
+  screenState_->hostname = host_.get_text();
+  screenState_->token = token_.get_text();
+  if (mode_ == Mode::change && screenState_->token->empty())
+    screenState_->token = context_.state().token;
 }
 
 void ServerPrefsForm::submit() {
@@ -163,12 +164,12 @@ void ServerPrefsForm::submit() {
   ServerInfoNotifier& state = context_.state();
   showChecking(true);
   if (mode_ == Mode::change) {
-    spawn(checkThenStore(state, state_, this));
+    spawn(checkThenStore(state, lifetime_.token(), this));
     return;
   }
   // setPrefs changes the held values before its first wait, so the check below uses them.
-  spawn(store(state, state_->hostname, state_->token, context_.toast));
-  spawn(check(state, state_, this));
+  spawn(store(state, screenState_->hostname, screenState_->token, context_.toast));
+  spawn(check(state, lifetime_.token(), this));
 }
 
 Task<void> ServerPrefsForm::store(ServerInfoNotifier& state, std::optional<std::string> hostname,
@@ -183,7 +184,7 @@ Task<void> ServerPrefsForm::store(ServerInfoNotifier& state, std::optional<std::
   }
 }
 
-Task<void> ServerPrefsForm::check(ServerInfoNotifier& state, std::weak_ptr<State> alive,
+Task<void> ServerPrefsForm::check(ServerInfoNotifier& state, Lifetime::Token alive,
                                   ServerPrefsForm* form) {
   bool accepted = false;
   std::exception_ptr failure;
@@ -193,7 +194,7 @@ Task<void> ServerPrefsForm::check(ServerInfoNotifier& state, std::weak_ptr<State
     failure = std::current_exception();
   }
   // The screen may have been closed while the check ran.
-  if (alive.expired()) co_return;
+  if (!alive) co_return;
   form->showChecking(false);
   if (accepted) {
     form->close_();
@@ -202,10 +203,10 @@ Task<void> ServerPrefsForm::check(ServerInfoNotifier& state, std::weak_ptr<State
   }
 }
 
-Task<void> ServerPrefsForm::checkThenStore(ServerInfoNotifier& state, std::weak_ptr<State> alive,
+Task<void> ServerPrefsForm::checkThenStore(ServerInfoNotifier& state, Lifetime::Token alive,
                                            ServerPrefsForm* form) {
-  std::string hostname = *alive.lock()->hostname;
-  std::string token = *alive.lock()->token;
+  std::string hostname = *form->screenState_->hostname;
+  std::string token = *form->screenState_->token;
   std::optional<User> user;
   std::exception_ptr failure;
   try {
@@ -213,7 +214,7 @@ Task<void> ServerPrefsForm::checkThenStore(ServerInfoNotifier& state, std::weak_
   } catch (...) {
     failure = std::current_exception();
   }
-  if (alive.expired()) co_return;
+  if (!alive) co_return;
   form->showChecking(false);
   if (!user) {
     form->tellCheckFailed(failure, _(kRefusedMessage), 6);
@@ -233,7 +234,7 @@ Task<void> ServerPrefsForm::checkThenStore(ServerInfoNotifier& state, std::weak_
     } catch (...) {
       before.reset();
     }
-    if (alive.expired()) co_return;
+    if (!alive) co_return;
     previousUser = before ? before->id : UserId("");
   }
   const bool otherAccount =

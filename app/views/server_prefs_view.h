@@ -8,14 +8,18 @@
 #include <optional>
 #include <string>
 
-#include "app/app_context.h"
+#include "app/platform/lifetime.h"
 #include "app/platform/translation.h"
+#include "app/views/app_context.h"
 #include "app/widgets/page.h"
 #include "app/widgets/scaled_picture.h"
 
 namespace gradeloom {
 
 class Toast;
+
+// What the screen keeps between builds, private to its source file.
+struct ServerPrefsFormState;
 
 class ServerPrefsForm : public Gtk::Box {
  public:
@@ -50,13 +54,11 @@ class ServerPrefsForm : public Gtk::Box {
   Gtk::SpinButton& nudgeDays() { return nudgeDays_; }
 
  private:
-  struct State;
   bool validate();
   void save();
-  static Task<void> check(ServerInfoNotifier& state, std::weak_ptr<State> alive,
-                          ServerPrefsForm* form);
+  static Task<void> check(ServerInfoNotifier& state, Lifetime::Token alive, ServerPrefsForm* form);
   // The menu's way: Canvas accepts the values before anything is stored.
-  static Task<void> checkThenStore(ServerInfoNotifier& state, std::weak_ptr<State> alive,
+  static Task<void> checkThenStore(ServerInfoNotifier& state, Lifetime::Token alive,
                                    ServerPrefsForm* form);
   // Stores the values (setPrefs); a failure is shown, since it would lose them at exit.
   static Task<void> store(ServerInfoNotifier& state, std::optional<std::string> hostname,
@@ -81,7 +83,7 @@ class ServerPrefsForm : public Gtk::Box {
   AppContext& context_;
   std::function<void()> close_;
   const Mode mode_;
-  std::shared_ptr<State> state_;
+  std::unique_ptr<ServerPrefsFormState> screenState_;
   Gtk::Box fields_{Gtk::ORIENTATION_VERTICAL, 6};
   Gtk::Label hostLabel_{_("Canvas server hostname")};
   Gtk::Entry host_;
@@ -105,6 +107,7 @@ class ServerPrefsForm : public Gtk::Box {
   Gtk::Label submitLabel_{_("Submit")};
   std::unique_ptr<Gtk::MessageDialog> switchQuestion_;
   std::optional<Account> switching_;
+  Lifetime lifetime_;
 };
 
 class ServerPrefsView : public Page {

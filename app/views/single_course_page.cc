@@ -14,11 +14,11 @@
 namespace gradeloom {
 
 // The page's periodic fetches and its load behind a kept copy; they end with the page.
-struct SingleCoursePage::State {
+struct SingleCoursePageState {
   Lifetime lifetime;
   Freshness freshness;
   GObjectPtr<GCancellable> refreshing;
-  ~State() {
+  ~SingleCoursePageState() {
     if (refreshing) g_cancellable_cancel(refreshing.get());
   }
 };
@@ -29,7 +29,7 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
            [&context, this] { context.navigator.remove(*this); }),
       context_(context),
       courseId_(std::move(courseId)),
-      state_(std::make_unique<State>()) {
+      screenState_(std::make_unique<SingleCoursePageState>()) {
   freshnessLine_.set_name("freshness");
   freshnessLine_.set_xalign(0.0f);
   freshnessLine_.set_margin_start(12);
@@ -75,11 +75,11 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
   setBody(body_);
   show_all_children();
 
-  Lifetime& lifetime = state_->lifetime;
+  Lifetime& lifetime = screenState_->lifetime;
   lifetime.keep(context_.state().addListener([this] { showSyncStatus(); }));
   showSyncStatus();
   if (opened == Opened::fromKeptCopy) {
-    state_->freshness.loadedAt = context_.state().loadedAt(courseId_);
+    screenState_->freshness.loadedAt = context_.state().loadedAt(courseId_);
     spawn(refreshCourse());
   }
 
@@ -90,7 +90,7 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
   lifetime.keep(context_.scheduler.every(kConfigFilePeriodMs, [this] {
     spawn(context_.state().getConfigFile(courseId_));
     // Offline, or refused: the course is loaded again as often as its arrangement.
-    const Freshness::Refresh refresh = state_->freshness.refresh;
+    const Freshness::Refresh refresh = screenState_->freshness.refresh;
     if (refresh == Freshness::Refresh::offline || refresh == Freshness::Refresh::failed)
       spawn(refreshCourse());
   }));
@@ -112,16 +112,16 @@ bool SingleCoursePage::reload() {
   return true;
 }
 
-void SingleCoursePage::closed() { state_.reset(); }
+void SingleCoursePage::closed() { screenState_.reset(); }
 
 Task<void> SingleCoursePage::refreshCourse() {
-  if (!state_ || state_->refreshing) co_return;
-  State& state = *state_;
-  const Lifetime::Token alive = state.lifetime.token();
-  state.refreshing = adopt(g_cancellable_new());
+  if (!screenState_ || screenState_->refreshing) co_return;
+  SingleCoursePageState& screenState = *screenState_;
+  const Lifetime::Token alive = screenState.lifetime.token();
+  screenState.refreshing = adopt(g_cancellable_new());
   // Held by this run: the page may drop its own when it closes.
-  GObjectPtr<GCancellable> cancellable(G_CANCELLABLE(g_object_ref(state.refreshing.get())));
-  state.freshness.refresh = Freshness::Refresh::running;
+  GObjectPtr<GCancellable> cancellable(G_CANCELLABLE(g_object_ref(screenState.refreshing.get())));
+  screenState.freshness.refresh = Freshness::Refresh::running;
   showFreshness();
   Freshness outcome;
   try {
@@ -136,21 +136,21 @@ Task<void> SingleCoursePage::refreshCourse() {
     outcome.reason = describeSyncFailure(std::current_exception()).reason;
   }
   if (!alive) co_return;
-  state.refreshing.reset();
+  screenState.refreshing.reset();
   outcome.loadedAt = context_.state().loadedAt(courseId_);
-  state.freshness = std::move(outcome);
+  screenState.freshness = std::move(outcome);
   showFreshness();
 }
 
 void SingleCoursePage::showFreshness() {
-  if (!state_) return;
-  const std::string text = gradeloom::freshnessText(state_->freshness, context_.now());
+  if (!screenState_) return;
+  const std::string text = gradeloom::freshnessText(screenState_->freshness, context_.now());
   freshnessLine_.set_text(text);
   freshnessLine_.set_visible(!text.empty());
 }
 
 void SingleCoursePage::showSyncStatus() {
-  if (!state_) return;
+  if (!screenState_) return;
   const SyncStatus status = context_.state().syncStatus(courseId_);
   syncLine_.set_text(status.text());
   dismissYielded_.set_visible(status.notices > 0);

@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/platform/translation.h"
+#include "app/views/app_context.h"
 #include "app/views/undo_message.h"
 #include "app/widgets/lasting_notice.h"
 #include "app/widgets/page.h"
@@ -28,6 +28,9 @@ class AssignmentsView;
 class GroupsView;
 class StaffView;
 class StudentsView;
+
+// What the screen keeps between builds, private to its source file.
+struct SingleCoursePageState;
 
 class SingleCoursePage : public Page {
  public:
@@ -66,7 +69,6 @@ class SingleCoursePage : public Page {
   GroupsView& groups() { return *groups_; }
 
  private:
-  struct State;
   void showSyncStatus();
   enum class Lasting { nothing, fileDeleted, other };
   void tell(Lasting what, Gtk::MessageType type, const std::string& text,
@@ -93,7 +95,7 @@ class SingleCoursePage : public Page {
   std::unique_ptr<StudentsView> students_;
   std::unique_ptr<StaffView> staff_;
   std::unique_ptr<GroupsView> groups_;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<SingleCoursePageState> screenState_;
 };
 
 }  // namespace gradeloom

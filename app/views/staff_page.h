@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/platform/translation.h"
+#include "app/views/app_context.h"
 #include "app/views/hand_over_dialog.h"
 #include "app/views/rows/queue_headings.h"
 #include "app/views/rows/staff_rows.h"

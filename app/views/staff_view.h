@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
 #include "app/platform/lifetime.h"
 #include "app/platform/translation.h"
+#include "app/views/app_context.h"
 #include "app/views/staff_detail.h"
 #include "app/widgets/evenly_spaced_row.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.h"
 #include "app/state/server_info.h"
+#include "app/views/app_context.h"
 #include "app/widgets/toast.h"
 
 namespace gradeloom {

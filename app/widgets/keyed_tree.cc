@@ -127,54 +127,76 @@ void KeyedTree::show(std::vector<KeyedRow> rows) {
   reconciling_ = false;
 }
 
+namespace {
+
+// The row's children, taken out of it (the tree keeps a row without them).
+std::vector<KeyedRow> takeChildren(KeyedRow& row) {
+  std::vector<KeyedRow> children = std::move(row.children);
+  row.children.clear();
+  return children;
+}
+
+}  // namespace
+
+// One level: new rows are inserted, rows whose keys are gone removed, survivors updated and
+// moved into the new order, each survivor's children reconciled in turn.
 void KeyedTree::reconcile(GtkTreeIter* parent, std::vector<Node>& nodes,
                           std::vector<KeyedRow>&& rows, KeyPath& path) {
-  auto descend = [this, &path](Node& node, std::vector<KeyedRow>&& children) {
-    path.push_back(node.row.key);
-    reconcile(&node.iter, node.children, std::move(children), path);
-    path.pop_back();
-  };
-  auto update = [this, &descend](Node& node, KeyedRow&& row) {
-    std::vector<KeyedRow> children = std::move(row.children);
-    row.children.clear();
-    if (!node.row.sameContent(row)) {
-      node.row = std::move(row);
-      writeRow(node);
-    }
-    descend(node, std::move(children));
-  };
+  if (nodes.empty())
+    showFirstTime(parent, nodes, std::move(rows), path);
+  else if (sameKeys(nodes, rows))
+    for (std::size_t i = 0; i < rows.size(); ++i) update(nodes[i], std::move(rows[i]), path);
+  else
+    nodes = placeInOrder(parent, keepWanted(nodes, rows, path), std::move(rows), path);
+}
 
-  // A level shown for the first time: rows are prepended from the last, since the store
-  // numbers every inserted row by walking its earlier siblings (appending n rows is n²/2).
-  if (nodes.empty()) {
-    nodes.reserve(rows.size());
-    std::vector<std::vector<KeyedRow>> children(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      children[i] = std::move(rows[i].children);
-      rows[i].children.clear();
-      nodes.push_back(Node{std::move(rows[i]), {}, false, {}});
-    }
-    for (std::size_t i = nodes.size(); i-- > 0;) {
-      insertRow(parent, nullptr, nodes[i]);
-      recallExpansion(nodes[i], path);
-    }
-    for (std::size_t i = 0; i < nodes.size(); ++i) descend(nodes[i], std::move(children[i]));
-    return;
+void KeyedTree::descend(Node& node, std::vector<KeyedRow>&& children, KeyPath& path) {
+  path.push_back(node.row.key);
+  reconcile(&node.iter, node.children, std::move(children), path);
+  path.pop_back();
+}
+
+void KeyedTree::update(Node& node, KeyedRow&& row, KeyPath& path) {
+  std::vector<KeyedRow> children = takeChildren(row);
+  if (!node.row.sameContent(row)) {
+    node.row = std::move(row);
+    writeRow(node);
   }
+  descend(node, std::move(children), path);
+}
 
-  // The usual case after a claim or a refresh: the same keys in the same order.
-  bool sameKeys = nodes.size() == rows.size();
-  for (std::size_t i = 0; sameKeys && i < rows.size(); ++i)
-    sameKeys = nodes[i].row.key == rows[i].key;
-  if (sameKeys) {
-    for (std::size_t i = 0; i < rows.size(); ++i) update(nodes[i], std::move(rows[i]));
-    return;
+// Rows are prepended from the last, since the store numbers every inserted row by walking its
+// earlier siblings (appending n rows is n²/2).
+void KeyedTree::showFirstTime(GtkTreeIter* parent, std::vector<Node>& nodes,
+                              std::vector<KeyedRow>&& rows, KeyPath& path) {
+  nodes.reserve(rows.size());
+  std::vector<std::vector<KeyedRow>> children(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    children[i] = takeChildren(rows[i]);
+    nodes.push_back(Node{std::move(rows[i]), {}, false, {}});
   }
+  for (std::size_t i = nodes.size(); i-- > 0;) {
+    insertRow(parent, nullptr, nodes[i]);
+    recallExpansion(nodes[i], path);
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) descend(nodes[i], std::move(children[i]), path);
+}
 
-  std::unordered_map<std::string_view, std::size_t> wanted;
+// The usual case after a claim or a refresh: the same keys in the same order.
+bool KeyedTree::sameKeys(const std::vector<Node>& nodes, const std::vector<KeyedRow>& rows) {
+  if (nodes.size() != rows.size()) return false;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (nodes[i].row.key != rows[i].key) return false;
+  return true;
+}
+
+// The nodes whose keys are still wanted, in their old order; the others leave the store.
+std::vector<KeyedTree::Node> KeyedTree::keepWanted(std::vector<Node>& nodes,
+                                                   const std::vector<KeyedRow>& rows,
+                                                   KeyPath& path) {
+  std::unordered_set<std::string_view> wanted;
   wanted.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) wanted.emplace(rows[i].key, i);
-
+  for (const KeyedRow& row : rows) wanted.insert(row.key);
   std::vector<Node> kept;
   kept.reserve(nodes.size());
   for (Node& node : nodes) {
@@ -185,6 +207,13 @@ void KeyedTree::reconcile(GtkTreeIter* parent, std::vector<Node>& nodes,
       gtk_tree_store_remove(store_->gobj(), &node.iter);
     }
   }
+  return kept;
+}
+
+// The level in the order of `rows`: survivors moved where they now stand and updated, new rows
+// inserted after the row before them.
+std::vector<KeyedTree::Node> KeyedTree::placeInOrder(GtkTreeIter* parent, std::vector<Node> kept,
+                                                     std::vector<KeyedRow>&& rows, KeyPath& path) {
   std::unordered_map<std::string, std::size_t> keptAt;
   keptAt.reserve(kept.size());
   for (std::size_t i = 0; i < kept.size(); ++i) keptAt.emplace(kept[i].row.key, i);
@@ -204,19 +233,18 @@ void KeyedTree::reconcile(GtkTreeIter* parent, std::vector<Node>& nodes,
       furthestKept = std::max(furthestKept, found->second);
       anyKept = true;
       next.push_back(std::move(kept[found->second]));
-      update(next.back(), std::move(row));
+      update(next.back(), std::move(row), path);
     } else {
-      std::vector<KeyedRow> children = std::move(row.children);
-      row.children.clear();
+      std::vector<KeyedRow> children = takeChildren(row);
       next.push_back(Node{std::move(row), {}, false, {}});
       Node& node = next.back();
       insertRow(parent, previous, node);
       recallExpansion(node, path);
-      descend(node, std::move(children));
+      descend(node, std::move(children), path);
     }
     previous = &next.back().iter;
   }
-  nodes = std::move(next);
+  return next;
 }
 
 namespace {

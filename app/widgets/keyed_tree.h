@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/platform/lifetime.h"
-#include "app/views/rows/keyed_rows.h"
+#include "app/widgets/keyed_rows.h"
 
 namespace gradeloom {
 
@@ -54,8 +54,18 @@ class KeyedTree : public Gtk::ScrolledWindow {
   };
   using KeyPath = std::vector<std::string_view>;
 
+  // One level of rows into the store, and below it the rows' children (the steps follow).
   void reconcile(GtkTreeIter* parent, std::vector<Node>& nodes, std::vector<KeyedRow>&& rows,
                  KeyPath& path);
+  void showFirstTime(GtkTreeIter* parent, std::vector<Node>& nodes, std::vector<KeyedRow>&& rows,
+                     KeyPath& path);
+  static bool sameKeys(const std::vector<Node>& nodes, const std::vector<KeyedRow>& rows);
+  std::vector<Node> keepWanted(std::vector<Node>& nodes, const std::vector<KeyedRow>& rows,
+                               KeyPath& path);
+  std::vector<Node> placeInOrder(GtkTreeIter* parent, std::vector<Node> kept,
+                                 std::vector<KeyedRow>&& rows, KeyPath& path);
+  void update(Node& node, KeyedRow&& row, KeyPath& path);
+  void descend(Node& node, std::vector<KeyedRow>&& children, KeyPath& path);
   void insertRow(GtkTreeIter* parent, GtkTreeIter* after, Node& node);
   void writeRow(Node& node);
   void forget(Node& node, KeyPath& path);

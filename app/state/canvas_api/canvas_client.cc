@@ -2,8 +2,8 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/parallel.h"
+#include "app/state/canvas_api/link_header.h"
 #include "app/state/canvas_api/user.h"
-#include "app/state/link_header.h"
 
 namespace gradeloom {
 

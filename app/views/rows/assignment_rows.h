@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/state/course_info.h"
-#include "app/views/rows/keyed_rows.h"
+#include "app/widgets/keyed_rows.h"
 
 namespace gradeloom {
 

@@ -8,7 +8,7 @@
 
 #include "app/state/course_info.h"
 #include "app/state/student_group_filter.h"
-#include "app/views/rows/keyed_rows.h"
+#include "app/widgets/keyed_rows.h"
 
 namespace gradeloom {
 

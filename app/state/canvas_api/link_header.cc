@@ -1,4 +1,4 @@
-#include "app/state/link_header.h"
+#include "app/state/canvas_api/link_header.h"
 
 #include <glib.h>
 
