@@ -42,7 +42,7 @@ void QueueNudger::check() {
   const bool focused = window && window->is_active();
   const DateTime now = context_.now();
   for (const auto& [courseId, course] : state.courseInfos) {
-    if (!course.ta(me)) continue;
+    if (!course.ta(UserId(me))) continue;
     const std::size_t overdue = overdueCount(course, me, state.nudges, now);
     std::size_t& seen = overdueSeen_[courseId];
     auto last = lastNudged_.find(courseId);

@@ -22,9 +22,8 @@ std::string requireUri(const std::string& text, const std::string& what) {
   return printed;
 }
 
-std::optional<std::string> speedGraderUri(const std::string& authority, const std::string& courseId,
-                                          const std::string& assignmentId,
-                                          const std::string& studentId) {
+std::optional<std::string> httpsUri(const std::string& authority, const std::string& path,
+                                    const std::string& query) {
   // The host name must read back as exactly one host and port, and nothing else.
   GUriPtr parsed(g_uri_parse(("https://" + authority + "/").c_str(), G_URI_FLAGS_ENCODED, nullptr));
   if (!parsed || g_uri_get_userinfo(parsed.get()) || g_uri_get_query(parsed.get()) ||
@@ -34,9 +33,6 @@ std::optional<std::string> speedGraderUri(const std::string& authority, const st
   if (host.empty() || host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                              "0123456789.-:") != std::string::npos)
     return std::nullopt;
-  const std::string path = "/courses/" + encodePathSegment(courseId) + "/gradebook/speed_grader";
-  const std::string query = "assignment_id=" + encodeQueryComponent(assignmentId) +
-                            "&student_id=" + encodeQueryComponent(studentId);
   GUriPtr built(g_uri_build(G_URI_FLAGS_ENCODED, "https", nullptr, host.c_str(),
                             g_uri_get_port(parsed.get()), path.c_str(), query.c_str(), nullptr));
   return takeString(g_uri_to_string(built.get()));

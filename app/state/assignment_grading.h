@@ -15,6 +15,8 @@ struct AssignmentGrading {
   using Key = AssignmentId;
 
   AssignmentId assignmentId;
+  // The id it is stored under.
+  const Key& key() const { return assignmentId; }
   Grading grading = Grading::undefined;
   std::optional<UserId> graderId;  // for `single` only
   // Members this version does not know, written back unchanged (null: none).

@@ -40,6 +40,12 @@ namespace gradeloom {
 // One entry of any of the three maps; the map is told by the entry's type.
 using ConfigEntry = std::variant<AssignmentGrading, StudentGrading, GroupGrading>;
 
+// The key an entry is stored under in its map: the id of its assignment, student or group.
+inline const std::string& keyOf(const ConfigEntry& entry) {
+  return std::visit([](const auto& typed) -> const std::string& { return typed.key().text(); },
+                    entry);
+}
+
 // The entry member that names the change that set it.
 inline constexpr const char* kStampMember = "stamp";
 

@@ -43,18 +43,18 @@ std::string SyncStatus::text() const {
 namespace {
 
 std::string userName(const CourseInfo* course, const std::string& userId) {
-  const Enrollment* enrollment = course ? course->ta(userId) : nullptr;
-  if (!enrollment && course) enrollment = course->student(userId);
+  const Enrollment* enrollment = course ? course->ta(UserId(userId)) : nullptr;
+  if (!enrollment && course) enrollment = course->student(UserId(userId));
   return enrollment && enrollment->user ? enrollment->user->name : userId;
 }
 
 std::string itemName(const CourseInfo* course, const YieldedChange& change) {
   if (std::holds_alternative<StudentGrading>(change.ours)) return userName(course, change.key);
   if (std::holds_alternative<GroupGrading>(change.ours)) {
-    const Group* group = course ? course->group(change.key) : nullptr;
+    const Group* group = course ? course->group(GroupId(change.key)) : nullptr;
     return group ? group->name : change.key;
   }
-  const Assignment* assignment = course ? course->assignment(change.key) : nullptr;
+  const Assignment* assignment = course ? course->assignment(AssignmentId(change.key)) : nullptr;
   return assignment ? assignment->name : change.key;
 }
 

@@ -42,7 +42,7 @@ void CourseInfo::fileAssignmentGroup(AssignmentGroup group) {
   assignmentGroupsByName.set(key, std::move(group));
 }
 
-std::optional<std::string> CourseInfo::graderOf(const Submission& submission) const {
+std::optional<UserId> CourseInfo::graderOf(const Submission& submission) const {
   const AssignmentGrading* arrangement = configFile.assignments.find(submission.assignmentId);
   if (!arrangement) return std::nullopt;
   switch (arrangement->grading) {
@@ -127,7 +127,7 @@ void CourseInfo::fileUngraded(std::vector<std::vector<Submission>> parts) {
     for (const Submission& submission : parts[part]) {
       std::vector<Submission>* list = &withoutGrader;
       if (auto grader = graderOf(submission))
-        if (auto* own = lists.find(*grader)) list = own;
+        if (auto* own = lists.find(grader->text())) list = own;
       targets[part].push_back(list);
       ++sizes[list];
     }
@@ -153,18 +153,17 @@ void CourseInfo::fileUngraded(std::vector<std::vector<Submission>> parts) {
   ungradedWithoutGrader = std::move(withoutGrader);
 }
 
-std::vector<const Section*> CourseInfo::sectionsOf(const std::string& userId) const {
+std::vector<const Section*> CourseInfo::sectionsOf(const UserId& userId) const {
   std::vector<const Section*> found;
   for (const auto& [id, section] : sectionsById)
-    if (std::find(section.members.begin(), section.members.end(), UserId(userId)) !=
-        section.members.end())
+    if (std::find(section.members.begin(), section.members.end(), userId) != section.members.end())
       found.push_back(&section);
   return found;
 }
 
-const std::vector<Submission>& CourseInfo::ungraded(const std::string& graderId) const {
+const std::vector<Submission>& CourseInfo::ungraded(const UserId& graderId) const {
   static const std::vector<Submission> none;
-  const auto* list = ungradedByGrader.find(graderId);
+  const auto* list = ungradedByGrader.find(graderId.text());
   return list ? *list : none;
 }
 

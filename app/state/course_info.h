@@ -74,7 +74,7 @@ class CourseInfo {
   void updateUngraded(std::vector<Submission> waiting, const std::set<std::string>& done);
 
   // The grader of a submission by the current configuration, or nothing.
-  std::optional<std::string> graderOf(const Submission& submission) const;
+  std::optional<UserId> graderOf(const Submission& submission) const;
 
   // Copies of the maps' values, in the order first filed.
   std::vector<Enrollment> students() const { return studentsById.values(); }
@@ -82,16 +82,19 @@ class CourseInfo {
   std::vector<Group> groups() const { return groupsById.values(); }
   std::vector<AssignmentGroup> assignmentGroups() const { return assignmentGroupsByName.values(); }
 
-  const Enrollment* student(const std::string& userId) const { return studentsById.find(userId); }
+  // Lookups by the id of the kind each map holds.
+  const Enrollment* student(const UserId& userId) const { return studentsById.find(userId.text()); }
   // Finds teachers as well as teaching assistants.
-  const Enrollment* ta(const std::string& userId) const { return staffById.find(userId); }
-  const Group* group(const std::string& groupId) const { return groupsById.find(groupId); }
-  const Section* section(const std::string& id) const { return sectionsById.find(id); }
+  const Enrollment* ta(const UserId& userId) const { return staffById.find(userId.text()); }
+  const Group* group(const GroupId& groupId) const { return groupsById.find(groupId.text()); }
+  const Section* section(const SectionId& id) const { return sectionsById.find(id.text()); }
   // The sections `userId` is enrolled in, in the course's order.
-  std::vector<const Section*> sectionsOf(const std::string& userId) const;
-  const Assignment* assignment(const std::string& id) const { return assignmentsById.find(id); }
+  std::vector<const Section*> sectionsOf(const UserId& userId) const;
+  const Assignment* assignment(const AssignmentId& id) const {
+    return assignmentsById.find(id.text());
+  }
   // The grader's list, or an empty list for anyone who is not a staff member.
-  const std::vector<Submission>& ungraded(const std::string& graderId) const;
+  const std::vector<Submission>& ungraded(const UserId& graderId) const;
 
  private:
   // Files submissions under their graders, each list in listing order (`listed`).

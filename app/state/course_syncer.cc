@@ -241,13 +241,13 @@ void CourseSyncer::record(std::string key, ConfigEntry entry) {
   requestUpload();
 }
 
-std::vector<BatchChange> CourseSyncer::applyBatch(
-    const std::vector<std::pair<std::string, ConfigEntry>>& changes) {
+std::vector<BatchChange> CourseSyncer::applyBatch(const std::vector<ConfigEntry>& changes) {
   std::vector<BatchChange> applied;
   CourseInfo* info = owner_.course();
   if (!info) return applied;
   applied.reserve(changes.size());
-  for (const auto& [key, entry] : changes) {
+  for (const ConfigEntry& entry : changes) {
+    const std::string& key = keyOf(entry);
     applied.push_back({key, entryAt(info->configFile, entry, key), entry});
     applyChange(info->configFile, sync_.pending.record(info->configFile, key, entry));
   }
@@ -262,7 +262,7 @@ std::vector<BatchChange> CourseSyncer::applyBatch(
 std::size_t CourseSyncer::undoBatch(const std::vector<BatchChange>& batch) {
   CourseInfo* info = owner_.course();
   if (!info) return 0;
-  std::vector<std::pair<std::string, ConfigEntry>> back;
+  std::vector<ConfigEntry> back;
   for (const BatchChange& change : batch) {
     if (!sameSetting(entryAt(info->configFile, change.after, change.key), change.after)) continue;
     // A key that had no entry gets one without a grader: nobody holds it, as before.
@@ -284,7 +284,7 @@ std::size_t CourseSyncer::undoBatch(const std::vector<BatchChange>& batch) {
           if (typed.otherMembers.is_object()) typed.otherMembers.erase(kStampMember);
         },
         previous);
-    back.emplace_back(change.key, std::move(previous));
+    back.push_back(std::move(previous));
   }
   const std::size_t count = back.size();
   if (count > 0) applyBatch(back);

@@ -14,6 +14,8 @@ struct GroupGrading {
   using Key = GroupId;
 
   GroupId groupId;
+  // The id it is stored under.
+  const Key& key() const { return groupId; }
   std::optional<UserId> graderId;
   // Members this version does not know, written back unchanged (null: none).
   Json otherMembers;

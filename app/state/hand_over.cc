@@ -18,7 +18,7 @@ struct Waiting {
 
 Waiting waitingOf(const CourseInfo& course, const std::string& graderId) {
   Waiting waiting;
-  for (const Submission& submission : course.ungraded(graderId)) {
+  for (const Submission& submission : course.ungraded(UserId(graderId))) {
     waiting.students.insert(submission.userId.text());
     if (submission.groupId) waiting.groups.insert(submission.groupId->text());
     waiting.assignments.insert(submission.assignmentId.text());
@@ -91,17 +91,17 @@ HandOverPlan planHandOver(const CourseInfo& course, const ConfigFile& arrangemen
   // A colleague limited to their own sections takes only students of those sections.
   std::vector<std::optional<std::set<std::string>>> studentsOf(colleagues.toStaffIds.size());
   for (std::size_t i = 0; i < colleagues.toStaffIds.size(); ++i) {
-    const Enrollment* staff = course.ta(colleagues.toStaffIds[i]);
+    const Enrollment* staff = course.ta(UserId(colleagues.toStaffIds[i]));
     if (!staff || !staff->limitedToSection) continue;
     studentsOf[i].emplace();
-    for (const Section* section : course.sectionsOf(colleagues.toStaffIds[i]))
+    for (const Section* section : course.sectionsOf(UserId(colleagues.toStaffIds[i])))
       for (const UserId& member : section->members) studentsOf[i]->insert(member.text());
   }
   auto mayGrade = [&studentsOf](const std::string& student, std::size_t i) {
     return !studentsOf[i] || studentsOf[i]->count(student) > 0;
   };
   auto members = [&course](const std::string& groupId) -> std::int64_t {
-    const Group* group = course.group(groupId);
+    const Group* group = course.group(GroupId(groupId));
     return group ? std::max<std::int64_t>(group->membersCount, 0) : 0;
   };
   handOverKind(arrangement.students, colleagues, only ? &waiting.students : nullptr, one, mayGrade,
@@ -111,6 +111,14 @@ HandOverPlan planHandOver(const CourseInfo& course, const ConfigFile& arrangemen
   handOverKind(arrangement.assignments, colleagues, only ? &waiting.assignments : nullptr, one,
                anyone, &Holdings::assignments, plan, plan.assignments);
   return plan;
+}
+
+std::vector<ConfigEntry> entriesOf(
+    const std::vector<std::pair<std::string, ConfigEntry>>& changes) {
+  std::vector<ConfigEntry> entries;
+  entries.reserve(changes.size());
+  for (const auto& [key, entry] : changes) entries.push_back(entry);
+  return entries;
 }
 
 }  // namespace gradeloom

@@ -39,6 +39,9 @@ struct HandOverShare {
   bool operator==(const HandOverShare&) const = default;
 };
 
+// The entries of keyed changes, for the state object (each entry knows its key).
+std::vector<ConfigEntry> entriesOf(const std::vector<std::pair<std::string, ConfigEntry>>& changes);
+
 struct HandOverPlan {
   // The entries that change hands, each a copy of the entry with its new grader, by kind and
   // then in the configuration's order.

@@ -29,7 +29,7 @@ std::size_t overdueCount(const CourseInfo& course, const std::string& graderId,
   const std::int64_t limitUs =
       now.unixMicroseconds() - static_cast<std::int64_t>(settings.afterDays) * 86400000000LL;
   std::size_t count = 0;
-  for (const Submission& submission : course.ungraded(graderId))
+  for (const Submission& submission : course.ungraded(UserId(graderId)))
     if (submission.submittedAt.unixMicroseconds() < limitUs) ++count;
   return count;
 }

@@ -189,8 +189,8 @@ class ServerInfoNotifier {
   // Many changes at once (a division of the work): recorded together, sent in one upload, one
   // notification. Returns what an undo needs: each key with the entry it had and the one given.
   using BatchChange = gradeloom::BatchChange;
-  std::vector<BatchChange> applyBatch(
-      const CourseId& courseId, const std::vector<std::pair<std::string, ConfigEntry>>& changes);
+  std::vector<BatchChange> applyBatch(const CourseId& courseId,
+                                      const std::vector<ConfigEntry>& changes);
   // Puts back what a batch replaced, for every key that still has the batch's entry (not those
   // a colleague or the user changed since), in one upload. Returns how many were put back.
   std::size_t undoBatch(const CourseId& courseId, const std::vector<BatchChange>& batch);

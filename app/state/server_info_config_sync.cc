@@ -32,7 +32,7 @@ void ServerInfoNotifier::setGroupGrading(const CourseId& courseId, GroupGrading 
 }
 
 std::vector<ServerInfoNotifier::BatchChange> ServerInfoNotifier::applyBatch(
-    const CourseId& courseId, const std::vector<std::pair<std::string, ConfigEntry>>& changes) {
+    const CourseId& courseId, const std::vector<ConfigEntry>& changes) {
   if (!courseInfo(courseId)) return {};
   return syncerOf(courseId).applyBatch(changes);
 }

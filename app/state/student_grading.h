@@ -15,6 +15,8 @@ struct StudentGrading {
 
   UserId studentId;
   std::optional<UserId> graderId;
+  // The id it is stored under.
+  const Key& key() const { return studentId; }
   // Members this version does not know, written back unchanged (null: none).
   Json otherMembers;
 

@@ -118,9 +118,8 @@ void AssignmentPage::onOptionClicked(Grading grading) {
 // One change with its Undo, as a claim has: switching an assignment's arrangement re-routes
 // every one of its submissions.
 void AssignmentPage::store(AssignmentGrading entry, const std::string& message) {
-  std::vector<std::pair<std::string, ConfigEntry>> change;
-  change.emplace_back(assignment_.id, std::move(entry));
-  offerUndo(context_, courseId_, message, context_.state().applyBatch(courseId_, change));
+  offerUndo(context_, courseId_, message,
+            context_.state().applyBatch(courseId_, {ConfigEntry(std::move(entry))}));
 }
 
 void AssignmentPage::onGraderChosen() {

@@ -31,7 +31,7 @@ void AssignmentsView::rebuild() {
 
 void AssignmentsView::openAssignment(const std::string& assignmentId) {
   const CourseInfo* course = context_.state().courseInfo(courseId_);
-  const Assignment* assignment = course ? course->assignment(assignmentId) : nullptr;
+  const Assignment* assignment = course ? course->assignment(AssignmentId(assignmentId)) : nullptr;
   if (!assignment) return;
   context_.navigator.push(std::make_unique<AssignmentPage>(context_, *assignment, courseId_));
 }

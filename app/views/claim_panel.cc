@@ -99,9 +99,8 @@ void ClaimPanel::setGrader(const std::string& subject, std::optional<UserId> gra
     if (const KeyedRow* row = tree_.rowAt({key}); row && row->subject == subject)
       name = row->nameForActions();
   const std::string message = formatted(graderId ? _("Claimed %s") : _("Released %s"), {name});
-  std::vector<std::pair<std::string, ConfigEntry>> change;
-  change.emplace_back(subject, entryFor(subject, std::move(graderId)));
-  offerUndo(context_, courseId_, message, context_.state().applyBatch(courseId_, change));
+  offerUndo(context_, courseId_, message,
+            context_.state().applyBatch(courseId_, {entryFor(subject, std::move(graderId))}));
 }
 
 void ClaimPanel::claim(const std::string& subject) {

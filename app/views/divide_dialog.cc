@@ -96,7 +96,7 @@ void DivideDialog::preview() {
   std::string limited;
   for (const StaffShare& share : plan_.shares) {
     Gtk::TreeModel::Row row = *rows_->append();
-    const Enrollment* staff = course ? course->ta(share.staffId) : nullptr;
+    const Enrollment* staff = course ? course->ta(UserId(share.staffId)) : nullptr;
     const std::string name = staff && staff->user ? staff->user->name : share.staffId;
     row[columns_.name] = name;
     row[columns_.holds] = share.holdsNow;
@@ -151,13 +151,13 @@ void DivideDialog::divide() {
 
 void DivideDialog::apply() {
   const bool students = what_ == DivisionRequest::What::students;
-  std::vector<std::pair<std::string, ConfigEntry>> changes;
+  std::vector<ConfigEntry> changes;
   changes.reserve(plan_.items.size());
   for (const DivisionPlan::Item& item : plan_.items) {
     if (students)
-      changes.emplace_back(item.id, StudentGrading(UserId(item.id), UserId(item.staffId)));
+      changes.emplace_back(StudentGrading(UserId(item.id), UserId(item.staffId)));
     else
-      changes.emplace_back(item.id, GroupGrading(GroupId(item.id), UserId(item.staffId)));
+      changes.emplace_back(GroupGrading(GroupId(item.id), UserId(item.staffId)));
   }
   std::vector<ServerInfoNotifier::BatchChange> batch =
       context_.state().applyBatch(courseId_, changes);

@@ -92,7 +92,7 @@ void HandOverDialog::preview() {
   rows_->clear();
   for (const HandOverShare& share : plan_.shares) {
     Gtk::TreeModel::Row row = *rows_->append();
-    const Enrollment* staff = course->ta(share.staffId);
+    const Enrollment* staff = course->ta(UserId(share.staffId));
     row[columns_.name] = staff && staff->user ? staff->user->name : share.staffId;
     row[columns_.students] = fromTo(share.now.students, share.after.students);
     row[columns_.members] = fromTo(share.now.groupMembers, share.after.groupMembers);
@@ -141,7 +141,7 @@ void HandOverDialog::handOver() {
 
 void HandOverDialog::apply() {
   std::vector<ServerInfoNotifier::BatchChange> batch =
-      context_.state().applyBatch(courseId_, plan_.changes);
+      context_.state().applyBatch(courseId_, entriesOf(plan_.changes));
   const std::string message = formatted(
       _("Handed over %s of %s to %s"),
       {itemsText(plan_), from_.name, counted(plan_.shares.size(), "%lu staff", "%lu staff")});

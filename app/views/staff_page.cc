@@ -6,7 +6,7 @@
 
 #include "app/platform/platform_services.h"
 #include "app/platform/translation.h"
-#include "app/platform/uri.h"
+#include "app/state/canvas_api/grading_page.h"
 #include "app/views/rows/rows_in_place.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/toast.h"
@@ -343,8 +343,8 @@ void StaffPage::openQueued(std::size_t index) {
 }
 
 void StaffPage::openGradingPage(const std::string& assignmentId, const std::string& studentId) {
-  std::optional<std::string> url =
-      speedGraderUri(context_.state().hostname.value_or(""), courseId_, assignmentId, studentId);
+  std::optional<std::string> url = speedGraderUri(context_.state().hostname.value_or(""), courseId_,
+                                                  AssignmentId(assignmentId), UserId(studentId));
   if (!url) {
     context_.toast.show(_("The grading page cannot be opened: the Canvas host name is not valid."));
     return;

@@ -60,7 +60,7 @@ void StaffView::rebuild() {
 
 void StaffView::openStaff(const std::string& userId) {
   const CourseInfo* course = context_.state().courseInfo(courseId_);
-  const Enrollment* staff = course ? course->ta(userId) : nullptr;
+  const Enrollment* staff = course ? course->ta(UserId(userId)) : nullptr;
   if (!staff) return;
   User user = staff->user.value_or(User{});
   if (!staff->user) {

@@ -95,10 +95,10 @@ void StudentsView::claimSection() {
   }
   const std::vector<UserId> students = unclaimedSectionStudents(*course, *chosenSection_);
   if (students.empty()) return;
-  std::vector<std::pair<std::string, ConfigEntry>> changes;
+  std::vector<ConfigEntry> changes;
   changes.reserve(students.size());
   for (const UserId& student : students)
-    changes.emplace_back(student.text(), StudentGrading(student, state.currentUser->id));
+    changes.emplace_back(StudentGrading(student, state.currentUser->id));
   const std::string message =
       formatted(_("Claimed %s of %s"),
                 {counted(students.size(), "%lu student", "%lu students"), section->name});

@@ -477,7 +477,7 @@ TEST_F(PopulateCourseTest, SectionsHoldTheirStudentsAndStaff) {
   EXPECT_EQ(info.section("140")->name, "Section 1");
   auto names = [&info](const std::string& user) {
     std::vector<std::string> out;
-    for (const Section* section : info.sectionsOf(user)) out.push_back(section->name);
+    for (const Section* section : info.sectionsOf(UserId(user))) out.push_back(section->name);
     return out;
   };
   EXPECT_EQ(names("3101"), (std::vector<std::string>{"Section 1", "Section 2"}));

@@ -150,7 +150,7 @@ TEST(CourseInfoUngraded, EachQueueKeepsTheListingOrder) {
   };
   auto ids = [&info](const std::string& grader) {
     std::vector<std::string> out;
-    for (const Submission& s : info.ungraded(grader)) out.push_back(s.id);
+    for (const Submission& s : info.ungraded(UserId(grader))) out.push_back(s.id);
     return out;
   };
   std::vector<std::vector<Submission>> parts(2);

@@ -8,6 +8,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "app/state/canvas_api/canvas_client.h"
+#include "app/state/canvas_api/grading_page.h"
 #include "app/state/server_info.h"
 
 namespace gradeloom {
@@ -54,6 +56,71 @@ static_assert(NamesACourse<CourseId>);
 static_assert(!NamesACourse<UserId>);
 static_assert(!NamesACourse<AssignmentId>);
 static_assert(!NamesACourse<std::string>);
+
+// A batch is entries, each with its own key; no text key beside them.
+template <typename Course, typename Changes>
+concept AppliesBatch = requires(ServerInfoNotifier& state, Course c, Changes changes) {
+  state.applyBatch(c, changes);
+};
+static_assert(AppliesBatch<CourseId, std::vector<ConfigEntry>>);
+static_assert(!AppliesBatch<UserId, std::vector<ConfigEntry>>, "a user id for the course");
+static_assert(!AppliesBatch<CourseId, std::vector<std::pair<std::string, ConfigEntry>>>,
+              "a text key beside an entry that knows its own");
+
+// The course's lookups take the id of the kind their map holds.
+template <typename Id>
+concept FindsStudent = requires(const CourseInfo& info, Id id) {
+  info.student(id);
+};
+template <typename Id>
+concept FindsStaff = requires(const CourseInfo& info, Id id) {
+  info.ta(id);
+};
+template <typename Id>
+concept FindsGroup = requires(const CourseInfo& info, Id id) {
+  info.group(id);
+};
+template <typename Id>
+concept FindsAssignment = requires(const CourseInfo& info, Id id) {
+  info.assignment(id);
+};
+template <typename Id>
+concept FindsSection = requires(const CourseInfo& info, Id id) {
+  info.section(id);
+};
+template <typename Id>
+concept ListsWaitingWork = requires(const CourseInfo& info, Id id) {
+  info.ungraded(id);
+};
+
+static_assert(FindsStudent<UserId> && FindsStaff<UserId> && ListsWaitingWork<UserId>);
+static_assert(!FindsStudent<GroupId>, "a group id for a student");
+static_assert(!FindsStudent<std::string>, "text of no stated kind");
+static_assert(!FindsStaff<CourseId>);
+static_assert(!ListsWaitingWork<GroupId>);
+static_assert(FindsGroup<GroupId>);
+static_assert(!FindsGroup<UserId>, "a user id for a group");
+static_assert(FindsAssignment<AssignmentId>);
+static_assert(!FindsAssignment<CourseId>, "a course id for an assignment");
+static_assert(FindsSection<SectionId>);
+static_assert(!FindsSection<UserId>);
+
+// The grading page's address and a course's API path.
+template <typename Course, typename Assignment, typename Student>
+concept BuildsGradingPage = requires(Course c, Assignment a, Student s) {
+  speedGraderUri(std::string(), c, a, s);
+};
+static_assert(BuildsGradingPage<CourseId, AssignmentId, UserId>);
+static_assert(!BuildsGradingPage<AssignmentId, CourseId, UserId>, "course and assignment swapped");
+static_assert(!BuildsGradingPage<CourseId, AssignmentId, GroupId>, "a group id for the student");
+static_assert(!BuildsGradingPage<std::string, std::string, std::string>, "texts in a row");
+template <typename Course>
+concept NamesACoursePath = requires(Course c) {
+  coursePath(c, "/files");
+};
+static_assert(NamesACoursePath<CourseId>);
+static_assert(!NamesACoursePath<UserId>);
+static_assert(!NamesACoursePath<std::string>);
 
 // Zero cost: an id is its text.
 static_assert(sizeof(UserId) == sizeof(std::string));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/platform/uri.h"
+#include "app/state/canvas_api/grading_page.h"
 #include "app/views/rows/queue_headings.h"
 #include "app/views/rows/report_model.h"
 #include "app/views/rows/rows_in_place.h"
@@ -231,7 +231,9 @@ TEST(Report, HeadingAndOneLinePerStaffMember) {
 struct UrlCase {
   const char* name;
   std::string host;
-  std::string course, assignment, student;
+  CourseId course;
+  AssignmentId assignment;
+  UserId student;
   std::optional<std::string> url;
 };
 

@@ -117,7 +117,7 @@ TEST_P(BySectionTest, GivesWholeSectionsBalancedByStudents) {
       }
       section.members.push_back(UserId(word));
       if (staffPart) limited.insert(word);
-      if (!staffPart && !course.student(word))
+      if (!staffPart && !course.student(UserId(word)))
         course.studentsById.set(word, person(word, "Student " + word, "StudentEnrollment"));
     }
     course.sectionsById.set(section.id.text(), section);
@@ -143,11 +143,11 @@ TEST_P(BySectionTest, GivesWholeSectionsBalancedByStudents) {
   // Every student given goes to the holder of the section they were counted in, and a limited
   // member gets only students of their own sections.
   for (const DivisionPlan::Item& item : plan.items) {
-    const Enrollment* staff = course.ta(item.staffId);
+    const Enrollment* staff = course.ta(UserId(item.staffId));
     ASSERT_NE(staff, nullptr);
     if (!staff->limitedToSection) continue;
     bool shared = false;
-    for (const Section* section : course.sectionsOf(item.id)) {
+    for (const Section* section : course.sectionsOf(UserId(item.id))) {
       const auto& members = section->members;
       shared |= std::find(members.begin(), members.end(), UserId(item.staffId)) != members.end();
     }

@@ -25,8 +25,8 @@ Task<void> runNow(std::function<void()> work) {
 
 }  // namespace
 
-std::string coursePath(const std::string& courseId, const std::string& rest) {
-  return "/api/v1/courses/" + encodePathSegment(courseId) + rest;
+std::string coursePath(const CourseId& courseId, const std::string& rest) {
+  return "/api/v1/courses/" + encodePathSegment(courseId.text()) + rest;
 }
 
 void CanvasClient::requireCredentials() const {

@@ -14,6 +14,7 @@
 #include "app/platform/json.h"
 #include "app/platform/task.h"
 #include "app/state/canvas_api/canvas_errors.h"
+#include "app/state/canvas_api/ids.h"
 #include "app/state/canvas_api/request_pace.h"
 #include "app/state/canvas_api/user.h"
 
@@ -65,7 +66,7 @@ struct ListingWatch {
 };
 
 // "/api/v1/courses/" + the id as one encoded path segment + `rest`.
-std::string coursePath(const std::string& courseId, const std::string& rest);
+std::string coursePath(const CourseId& courseId, const std::string& rest);
 
 class CanvasClient {
  public:

@@ -50,7 +50,7 @@ struct Graders {
 }  // namespace
 
 std::string graderName(const CourseInfo& course, const std::string& graderId) {
-  const Enrollment* staff = course.ta(graderId);
+  const Enrollment* staff = course.ta(UserId(graderId));
   if (staff && staff->user) return staff->user->name;
   return formatted(_("user %s (not on the course staff)"), {graderId});
 }
@@ -146,7 +146,7 @@ std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter fil
     for (const std::string& member : group.members) {
       KeyedRow memberRow;
       memberRow.key = member;
-      const Enrollment* student = course->student(member);
+      const Enrollment* student = course->student(UserId(member));
       memberRow.text = student && student->user ? student->user->name : member;
       row.children.push_back(std::move(memberRow));
     }

@@ -88,7 +88,7 @@ std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<st
       if (claims.count > 0) row.lines.push_back(counted(claims.count, claims.one, claims.many));
     if (std::string sections = sectionsLine(*course, enrollment); !sections.empty())
       row.lines.push_back(std::move(sections));
-    const std::vector<Submission>& waiting = course->ungraded(userId);
+    const std::vector<Submission>& waiting = course->ungraded(UserId(userId));
     if (!waiting.empty()) {
       DateTime oldest = std::min_element(waiting.begin(), waiting.end(),
                                          [](const Submission& a, const Submission& b) {
@@ -115,7 +115,7 @@ std::string submittedAtText(const DateTime& time) {
 
 std::vector<QueueRow> queueRows(const CourseInfo& course, const std::string& staffId) {
   std::vector<QueueRow> rows;
-  const std::vector<Submission>& waiting = course.ungraded(staffId);
+  const std::vector<Submission>& waiting = course.ungraded(UserId(staffId));
   rows.reserve(waiting.size());
   for (const Submission& submission : waiting) {
     QueueRow row;

@@ -34,9 +34,9 @@ WorkloadTable workloadTable(const CourseInfo& course, std::size_t columnsThatFit
   }
   std::map<std::string, std::int64_t> students, groups;
   for (const auto& [id, claim] : course.configFile.students)
-    if (claim.graderId && course.student(id)) ++students[claim.graderId->text()];
+    if (claim.graderId && course.student(UserId(id))) ++students[claim.graderId->text()];
   for (const auto& [id, claim] : course.configFile.groups)
-    if (claim.graderId && course.group(id)) ++groups[claim.graderId->text()];
+    if (claim.graderId && course.group(GroupId(id))) ++groups[claim.graderId->text()];
 
   for (const auto& [graderId, enrollment] : course.staffById) {
     WorkloadRow row;
@@ -58,7 +58,7 @@ WorkloadTable workloadTable(const CourseInfo& course, std::size_t columnsThatFit
         held = row.groups;
       row.columns[columnOf.at(assignment->id.text())].held += held;
     }
-    for (const Submission& submission : course.ungraded(graderId)) {
+    for (const Submission& submission : course.ungraded(UserId(graderId))) {
       WorkloadFigures one{0, 1, submission.submittedAt};
       if (auto column = columnOf.find(submission.assignmentId.text()); column != columnOf.end())
         add(row.columns[column->second], one);

@@ -1,0 +1,17 @@
+#include "app/state/canvas_api/grading_page.h"
+
+#include "app/platform/http.h"
+#include "app/platform/uri.h"
+
+namespace gradeloom {
+
+std::optional<std::string> speedGraderUri(const std::string& authority, const CourseId& courseId,
+                                          const AssignmentId& assignmentId,
+                                          const UserId& studentId) {
+  return httpsUri(authority,
+                  "/courses/" + encodePathSegment(courseId.text()) + "/gradebook/speed_grader",
+                  "assignment_id=" + encodeQueryComponent(assignmentId.text()) +
+                      "&student_id=" + encodeQueryComponent(studentId.text()));
+}
+
+}  // namespace gradeloom
