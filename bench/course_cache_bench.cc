@@ -31,7 +31,7 @@ double cpuSeconds() {
 double wallSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 
 Task<void> reopen(ServerInfoNotifier* state, bool* done) {
-  const std::optional<DateTime> kept = co_await state->openKeptCourse("118");
+  const std::optional<DateTime> kept = co_await state->openCachedCourse("118");
   if (!kept) std::fprintf(stderr, "no kept copy\n");
   *done = true;
 }
@@ -50,7 +50,7 @@ std::unique_ptr<ServerInfoNotifier> signedIn(const SimulatorProcess& server) {
   return state;
 }
 
-void BM_KeptBigCourse(benchmark::State& bench) {
+void BM_CachedBigCourse(benchmark::State& bench) {
   useBenchPlatform();
   SimulatorProcess server({"--sizes", "5000,500,50000", "--latency", "80"});
   g_setenv("SSL_CERT_FILE", server.certificate.c_str(), TRUE);
@@ -108,7 +108,7 @@ void BM_KeptBigCourse(benchmark::State& bench) {
     bench.counters["reopen_per_load"] = readWall / loadWall;
   }
 }
-BENCHMARK(BM_KeptBigCourse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CachedBigCourse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace gradeloom

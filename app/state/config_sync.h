@@ -124,7 +124,7 @@ class CourseSync {
   // The text last written to this computer's copy of the pending changes, and the changes
   // taken over from that file at the start (by key and stamp): another copy of the program
   // that wrote them may still be running, but this one holds them now.
-  std::string pendingKept;
+  std::string pendingWritten;
   std::set<std::string> adoptedPending;
   // What was said of each change that yielded, was replaced or was mended, until the user
   // dismisses it.

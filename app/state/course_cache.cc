@@ -298,13 +298,14 @@ std::string courseCacheBytes(const std::string& courseId, DateTime loadedAt,
   return out;
 }
 
-KeptLoad fillFromCache(CourseInfo& course, const std::string& courseId, const std::string& bytes) {
+CachedLoad fillFromCache(CourseInfo& course, const std::string& courseId,
+                         const std::string& bytes) {
   Reader r(bytes);
   if (bytes.compare(0, kMagic.size(), kMagic) != 0) throw FormatError("Not a kept course");
   r.raw(kMagic.size());
   if (r.u32() != kCourseCacheFormat) throw FormatError("The kept course has another format");
   if (r.text() != courseId) throw FormatError("The kept course is another course's");
-  KeptLoad kept;
+  CachedLoad kept;
   kept.loadedAt = DateTime::fromUnixMicroseconds(r.i64());
   kept.self = readUser(r);
 

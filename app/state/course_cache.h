@@ -48,13 +48,13 @@ std::string courseCacheBytes(const std::string& courseId, DateTime loadedAt,
                              const std::optional<User>& self, const std::string& rosterBytes,
                              const CourseInfo& course);
 
-struct KeptLoad {
+struct CachedLoad {
   DateTime loadedAt;
   std::optional<User> self;
 };
 // Fills an empty `course` from a file's bytes; returns when its contents were loaded from
 // Canvas and who was signed in. FormatError when the bytes are not a cache of this format for
 // this course; `course` is then left as it was.
-KeptLoad fillFromCache(CourseInfo& course, const std::string& courseId, const std::string& bytes);
+CachedLoad fillFromCache(CourseInfo& course, const std::string& courseId, const std::string& bytes);
 
 }  // namespace gradeloom

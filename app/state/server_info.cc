@@ -156,7 +156,7 @@ Task<void> ServerInfoNotifier::signOut(bool forgetCourses) {
     co_await forgetAccount();
     co_return;
   }
-  co_await forgetKeptFiles();
+  co_await forgetAccountFiles();
   if (!alive) co_return;
   // The course list stays, in the account's folder, for whoever signs in next.
   accountDir_.clear();
@@ -167,7 +167,7 @@ Task<void> ServerInfoNotifier::signOut(bool forgetCourses) {
 Task<void> ServerInfoNotifier::forgetAccount() {
   Lifetime::Token alive = lifetime_.token();
   currentUser.reset();
-  co_await forgetKeptFiles();
+  co_await forgetAccountFiles();
   if (!alive) co_return;
   if (prefs) *prefs = Preferences{};
   courseInfos = OrderedMap<std::string, CourseInfo>{};

@@ -156,7 +156,7 @@ class ServerInfoNotifier {
   // was loaded from Canvas: in this run, or else by an earlier run whose copy it now shows (with
   // the pending changes applied); nothing when neither is known, and the course must be loaded
   // before it is shown.
-  Task<std::optional<DateTime>> openKeptCourse(CourseId courseId);
+  Task<std::optional<DateTime>> openCachedCourse(CourseId courseId);
   // When the course's contents were last loaded from Canvas, in this run or an earlier one.
   std::optional<DateTime> loadedAt(const CourseId& courseId) const;
 
@@ -275,17 +275,17 @@ class ServerInfoNotifier {
   // This computer's copy of each course's last load (course_cache.h): when that load was, and
   // which entries it found (a student who left is not kept; nothing for a course read from its
   // copy: all it has).
-  struct KeptCourse {
+  struct CachedCourse {
     DateTime loadedAt;
     std::optional<RosterKeys> roster;
   };
-  std::map<std::string, KeptCourse> kept_;
-  void keepCourse(const CourseId& courseId);
-  Task<std::string> keptCoursePath(CourseId courseId);
-  Task<void> writeKeptCourse(CourseId courseId, std::string text);
+  std::map<std::string, CachedCourse> cached_;
+  void cacheCourse(const CourseId& courseId);
+  Task<std::string> cachedCoursePath(CourseId courseId);
+  Task<void> writeCachedCourse(CourseId courseId, std::string text);
   // Removes the pending changes and the kept course of every course from this computer, and
   // makes writes still under way remove what they write.
-  Task<void> forgetKeptFiles();
+  Task<void> forgetAccountFiles();
   // Writes a file of the signed-in account's; when the account was signed out meanwhile
   // (`account` is no longer current), nothing is left of it.
   Task<void> writeAccountFile(std::string path, std::string text, std::uint64_t account);

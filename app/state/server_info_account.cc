@@ -115,7 +115,7 @@ Task<void> ServerInfoNotifier::enterAccount(std::string userId) {
   }
   if (!fromUnknown) {
     // Another account's changes are not this one's to send; they stay in its folder.
-    kept_.clear();
+    cached_.clear();
     for (auto& [id, syncer] : syncers_) {
       CourseSync& sync = syncer->sync();
       sync.pending = PendingChanges{};
@@ -123,7 +123,7 @@ Task<void> ServerInfoNotifier::enterAccount(std::string userId) {
       sync.stopTimers();
     }
   }
-  for (auto& [id, syncer] : syncers_) syncer->sync().pendingKept.clear();
+  for (auto& [id, syncer] : syncers_) syncer->sync().pendingWritten.clear();
   try {
     co_await keyValueStore().setString(kUserKey, userId);
   } catch (const std::exception& e) {
@@ -171,14 +171,14 @@ Task<void> ServerInfoNotifier::writeAccountFile(std::string path, std::string te
   if (account != accountGeneration_) g_unlink(path.c_str());
 }
 
-Task<void> ServerInfoNotifier::forgetKeptFiles() {
+Task<void> ServerInfoNotifier::forgetAccountFiles() {
   // Writes already under way remove what they wrote; no new one starts for the old account.
   ++accountGeneration_;
-  kept_.clear();
+  cached_.clear();
   for (auto& [id, syncer] : syncers_) {
     CourseSync& sync = syncer->sync();
     sync.pending = PendingChanges{};
-    sync.pendingKept.clear();
+    sync.pendingWritten.clear();
     sync.adoptedPending.clear();
     sync.stopTimers();
   }

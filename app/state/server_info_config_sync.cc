@@ -65,8 +65,8 @@ void ServerInfoNotifier::keepPending(const CourseId& courseId) {
   if (!pendingRestored_) return;
   CourseSync& sync = syncOf(courseId);
   std::string text = compactJson(pendingChangesToJson(sync.pending));
-  if (text == sync.pendingKept) return;
-  sync.pendingKept = text;
+  if (text == sync.pendingWritten) return;
+  sync.pendingWritten = text;
   spawn(writePending(courseId));
 }
 

@@ -324,8 +324,8 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
   steps.config.rethrowFailure();
   stopIfCancelled(watch);
   if (courseInfo(courseId)) {
-    kept_[courseId] = KeptCourse{DateTime::now(), std::move(found)};
-    keepCourse(courseId);
+    cached_[courseId] = CachedCourse{DateTime::now(), std::move(found)};
+    cacheCourse(courseId);
   }
   notifyListeners();
   co_return steps.result;

@@ -113,7 +113,7 @@ Task<void> ServerInfoNotifier::listUngraded(CourseId courseId, bool whole) {
   now.seenUntil = seen;
   if (whole) now.wholeAtUs = scheduler_->nowUs();
   if (whole || plan.listedAssignments) now.listedAssignments = std::move(plan.listedAssignments);
-  keepCourse(courseId);
+  cacheCourse(courseId);
   notifyListeners();
 }
 

@@ -144,12 +144,12 @@ Task<void> CoursesView::_loadCourse(CourseRow course) {
   // A course loaded before, in this run or an earlier one, opens at once on that copy and is
   // loaded again behind it; any other course is loaded behind the cover first.
   opening_ = true;
-  const std::optional<DateTime> kept = co_await context_.state().openKeptCourse(course.id);
+  const std::optional<DateTime> kept = co_await context_.state().openCachedCourse(course.id);
   if (!alive) co_return;
   opening_ = false;
   if (kept) {
     context_.navigator.push(std::make_unique<SingleCoursePage>(
-        context_, course.id, course.name, SingleCoursePage::Opened::fromKeptCopy));
+        context_, course.id, course.name, SingleCoursePage::Opened::fromCache));
     co_return;
   }
   const bool loaded = co_await loader_.load(course.id, course.name);

@@ -12,7 +12,7 @@
 
 #include "app/platform/lifetime.h"
 #include "app/views/app_context.h"
-#include "app/views/course_loader.h"
+#include "app/views/course_load_cover.h"
 #include "app/views/rows/course_rows.h"
 #include "app/widgets/evenly_spaced_row.h"
 
@@ -51,7 +51,7 @@ class CoursesView : public Gtk::Box {
   Gtk::Button reload_;
   Gtk::Button favoritesSwitch_;
   // The course load under way, if any: abandoned by Cancel or when the view goes.
-  CourseLoader loader_;
+  CourseLoadCover loader_;
   // Reading a kept copy of the course that was pressed.
   bool opening_ = false;
   Lifetime lifetime_;

@@ -78,7 +78,7 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
   Lifetime& lifetime = screenState_->lifetime;
   lifetime.keep(context_.state().addListener([this] { showSyncStatus(); }));
   showSyncStatus();
-  if (opened == Opened::fromKeptCopy) {
+  if (opened == Opened::fromCache) {
     screenState_->freshness.loadedAt = context_.state().loadedAt(courseId_);
     spawn(refreshCourse());
   }

@@ -41,7 +41,7 @@ class SingleCoursePage : public Page {
   static constexpr const char* kFileDeleted =
       N_("The shared grading arrangement was deleted from the course's Files; it is empty now.");
 
-  enum class Opened { loaded, fromKeptCopy };
+  enum class Opened { loaded, fromCache };
   SingleCoursePage(AppContext& context, CourseId courseId, const std::string& name,
                    Opened opened = Opened::loaded);
   ~SingleCoursePage() override;

@@ -422,11 +422,11 @@ TEST_F(GetUngradedTest, AnUnknownCourseStillNotifies) {
 namespace gradeloom {
 namespace {
 
-class KeptRosterTest : public testing::ConnectedFixture {};
+class CachedRosterTest : public testing::ConnectedFixture {};
 
 // The course's maps keep every entry ever filed (a claim may still name a student who left);
 // the copy on this computer holds the roster as the latest load found it.
-TEST_F(KeptRosterTest, TheCopyHoldsTheRosterOfTheLatestLoad) {
+TEST_F(CachedRosterTest, TheCopyHoldsTheRosterOfTheLatestLoad) {
   state().courseInfos.set("118", CourseInfo("DS"));
   await(state().populateCourse("118"));
   canvas_sim::Json& enrollments = sim().data()["enrollments"]["118"];

@@ -65,7 +65,7 @@ std::string sampleBytes(const CourseInfo& course, const std::string& id = "118")
 TEST(CourseCache, AKeptCourseComesBackAsItWasLoaded) {
   const CourseInfo original = sampleCourse();
   CourseInfo back("Data Structures");
-  const KeptLoad kept = fillFromCache(back, "118", sampleBytes(original));
+  const CachedLoad kept = fillFromCache(back, "118", sampleBytes(original));
   EXPECT_EQ(kept.loadedAt.unixMicroseconds(), 42);
   EXPECT_EQ(kept.self, original.staffById.find("2411")->user) << "who claims offline";
   EXPECT_EQ(back.studentsById, original.studentsById);

@@ -11,13 +11,13 @@
 
 namespace gradeloom {
 
-class CourseLoader {
+class CourseLoadCover {
  public:
-  explicit CourseLoader(AppContext& context) : context_(context) {}
+  explicit CourseLoadCover(AppContext& context) : context_(context) {}
   // Abandons a load under way (the cover closes).
-  ~CourseLoader() { abandon(); }
-  CourseLoader(const CourseLoader&) = delete;
-  CourseLoader& operator=(const CourseLoader&) = delete;
+  ~CourseLoadCover() { abandon(); }
+  CourseLoadCover(const CourseLoadCover&) = delete;
+  CourseLoadCover& operator=(const CourseLoadCover&) = delete;
 
   bool loading() const { return loading_ != nullptr; }
   // True when the course was loaded and whoever owns this loader still exists; false after a

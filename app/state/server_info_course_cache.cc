@@ -13,23 +13,23 @@
 
 namespace gradeloom {
 
-Task<std::string> ServerInfoNotifier::keptCoursePath(CourseId courseId) {
+Task<std::string> ServerInfoNotifier::cachedCoursePath(CourseId courseId) {
   co_return accountPathIn(co_await paths().cacheDirectory()) + "/" + courseCacheFileName(courseId);
 }
 
 std::optional<DateTime> ServerInfoNotifier::loadedAt(const CourseId& courseId) const {
-  auto found = kept_.find(courseId);
-  if (found == kept_.end()) return std::nullopt;
+  auto found = cached_.find(courseId);
+  if (found == cached_.end()) return std::nullopt;
   return found->second.loadedAt;
 }
 
-Task<std::optional<DateTime>> ServerInfoNotifier::openKeptCourse(CourseId courseId) {
+Task<std::optional<DateTime>> ServerInfoNotifier::openCachedCourse(CourseId courseId) {
   if (auto known = loadedAt(courseId)) co_return known;
   Lifetime::Token alive = lifetime_.token();
   std::optional<std::string> text;
   std::string path;
   try {
-    path = co_await keptCoursePath(courseId);
+    path = co_await cachedCoursePath(courseId);
     text = co_await readFile(path);
   } catch (const StorageError& e) {
     std::fprintf(stderr, "%s\n", e.what());
@@ -37,13 +37,13 @@ Task<std::optional<DateTime>> ServerInfoNotifier::openKeptCourse(CourseId course
   if (!alive || !text) co_return std::nullopt;
   CourseInfo* info = courseInfo(courseId);
   // Loaded meanwhile: that load is newer than any copy.
-  if (!info || kept_.contains(courseId)) co_return loadedAt(courseId);
+  if (!info || cached_.contains(courseId)) co_return loadedAt(courseId);
   CourseSync& sync = syncOf(courseId);
   // A copy of the arrangement read in this run (pending changes restored at the start are sent
   // at once) is newer than the kept one.
   std::optional<std::pair<ConfigFile, std::optional<DateTime>>> read;
   if (sync.everRead) read.emplace(info->configFile, info->updatedAt);
-  KeptLoad kept;
+  CachedLoad kept;
   try {
     kept = fillFromCache(*info, courseId, *text);
   } catch (const std::exception& e) {
@@ -64,26 +64,26 @@ Task<std::optional<DateTime>> ServerInfoNotifier::openKeptCourse(CourseId course
   }
   // The copy is this account's (Sign Out removes it): without a network, claims name that user.
   if (!currentUser) currentUser = kept.self;
-  kept_[courseId] = KeptCourse{kept.loadedAt, std::nullopt};
+  cached_[courseId] = CachedCourse{kept.loadedAt, std::nullopt};
   notifyListeners();
   co_return kept.loadedAt;
 }
 
-void ServerInfoNotifier::keepCourse(const CourseId& courseId) {
+void ServerInfoNotifier::cacheCourse(const CourseId& courseId) {
   CourseInfo* info = courseInfo(courseId);
-  auto found = kept_.find(courseId);
-  if (!info || found == kept_.end()) return;
+  auto found = cached_.find(courseId);
+  if (!info || found == cached_.end()) return;
   const std::optional<RosterKeys>& roster = found->second.roster;
-  spawn(writeKeptCourse(
+  spawn(writeCachedCourse(
       courseId, courseCacheBytes(courseId, found->second.loadedAt, currentUser,
                                  rosterCacheBytes(*info, roster ? &*roster : nullptr), *info)));
 }
 
-Task<void> ServerInfoNotifier::writeKeptCourse(CourseId courseId, std::string text) {
+Task<void> ServerInfoNotifier::writeCachedCourse(CourseId courseId, std::string text) {
   const Running running(*this);
   const std::uint64_t account = accountGeneration_;
   try {
-    co_await writeAccountFile(co_await keptCoursePath(courseId), std::move(text), account);
+    co_await writeAccountFile(co_await cachedCoursePath(courseId), std::move(text), account);
   } catch (const StorageError& e) {
     // The course still loads from Canvas the next time.
     std::fprintf(stderr, "Cannot keep course %s on this computer: %s\n", courseId.text().c_str(),

@@ -16,7 +16,7 @@ using canvas_sim::Fault;
 using testing::runUntil;
 using Part = KeyedTree::Part;
 
-class KeptCourseTest : public testing::CourseFixture {
+class CachedCourseTest : public testing::CourseFixture {
  protected:
   std::string keptFile() {
     return std::string(g_getenv("XDG_CACHE_HOME")) + "/" GRADELOOM_APP_ID "/" +
@@ -37,7 +37,7 @@ class KeptCourseTest : public testing::CourseFixture {
   }
 };
 
-TEST_F(KeptCourseTest, OpensOfflineFromTheKeptCopyAndSendsAClaimWhenCanvasAnswers) {
+TEST_F(CachedCourseTest, OpensOfflineFromTheKeptCopyAndSendsAClaimWhenCanvasAnswers) {
   loadAndKeep();
   struct stat kept {};
   ASSERT_EQ(stat(keptFile().c_str(), &kept), 0);
@@ -68,7 +68,7 @@ TEST_F(KeptCourseTest, OpensOfflineFromTheKeptCopyAndSendsAClaimWhenCanvasAnswer
       << "loaded again once Canvas answers: " << page()->freshnessText();
 }
 
-TEST_F(KeptCourseTest, OnlineTheKeptCopyShowsWhileTheCourseLoadsBehindIt) {
+TEST_F(CachedCourseTest, OnlineTheKeptCopyShowsWhileTheCourseLoadsBehindIt) {
   loadAndKeep();
   restart();
   sim().clearRequests();
@@ -84,7 +84,7 @@ TEST_F(KeptCourseTest, OnlineTheKeptCopyShowsWhileTheCourseLoadsBehindIt) {
   EXPECT_EQ(page()->students().headingText(), "Students (8)");
 }
 
-TEST_F(KeptCourseTest, ADamagedCopyIsRemovedAndTheCourseLoadsBehindTheCover) {
+TEST_F(CachedCourseTest, ADamagedCopyIsRemovedAndTheCourseLoadsBehindTheCover) {
   loadAndKeep();
   closeApp();
   ASSERT_TRUE(g_file_set_contents(keptFile().c_str(), "GRADELOOM KEPT COURSE\n\1\0", -1, nullptr));
@@ -112,7 +112,7 @@ TEST_F(KeptCourseTest, ADamagedCopyIsRemovedAndTheCourseLoadsBehindTheCover) {
   })) << "written again whole after the load";
 }
 
-TEST_F(KeptCourseTest, SignOutRemovesWhatThisComputerKeeps) {
+TEST_F(CachedCourseTest, SignOutRemovesWhatThisComputerKeeps) {
   loadAndKeep();
   students().press({"3102"}, Part::claim);
   sim().addFault(Fault::drop("/api/v1/courses/118/files"));

@@ -1,4 +1,4 @@
-#include "app/views/course_loader.h"
+#include "app/views/course_load_cover.h"
 
 #include "app/platform/errors.h"
 #include "app/platform/translation.h"
@@ -7,7 +7,7 @@
 
 namespace gradeloom {
 
-Task<bool> CourseLoader::load(CourseId courseId, std::string courseName) {
+Task<bool> CourseLoadCover::load(CourseId courseId, std::string courseName) {
   const Lifetime::Token alive = lifetime_.token();
   loading_ = adopt(g_cancellable_new());
   ProgressDialog& dialog = context_.progress;
@@ -43,7 +43,7 @@ Task<bool> CourseLoader::load(CourseId courseId, std::string courseName) {
   co_return true;
 }
 
-void CourseLoader::abandon() {
+void CourseLoadCover::abandon() {
   if (!loading_) return;
   g_cancellable_cancel(loading_.get());
   loading_.reset();
