@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 
 #include "app/state/canvas_api/canvas_client.h"
@@ -68,42 +69,21 @@ static_assert(!AppliesBatch<CourseId, std::vector<std::pair<std::string, ConfigE
               "a text key beside an entry that knows its own");
 
 // The course's lookups take the id of the kind their map holds.
-template <typename Id>
-concept FindsStudent = requires(const CourseInfo& info, Id id) {
-  info.student(id);
-};
-template <typename Id>
-concept FindsStaff = requires(const CourseInfo& info, Id id) {
-  info.ta(id);
-};
-template <typename Id>
-concept FindsGroup = requires(const CourseInfo& info, Id id) {
-  info.group(id);
-};
-template <typename Id>
-concept FindsAssignment = requires(const CourseInfo& info, Id id) {
-  info.assignment(id);
-};
-template <typename Id>
-concept FindsSection = requires(const CourseInfo& info, Id id) {
-  info.section(id);
-};
-template <typename Id>
-concept ListsWaitingWork = requires(const CourseInfo& info, Id id) {
-  info.ungraded(id);
-};
+template <auto lookup, typename Id>
+constexpr bool findsBy = std::is_invocable_v<decltype(lookup), const CourseInfo&, Id>;
 
-static_assert(FindsStudent<UserId> && FindsStaff<UserId> && ListsWaitingWork<UserId>);
-static_assert(!FindsStudent<GroupId>, "a group id for a student");
-static_assert(!FindsStudent<std::string>, "text of no stated kind");
-static_assert(!FindsStaff<CourseId>);
-static_assert(!ListsWaitingWork<GroupId>);
-static_assert(FindsGroup<GroupId>);
-static_assert(!FindsGroup<UserId>, "a user id for a group");
-static_assert(FindsAssignment<AssignmentId>);
-static_assert(!FindsAssignment<CourseId>, "a course id for an assignment");
-static_assert(FindsSection<SectionId>);
-static_assert(!FindsSection<UserId>);
+static_assert(findsBy<&CourseInfo::student, UserId> && findsBy<&CourseInfo::ta, UserId>);
+static_assert(!findsBy<&CourseInfo::student, GroupId>, "a group id for a student");
+static_assert(!findsBy<&CourseInfo::student, std::string>, "text of no stated kind");
+static_assert(!findsBy<&CourseInfo::ta, CourseId>);
+static_assert(findsBy<&CourseInfo::ungraded, UserId>);
+static_assert(!findsBy<&CourseInfo::ungraded, GroupId>);
+static_assert(findsBy<&CourseInfo::group, GroupId>);
+static_assert(!findsBy<&CourseInfo::group, UserId>, "a user id for a group");
+static_assert(findsBy<&CourseInfo::assignment, AssignmentId>);
+static_assert(!findsBy<&CourseInfo::assignment, CourseId>, "a course id for an assignment");
+static_assert(findsBy<&CourseInfo::section, SectionId>);
+static_assert(!findsBy<&CourseInfo::section, UserId>);
 
 // The grading page's address and a course's API path.
 template <typename Course, typename Assignment, typename Student>
