@@ -53,7 +53,7 @@ void BM_PlanDivision(benchmark::State& state) {
   info.setEnrollments(enrollments(5000, 30));
   ConfigFile arrangement;
   DivisionRequest request;
-  for (int i = 0; i < 30; ++i) request.staffIds.push_back(std::to_string(100000 + i));
+  for (int i = 0; i < 30; ++i) request.staffIds.push_back(UserId(std::to_string(100000 + i)));
   for (int i = 0; i < 5000; i += 5)
     arrangement.students.set(std::to_string(i), StudentGrading(UserId(std::to_string(i)),
                                                                UserId(request.staffIds[i % 7])));

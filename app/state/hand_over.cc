@@ -82,7 +82,7 @@ HandOverPlan planHandOver(const CourseInfo& course, const ConfigFile& arrangemen
   HandOverPlan plan;
   HandOverRequest colleagues = request;
   // Handing over to oneself would keep everything.
-  std::erase(colleagues.toStaffIds, request.from.text());
+  std::erase(colleagues.toStaffIds, request.from);
   for (const std::string& id : colleagues.toStaffIds) plan.shares.push_back({id, {}, {}});
   const Waiting waiting = waitingOf(course, request.from.text());
   const bool only = request.onlyWaiting;

@@ -18,7 +18,7 @@ namespace gradeloom {
 struct HandOverRequest {
   UserId from;
   // The colleagues who take the claims, in the order shown.
-  std::vector<std::string> toStaffIds;
+  std::vector<UserId> toStaffIds;
   // Only the items that have work waiting in `from`'s queue now; the others stay theirs.
   bool onlyWaiting = false;
 };

@@ -17,7 +17,7 @@ struct DivisionRequest {
   enum class What { students, groups };
   What what = What::students;
   // The staff members to divide among, in the order shown.
-  std::vector<std::string> staffIds;
+  std::vector<UserId> staffIds;
   // false: only what nobody holds; true: everything, the existing claims divided again.
   bool everyone = false;
   // false: each staff member gets one run of the list's order (a block of names); true: the

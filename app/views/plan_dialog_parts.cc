@@ -32,13 +32,13 @@ void addPlanButtons(Gtk::Dialog& dialog, const std::string& label, const std::st
   });
 }
 
-std::vector<std::string> tickedStaff(const CourseInfo* course,
-                                     const std::map<std::string, Gtk::CheckButton*>& checks) {
-  std::vector<std::string> ticked;
+std::vector<UserId> tickedStaff(const CourseInfo* course,
+                                const std::map<std::string, Gtk::CheckButton*>& checks) {
+  std::vector<UserId> ticked;
   if (!course) return ticked;
   for (const auto& [id, enrollment] : course->staffById) {
     const auto check = checks.find(id);
-    if (check != checks.end() && check->second->get_active()) ticked.push_back(id);
+    if (check != checks.end() && check->second->get_active()) ticked.push_back(UserId(id));
   }
   return ticked;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/state/canvas_api/ids.h"
+
 namespace gradeloom {
 
 class CourseInfo;
@@ -23,7 +25,7 @@ void addPlanButtons(Gtk::Dialog& dialog, const std::string& label, const std::st
                     std::function<void()> act);
 
 // The ids of the staff whose check is ticked, in the course's order (not the map's).
-std::vector<std::string> tickedStaff(const CourseInfo* course,
-                                     const std::map<std::string, Gtk::CheckButton*>& checks);
+std::vector<UserId> tickedStaff(const CourseInfo* course,
+                                const std::map<std::string, Gtk::CheckButton*>& checks);
 
 }  // namespace gradeloom

@@ -34,7 +34,7 @@ struct Course {
 struct StudentsCase {
   const char* name;
   std::vector<std::string> holders;
-  std::vector<std::string> to;
+  std::vector<UserId> to;
   std::vector<std::string> given;
   std::vector<std::int64_t> after;  // students held afterwards, per colleague
 };

@@ -36,7 +36,7 @@ std::vector<std::int64_t> totals(const DivisionPlan& plan) {
 struct EvenCase {
   const char* name;
   std::vector<std::string> holders;
-  std::vector<std::string> staff;
+  std::vector<UserId> staff;
   bool everyone;
   std::vector<std::int64_t> totals;
 };
@@ -92,7 +92,7 @@ struct SectionCase {
   const char* name;
   std::vector<std::string> sections;
   std::map<std::string, std::string> holders;  // student → staff
-  std::vector<std::string> staff;
+  std::vector<UserId> staff;
   bool everyone;
   // Per chosen member: their sections (by number, "1 3") and their total.
   std::vector<std::pair<std::string, std::int64_t>> shares;
