@@ -91,10 +91,10 @@ HandOverPlan planHandOver(const CourseInfo& course, const ConfigFile& arrangemen
   // A colleague limited to their own sections takes only students of those sections.
   std::vector<std::optional<std::set<std::string>>> studentsOf(colleagues.toStaffIds.size());
   for (std::size_t i = 0; i < colleagues.toStaffIds.size(); ++i) {
-    const Enrollment* staff = course.ta(UserId(colleagues.toStaffIds[i]));
+    const Enrollment* staff = course.ta(colleagues.toStaffIds[i]);
     if (!staff || !staff->limitedToSection) continue;
     studentsOf[i].emplace();
-    for (const Section* section : course.sectionsOf(UserId(colleagues.toStaffIds[i])))
+    for (const Section* section : course.sectionsOf(colleagues.toStaffIds[i]))
       for (const UserId& member : section->members) studentsOf[i]->insert(member.text());
   }
   auto mayGrade = [&studentsOf](const std::string& student, std::size_t i) {

@@ -104,12 +104,12 @@ DivisionPlan planBySection(const CourseInfo& course, const ConfigFile& arrangeme
   // Who may take which section: a member limited to their sections only those.
   std::vector<std::vector<bool>> mayTake(staffCount, std::vector<bool>(sections.size(), true));
   for (std::size_t i = 0; i < staffCount; ++i) {
-    const Enrollment* staff = course.ta(UserId(request.staffIds[i]));
+    const Enrollment* staff = course.ta(request.staffIds[i]);
     if (!staff || !staff->limitedToSection) continue;
     for (std::size_t k = 0; k < sections.size(); ++k) {
       const auto& members = sections[k]->members;
       mayTake[i][k] =
-          std::find(members.begin(), members.end(), UserId(request.staffIds[i])) != members.end();
+          std::find(members.begin(), members.end(), request.staffIds[i]) != members.end();
     }
   }
   std::vector<std::size_t> takers(sections.size(), 0);
