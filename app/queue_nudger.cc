@@ -37,12 +37,12 @@ QueueNudger::~QueueNudger() {
 void QueueNudger::check() {
   ServerInfoNotifier& state = context_.state();
   if (!state.nudges.enabled || !state.currentUser) return;
-  const std::string me = state.currentUser->id.text();
+  const UserId me = state.currentUser->id;
   auto* window = dynamic_cast<Gtk::Window*>(root_.get_toplevel());
   const bool focused = window && window->is_active();
   const DateTime now = context_.now();
   for (const auto& [courseId, course] : state.courseInfos) {
-    if (!course.ta(UserId(me))) continue;
+    if (!course.ta(me)) continue;
     const std::size_t overdue = overdueCount(course, me, state.nudges, now);
     std::size_t& seen = overdueSeen_[courseId];
     auto last = lastNudged_.find(courseId);
@@ -57,9 +57,9 @@ void QueueNudger::check() {
                      counted(static_cast<unsigned long>(state.nudges.afterDays), "%lu day.",
                              "%lu days.")});
       try {
-        desktopNotifier().send("waiting-" + courseId,
+        desktopNotifier().send("waiting-" + courseId.text(),
                                formatted(_("Work waiting in %s"), {course.name}), body, kAction,
-                               courseId);
+                               courseId.text());
         lastNudged_[courseId] = now;
       } catch (...) {
         std::printf("A notification could not be sent: %s\n",

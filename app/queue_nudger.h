@@ -36,8 +36,8 @@ class QueueNudger {
   AppContext& context_;
   Gtk::Widget& root_;
   // Per course: how many items were overdue when last looked at, and when it was last told.
-  std::map<std::string, std::size_t> overdueSeen_;
-  std::map<std::string, DateTime> lastNudged_;
+  std::map<CourseId, std::size_t> overdueSeen_;
+  std::map<CourseId, DateTime> lastNudged_;
   GObjectPtr<GSimpleAction> action_;
   Lifetime lifetime_;
 };

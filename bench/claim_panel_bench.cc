@@ -19,20 +19,21 @@ namespace {
 
 constexpr int kStudents = 5000;
 constexpr int kGroups = 500;
-const std::optional<std::string> kMe = "s0";
+const std::optional<UserId> kMe = "s0";
 
 CourseInfo bigCourse() {
   CourseInfo c("Big");
   for (int s = 0; s < 6; ++s) {
     const std::string id = "s" + std::to_string(s);
-    c.staffById.set(id, testing::person(id, "Staff Member " + std::to_string(s), "TaEnrollment"));
+    c.staffById.set(UserId(id),
+                    testing::person(id, "Staff Member " + std::to_string(s), "TaEnrollment"));
   }
   for (int i = 0; i < kStudents; ++i) {
     const std::string id = std::to_string(100000 + i);
-    c.studentsById.set(
-        id, testing::person(id, "Student Number " + std::to_string(i), "StudentEnrollment"));
+    c.studentsById.set(UserId(id), testing::person(id, "Student Number " + std::to_string(i),
+                                                   "StudentEnrollment"));
     if (i % 2)
-      c.configFile.students.set(id,
+      c.configFile.students.set(UserId(id),
                                 StudentGrading(UserId(id), UserId("s" + std::to_string(i % 6))));
   }
   for (int g = 0; g < kGroups; ++g) {
@@ -95,9 +96,10 @@ void BM_RebuildAfterAClaim(benchmark::State& state) {
     // One student and one group change hands, as a claim does; then every panel rebuilds.
     std::string student = std::to_string(100000 + (turn * 7919) % kStudents);
     std::string group = std::to_string(7000 + (turn * 31) % kGroups);
-    course.configFile.students.set(student,
+    course.configFile.students.set(UserId(student),
                                    StudentGrading(UserId(student), turn % 2 ? "s0" : "s2"));
-    course.configFile.groups.set(group, GroupGrading(GroupId(group), turn % 2 ? "s0" : "s2"));
+    course.configFile.groups.set(GroupId(group),
+                                 GroupGrading(GroupId(group), turn % 2 ? "s0" : "s2"));
     ++turn;
     panels.show(course);
   }
@@ -153,7 +155,7 @@ void printRatio() {
     laidOut.push_back(ms(start, settled));
     for (int claim = 0; claim < 5; ++claim) {
       std::string student = std::to_string(100000 + (run * 5 + claim) * 97 % kStudents);
-      course.configFile.students.set(student,
+      course.configFile.students.set(UserId(student),
                                      StudentGrading(UserId(student), claim % 2 ? "s0" : "s3"));
       auto before = Clock::now();
       panels->show(course);

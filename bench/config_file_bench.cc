@@ -17,8 +17,8 @@ ConfigFile configWith(int entries) {
   ConfigFile config;
   for (int i = 0; i < entries; ++i) {
     std::string id = std::to_string(100000 + i);
-    config.students.set(
-        id, StudentGrading(UserId(id), i % 3 ? std::optional<UserId>("2411") : std::nullopt));
+    config.students.set(UserId(id), StudentGrading(UserId(id), i % 3 ? std::optional<UserId>("2411")
+                                                                     : std::nullopt));
   }
   return config;
 }

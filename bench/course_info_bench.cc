@@ -55,8 +55,9 @@ void BM_PlanDivision(benchmark::State& state) {
   DivisionRequest request;
   for (int i = 0; i < 30; ++i) request.staffIds.push_back(UserId(std::to_string(100000 + i)));
   for (int i = 0; i < 5000; i += 5)
-    arrangement.students.set(std::to_string(i), StudentGrading(UserId(std::to_string(i)),
-                                                               UserId(request.staffIds[i % 7])));
+    arrangement.students.set(
+        UserId(std::to_string(i)),
+        StudentGrading(UserId(std::to_string(i)), UserId(request.staffIds[i % 7])));
   for (auto _ : state) {
     DivisionPlan plan = planDivision(info, arrangement, request);
     benchmark::DoNotOptimize(plan.items.size());
@@ -74,15 +75,17 @@ void BM_AttributeUngraded(benchmark::State& state) {
     std::string id = std::to_string(a);
     Grading g = a % 3 == 0 ? Grading::single : a % 3 == 1 ? Grading::byStudent : Grading::byGroup;
     info.configFile.assignments.set(
-        id, AssignmentGrading(AssignmentId(id), g, UserId(std::to_string(100000 + a % 300))));
+        AssignmentId(id),
+        AssignmentGrading(AssignmentId(id), g, UserId(std::to_string(100000 + a % 300))));
   }
   for (int s = 0; s < 5000; ++s)
     info.configFile.students.set(
-        std::to_string(s),
+        UserId(std::to_string(s)),
         StudentGrading(UserId(std::to_string(s)), UserId(std::to_string(100000 + s % 300))));
   for (int g = 0; g < 40; ++g)
-    info.configFile.groups.set(std::to_string(g), GroupGrading(GroupId(std::to_string(g)),
-                                                               UserId(std::to_string(100000 + g))));
+    info.configFile.groups.set(
+        GroupId(std::to_string(g)),
+        GroupGrading(GroupId(std::to_string(g)), UserId(std::to_string(100000 + g))));
   std::vector<Submission> submissions(count);
   for (int i = 0; i < count; ++i) {
     submissions[i].assignmentId = AssignmentId(std::to_string(i % 60));
@@ -120,8 +123,9 @@ void BM_ReadAndFileSubmissions(benchmark::State& state) {
   info.setEnrollments(enrollments(5000, 300));
   for (int a = 0; a < 60; ++a)
     info.configFile.assignments.set(
-        std::to_string(a), AssignmentGrading(AssignmentId(std::to_string(a)), Grading::single,
-                                             UserId(std::to_string(100000 + a % 300))));
+        AssignmentId(std::to_string(a)),
+        AssignmentGrading(AssignmentId(std::to_string(a)), Grading::single,
+                          UserId(std::to_string(100000 + a % 300))));
   for (auto _ : state) {
     Json list = parseJson(text);
     std::vector<Submission> submissions;

@@ -21,14 +21,16 @@ CourseInfo bigCourse() {
   CourseInfo c("Big");
   for (int s = 0; s < kStaff; ++s) {
     const std::string id = "s" + std::to_string(s);
-    c.staffById.set(id, testing::person(id, "Staff Member " + std::to_string(s), "TaEnrollment"));
+    c.staffById.set(UserId(id),
+                    testing::person(id, "Staff Member " + std::to_string(s), "TaEnrollment"));
   }
   std::vector<Submission> submissions;
   for (int a = 0; a < 100; ++a) {
     std::string id = std::to_string(9000 + a);
-    c.assignmentsById.set(id, Assignment{AssignmentId(id), "Assignment " + id});
-    c.configFile.assignments.set(id, AssignmentGrading(AssignmentId(id), Grading::single,
-                                                       UserId("s" + std::to_string(a * 3))));
+    c.assignmentsById.set(AssignmentId(id), Assignment{AssignmentId(id), "Assignment " + id});
+    c.configFile.assignments.set(
+        AssignmentId(id),
+        AssignmentGrading(AssignmentId(id), Grading::single, UserId("s" + std::to_string(a * 3))));
   }
   const std::int64_t now = DateTime::now().unixMicroseconds();
   for (int i = 0; i < kSubmissions; ++i) {

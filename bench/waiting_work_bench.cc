@@ -83,7 +83,7 @@ void BM_WaitingWork(benchmark::State& bench) {
   for (auto _ : bench) {
     auto state = loadedCourse(server);
     CourseInfo& course = *state->courseInfo("118");
-    const OrderedMap<std::string, Assignment> assignments = course.assignmentsById;
+    const OrderedMap<AssignmentId, Assignment> assignments = course.assignmentsById;
     // A course whose assignments are unknown is listed as one listing.
     course.assignmentsById = {};
     Served before = served(*state);

@@ -16,6 +16,8 @@ namespace gradeloom {
 template <typename K, typename V>
 class OrderedMap {
  public:
+  using key_type = K;
+  using mapped_type = V;
   using Entry = std::pair<const K, V>;
   using iterator = typename std::deque<Entry>::iterator;
   using const_iterator = typename std::deque<Entry>::const_iterator;

@@ -19,8 +19,8 @@ std::string textForFileName(const std::string& text) {
   return name;
 }
 
-std::string accountFolderName(const std::string& host, const std::string& userId) {
-  return "accounts/" + textForFileName(host) + "/" + textForFileName(userId);
+std::string accountFolderName(const std::string& host, const UserId& userId) {
+  return "accounts/" + textForFileName(host) + "/" + textForFileName(userId.text());
 }
 
 }  // namespace gradeloom

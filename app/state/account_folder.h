@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/state/canvas_api/ids.h"
+
 namespace gradeloom {
 
 // A text as part of a file name: its letters, digits, "-" and "_" as they are, every other byte
@@ -12,6 +14,6 @@ namespace gradeloom {
 std::string textForFileName(const std::string& text);
 
 // "accounts/<host>/<user id>", each part as above.
-std::string accountFolderName(const std::string& host, const std::string& userId);
+std::string accountFolderName(const std::string& host, const UserId& userId);
 
 }  // namespace gradeloom

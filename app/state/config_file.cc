@@ -6,18 +6,19 @@ namespace gradeloom {
 
 namespace {
 
-template <typename Entry>
-void readSection(const Json& json, const char* key, OrderedMap<std::string, Entry>& into) {
+template <typename Entries>
+void readSection(const Json& json, const char* key, Entries& into) {
+  using Entry = typename Entries::mapped_type;
   for (const auto& [id, value] :
        requireObject(member(json, key), std::string("\"") + key + "\"").items())
-    into.set(id, Entry::fromJson(value));
+    into.set(typename Entry::Key(id), Entry::fromJson(value));
 }
 
-template <typename Entry>
-Json writeSection(const OrderedMap<std::string, Entry>& section) {
+template <typename Entries>
+Json writeSection(const Entries& section) {
   Json out = Json::object();
   // The map's keys are distinct: appending needs no search.
-  for (const auto& [id, entry] : section) appendMember(out, id, entry.toJson());
+  for (const auto& [id, entry] : section) appendMember(out, id.text(), entry.toJson());
   return out;
 }
 

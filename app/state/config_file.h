@@ -12,15 +12,19 @@
 
 namespace gradeloom {
 
+// One section of the file: entries under the id each is for, in the file's order.
+template <typename Entry>
+using EntriesByKey = OrderedMap<typename Entry::Key, Entry>;
+
 struct ConfigFile {
   static constexpr const char* kFileName = "gradeloom_config.json";
   // Far above any real course (100,000 entries take about 5 MB); a larger file is refused
   // rather than read.
   static constexpr std::size_t kMaxBytes = 16u << 20;
 
-  OrderedMap<std::string, AssignmentGrading> assignments;  // by assignment id
-  OrderedMap<std::string, StudentGrading> students;        // by student user id
-  OrderedMap<std::string, GroupGrading> groups;            // by group id
+  EntriesByKey<AssignmentGrading> assignments;
+  EntriesByKey<StudentGrading> students;
+  EntriesByKey<GroupGrading> groups;
   // Top-level members this version does not know, written back unchanged (null: none).
   Json otherMembers;
 

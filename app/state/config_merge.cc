@@ -10,22 +10,22 @@ namespace gradeloom {
 namespace {
 
 template <typename Entry>
-OrderedMap<std::string, Entry>& mapOf(ConfigFile& config);
+EntriesByKey<Entry>& mapOf(ConfigFile& config);
 template <>
-OrderedMap<std::string, AssignmentGrading>& mapOf(ConfigFile& config) {
+EntriesByKey<AssignmentGrading>& mapOf(ConfigFile& config) {
   return config.assignments;
 }
 template <>
-OrderedMap<std::string, StudentGrading>& mapOf(ConfigFile& config) {
+EntriesByKey<StudentGrading>& mapOf(ConfigFile& config) {
   return config.students;
 }
 template <>
-OrderedMap<std::string, GroupGrading>& mapOf(ConfigFile& config) {
+EntriesByKey<GroupGrading>& mapOf(ConfigFile& config) {
   return config.groups;
 }
 
 template <typename Entry>
-const OrderedMap<std::string, Entry>& mapOf(const ConfigFile& config) {
+const EntriesByKey<Entry>& mapOf(const ConfigFile& config) {
   return mapOf<Entry>(const_cast<ConfigFile&>(config));
 }
 
@@ -73,7 +73,8 @@ std::optional<ConfigEntry> entryAt(const ConfigFile& config, const ConfigEntry& 
   return std::visit(
       [&](const auto& typed) -> std::optional<ConfigEntry> {
         using Entry = std::decay_t<decltype(typed)>;
-        if (const Entry* found = mapOf<Entry>(config).find(key)) return ConfigEntry(*found);
+        if (const Entry* found = mapOf<Entry>(config).find(typename Entry::Key(key)))
+          return ConfigEntry(*found);
         return std::nullopt;
       },
       like);
@@ -87,11 +88,12 @@ void applyChange(ConfigFile& config, const ConfigChange& change) {
         Entry entry = typed;
         Json others = Json::object();
         appendMember(others, kStampMember, change.stamp);
-        if (const Entry* replaced = map.find(change.key))
+        const typename Entry::Key key(change.key);
+        if (const Entry* replaced = map.find(key))
           appendOtherMembers(others, replaced->otherMembers);
         appendOtherMembers(others, typed.otherMembers);
         entry.otherMembers = std::move(others);
-        map.set(change.key, std::move(entry));
+        map.set(key, std::move(entry));
       },
       change.entry);
 }

@@ -42,14 +42,15 @@ std::string SyncStatus::text() const {
 
 namespace {
 
-std::string userName(const CourseInfo* course, const std::string& userId) {
-  const Enrollment* enrollment = course ? course->ta(UserId(userId)) : nullptr;
-  if (!enrollment && course) enrollment = course->student(UserId(userId));
-  return enrollment && enrollment->user ? enrollment->user->name : userId;
+std::string userName(const CourseInfo* course, const UserId& userId) {
+  const Enrollment* enrollment = course ? course->ta(userId) : nullptr;
+  if (!enrollment && course) enrollment = course->student(userId);
+  return enrollment && enrollment->user ? enrollment->user->name : userId.text();
 }
 
 std::string itemName(const CourseInfo* course, const YieldedChange& change) {
-  if (std::holds_alternative<StudentGrading>(change.ours)) return userName(course, change.key);
+  if (std::holds_alternative<StudentGrading>(change.ours))
+    return userName(course, UserId(change.key));
   if (std::holds_alternative<GroupGrading>(change.ours)) {
     const Group* group = course ? course->group(GroupId(change.key)) : nullptr;
     return group ? group->name : change.key;
@@ -67,7 +68,7 @@ std::string yieldedMessage(const CourseInfo* course, const YieldedChange& change
   // "replaced".
   const std::string yours =
       !assignment && takesSomething(change.ours) ? _("your claim") : _("your change");
-  std::optional<std::string> grader;
+  std::optional<UserId> grader;
   if (change.theirs) grader = std::visit([](const auto& e) { return e.graderId; }, *change.theirs);
   switch (change.how) {
     case YieldedChange::How::repaired:

@@ -143,15 +143,14 @@ std::optional<User> readUser(Reader& r) {
 }
 
 // The map's entries, or those `keys` names that it holds, in the keys' order.
-template <typename V>
-std::vector<const V*> entries(const OrderedMap<std::string, V>& map,
-                              const std::vector<std::string>* keys) {
+template <typename K, typename V>
+std::vector<const V*> entries(const OrderedMap<K, V>& map, const std::vector<K>* keys) {
   std::vector<const V*> out;
   if (!keys) {
     for (const auto& [key, value] : map) out.push_back(&value);
     return out;
   }
-  for (const std::string& key : *keys)
+  for (const K& key : *keys)
     if (const V* value = map.find(key)) out.push_back(value);
   return out;
 }
@@ -161,8 +160,8 @@ void writeEnrollments(Writer& w, const std::vector<const Enrollment*>& enrollmen
   for (const Enrollment* entry : enrollments) {
     const Enrollment& e = *entry;
     w.text(e.userId);
-    for (const std::string* field : {&e.type, &e.role, &e.sisUserId, &e.courseSectionId})
-      w.text(*field);
+    for (const std::string* field : {&e.type, &e.role, &e.sisUserId}) w.text(*field);
+    w.text(e.courseSectionId);
     w.flag(e.limitedToSection);
     w.text(e.courseId);
     w.text(e.enrollmentState);
@@ -174,8 +173,8 @@ void readEnrollments(Reader& r, CourseInfo& course) {
   for (std::uint32_t n = r.count(29); n > 0; --n) {
     Enrollment e;
     e.userId = r.id<UserId>();
-    for (std::string* field : {&e.type, &e.role, &e.sisUserId, &e.courseSectionId})
-      *field = r.text();
+    for (std::string* field : {&e.type, &e.role, &e.sisUserId}) *field = r.text();
+    e.courseSectionId = r.id<SectionId>();
     e.limitedToSection = r.flag();
     e.courseId = r.id<CourseId>();
     e.enrollmentState = r.text();
@@ -193,7 +192,7 @@ void readRoster(Reader& r, CourseInfo& course) {
     group.name = r.text();
     group.membersCount = r.i64();
     group.members = r.ids<UserId>();
-    std::string key = group.id;
+    GroupId key = group.id;
     course.groupsById.set(key, std::move(group));
   }
   for (std::uint32_t n = r.count(8); n > 0; --n) {
@@ -215,15 +214,15 @@ void readRoster(Reader& r, CourseInfo& course) {
     section.id = r.id<SectionId>();
     section.name = r.text();
     section.members = r.ids<UserId>();
-    std::string key = section.id;
+    SectionId key = section.id;
     course.sectionsById.set(key, std::move(section));
   }
 }
 
 }  // namespace
 
-std::string courseCacheFileName(const std::string& courseId) {
-  return "course-" + textForFileName(courseId) + ".kept";
+std::string courseCacheFileName(const CourseId& courseId) {
+  return "course-" + textForFileName(courseId.text()) + ".kept";
 }
 
 std::string rosterCacheBytes(const CourseInfo& course, const RosterKeys* only) {
@@ -262,7 +261,7 @@ std::string rosterCacheBytes(const CourseInfo& course, const RosterKeys* only) {
   return out;
 }
 
-std::string courseCacheBytes(const std::string& courseId, DateTime loadedAt,
+std::string courseCacheBytes(const CourseId& courseId, DateTime loadedAt,
                              const std::optional<User>& self, const std::string& rosterBytes,
                              const CourseInfo& course) {
   // Every waiting submission, in the order Canvas listed them.
@@ -298,13 +297,12 @@ std::string courseCacheBytes(const std::string& courseId, DateTime loadedAt,
   return out;
 }
 
-CachedLoad fillFromCache(CourseInfo& course, const std::string& courseId,
-                         const std::string& bytes) {
+CachedLoad fillFromCache(CourseInfo& course, const CourseId& courseId, const std::string& bytes) {
   Reader r(bytes);
   if (bytes.compare(0, kMagic.size(), kMagic) != 0) throw FormatError("Not a kept course");
   r.raw(kMagic.size());
   if (r.u32() != kCourseCacheFormat) throw FormatError("The kept course has another format");
-  if (r.text() != courseId) throw FormatError("The kept course is another course's");
+  if (r.id<CourseId>() != courseId) throw FormatError("The kept course is another course's");
   CachedLoad kept;
   kept.loadedAt = DateTime::fromUnixMicroseconds(r.i64());
   kept.self = readUser(r);

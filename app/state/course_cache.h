@@ -25,16 +25,16 @@ namespace gradeloom {
 inline constexpr unsigned kCourseCacheFormat = 2;
 
 // "course-<id>.kept", the id as textForFileName gives it.
-std::string courseCacheFileName(const std::string& courseId);
+std::string courseCacheFileName(const CourseId& courseId);
 
 // Which entries of the course's maps one load found, in its order (the maps keep every entry
 // ever filed).
 struct RosterKeys {
-  std::vector<std::string> students;
-  std::vector<std::string> staff;
-  std::vector<std::string> groups;
-  std::vector<std::string> assignmentGroups;
-  std::vector<std::string> sections;
+  std::vector<UserId> students;
+  std::vector<UserId> staff;
+  std::vector<GroupId> groups;
+  std::vector<std::string> assignmentGroups;  // by name
+  std::vector<SectionId> sections;
 };
 
 // The students, staff, groups with their members, assignment groups, and sections with their
@@ -44,7 +44,7 @@ std::string rosterCacheBytes(const CourseInfo& course, const RosterKeys* only = 
 
 // The whole file: the roster kept from the latest load, with the course's arrangement and
 // waiting submissions as they are now, and the signed-in user (who claims, without a network).
-std::string courseCacheBytes(const std::string& courseId, DateTime loadedAt,
+std::string courseCacheBytes(const CourseId& courseId, DateTime loadedAt,
                              const std::optional<User>& self, const std::string& rosterBytes,
                              const CourseInfo& course);
 
@@ -55,6 +55,6 @@ struct CachedLoad {
 // Fills an empty `course` from a file's bytes; returns when its contents were loaded from
 // Canvas and who was signed in. FormatError when the bytes are not a cache of this format for
 // this course; `course` is then left as it was.
-CachedLoad fillFromCache(CourseInfo& course, const std::string& courseId, const std::string& bytes);
+CachedLoad fillFromCache(CourseInfo& course, const CourseId& courseId, const std::string& bytes);
 
 }  // namespace gradeloom

@@ -13,10 +13,10 @@ void CourseInfo::setEnrollments(const Json& enrollments) {
 
 void CourseInfo::fileEnrollment(Enrollment enrollment) {
   if (enrollment.type == "StudentEnrollment") {
-    std::string key = enrollment.userId;
+    UserId key = enrollment.userId;
     studentsById.set(key, std::move(enrollment));
   } else if (enrollment.type == "TaEnrollment" || enrollment.type == "TeacherEnrollment") {
-    std::string key = enrollment.userId;
+    UserId key = enrollment.userId;
     staffById.set(key, std::move(enrollment));
   }
 }
@@ -27,7 +27,7 @@ void CourseInfo::setGroups(const Json& groups) {
 }
 
 void CourseInfo::fileGroup(Group group) {
-  std::string key = group.id;
+  GroupId key = group.id;
   groupsById.set(key, std::move(group));
 }
 
@@ -115,7 +115,7 @@ void CourseInfo::updateUngraded(std::vector<Submission> waiting,
 }
 
 void CourseInfo::fileUngraded(std::vector<std::vector<Submission>> parts) {
-  OrderedMap<std::string, std::vector<Submission>> lists;
+  OrderedMap<UserId, std::vector<Submission>> lists;
   for (const auto& [staffId, enrollment] : staffById) lists.set(staffId, {});
   std::vector<Submission> withoutGrader;
   // Each list is sized once: where every submission goes is found first (the map's values do
@@ -127,7 +127,7 @@ void CourseInfo::fileUngraded(std::vector<std::vector<Submission>> parts) {
     for (const Submission& submission : parts[part]) {
       std::vector<Submission>* list = &withoutGrader;
       if (auto grader = graderOf(submission))
-        if (auto* own = lists.find(grader->text())) list = own;
+        if (auto* own = lists.find(*grader)) list = own;
       targets[part].push_back(list);
       ++sizes[list];
     }
@@ -163,7 +163,7 @@ std::vector<const Section*> CourseInfo::sectionsOf(const UserId& userId) const {
 
 const std::vector<Submission>& CourseInfo::ungraded(const UserId& graderId) const {
   static const std::vector<Submission> none;
-  const auto* list = ungradedByGrader.find(graderId.text());
+  const auto* list = ungradedByGrader.find(graderId);
   return list ? *list : none;
 }
 

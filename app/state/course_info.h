@@ -23,8 +23,8 @@ namespace gradeloom {
 
 // An operation named a course the program does not know.
 struct UnknownCourse : std::runtime_error {
-  explicit UnknownCourse(const std::string& courseId)
-      : std::runtime_error("Unknown course " + courseId), courseId(courseId) {}
+  explicit UnknownCourse(const CourseId& courseId)
+      : std::runtime_error("Unknown course " + courseId.text()), courseId(courseId) {}
   CourseId courseId;
 };
 
@@ -33,14 +33,14 @@ class CourseInfo {
   explicit CourseInfo(std::string name) : name(std::move(name)) {}
 
   std::string name;
-  OrderedMap<std::string, Enrollment> studentsById;
-  OrderedMap<std::string, Group> groupsById;
-  OrderedMap<std::string, Enrollment> staffById;  // teachers and teaching assistants
+  OrderedMap<UserId, Enrollment> studentsById;
+  OrderedMap<GroupId, Group> groupsById;
+  OrderedMap<UserId, Enrollment> staffById;  // teachers and teaching assistants
   OrderedMap<std::string, AssignmentGroup> assignmentGroupsByName;
-  OrderedMap<std::string, Assignment> assignmentsById;
+  OrderedMap<AssignmentId, Assignment> assignmentsById;
   // The course's sections, each with the users enrolled in it (a student may be in several).
-  OrderedMap<std::string, Section> sectionsById;
-  OrderedMap<std::string, std::vector<Submission>> ungradedByGrader;
+  OrderedMap<SectionId, Section> sectionsById;
+  OrderedMap<UserId, std::vector<Submission>> ungradedByGrader;
   // The ungraded submissions that no staff member grades by the current configuration, kept
   // for when the configuration changes.
   std::vector<Submission> ungradedWithoutGrader;
@@ -83,16 +83,14 @@ class CourseInfo {
   std::vector<AssignmentGroup> assignmentGroups() const { return assignmentGroupsByName.values(); }
 
   // Lookups by the id of the kind each map holds.
-  const Enrollment* student(const UserId& userId) const { return studentsById.find(userId.text()); }
+  const Enrollment* student(const UserId& userId) const { return studentsById.find(userId); }
   // Finds teachers as well as teaching assistants.
-  const Enrollment* ta(const UserId& userId) const { return staffById.find(userId.text()); }
-  const Group* group(const GroupId& groupId) const { return groupsById.find(groupId.text()); }
-  const Section* section(const SectionId& id) const { return sectionsById.find(id.text()); }
+  const Enrollment* ta(const UserId& userId) const { return staffById.find(userId); }
+  const Group* group(const GroupId& groupId) const { return groupsById.find(groupId); }
+  const Section* section(const SectionId& id) const { return sectionsById.find(id); }
   // The sections `userId` is enrolled in, in the course's order.
   std::vector<const Section*> sectionsOf(const UserId& userId) const;
-  const Assignment* assignment(const AssignmentId& id) const {
-    return assignmentsById.find(id.text());
-  }
+  const Assignment* assignment(const AssignmentId& id) const { return assignmentsById.find(id); }
   // The grader's list, or an empty list for anyone who is not a staff member.
   const std::vector<Submission>& ungraded(const UserId& graderId) const;
 

@@ -302,7 +302,7 @@ void CourseSyncer::restoreDeletedFile() {
   const std::optional<ConfigFile>& current = sync_.serverCopy;
   auto restore = [&](const auto& map) {
     for (const auto& [mapKey, entry] : map) {
-      const std::string& key = mapKey;
+      const std::string& key = mapKey.text();
       const ConfigEntry restored(entry);
       if (current && entryAt(*current, restored, key)) continue;
       const bool pending = std::any_of(sync_.pending.changes().begin(),

@@ -13,15 +13,17 @@ namespace {
 // What has work waiting in a grader's queue: the students, groups and assignments of the
 // submissions filed under them.
 struct Waiting {
-  std::set<std::string> students, groups, assignments;
+  std::set<UserId> students;
+  std::set<GroupId> groups;
+  std::set<AssignmentId> assignments;
 };
 
-Waiting waitingOf(const CourseInfo& course, const std::string& graderId) {
+Waiting waitingOf(const CourseInfo& course, const UserId& graderId) {
   Waiting waiting;
-  for (const Submission& submission : course.ungraded(UserId(graderId))) {
-    waiting.students.insert(submission.userId.text());
-    if (submission.groupId) waiting.groups.insert(submission.groupId->text());
-    waiting.assignments.insert(submission.assignmentId.text());
+  for (const Submission& submission : course.ungraded(graderId)) {
+    waiting.students.insert(submission.userId);
+    if (submission.groupId) waiting.groups.insert(*submission.groupId);
+    waiting.assignments.insert(submission.assignmentId);
   }
   return waiting;
 }
@@ -29,19 +31,21 @@ Waiting waitingOf(const CourseInfo& course, const std::string& graderId) {
 // Hands over one kind: the entries of `from` in `entries` (those in `only`, when given) go in
 // runs to the colleagues so that their holdings of this kind come out level; each only to a
 // colleague who `mayTake` it (index in the request).
-template <typename Entry, typename Weigh, typename MayTake>
-void handOverKind(const OrderedMap<std::string, Entry>& entries, const HandOverRequest& request,
-                  const std::set<std::string>* only, Weigh weigh, MayTake mayTake,
+template <typename Entries, typename Weigh, typename MayTake>
+void handOverKind(const Entries& entries, const HandOverRequest& request,
+                  const std::set<typename Entries::key_type>* only, Weigh weigh, MayTake mayTake,
                   std::int64_t Holdings::*holding, HandOverPlan& plan, std::size_t& count) {
-  std::map<std::string, std::size_t> indexOf;
+  using Entry = typename Entries::mapped_type;
+  using Key = typename Entries::key_type;
+  std::map<UserId, std::size_t> indexOf;
   for (std::size_t i = 0; i < request.toStaffIds.size(); ++i)
     indexOf.emplace(request.toStaffIds[i], i);
   std::vector<std::int64_t> baseline(request.toStaffIds.size(), 0);
-  std::vector<std::pair<std::string, const Entry*>> moving;
+  std::vector<std::pair<Key, const Entry*>> moving;
   std::int64_t weight = 0;
   for (const auto& [key, entry] : entries) {
     if (!entry.graderId) continue;
-    if (auto found = indexOf.find(entry.graderId->text()); found != indexOf.end())
+    if (auto found = indexOf.find(*entry.graderId); found != indexOf.end())
       baseline[found->second] += weigh(key);
     if (*entry.graderId != request.from || (only && !only->count(key))) continue;
     moving.emplace_back(key, &entry);
@@ -67,8 +71,8 @@ void handOverKind(const OrderedMap<std::string, Entry>& entries, const HandOverR
     }
     got[*to] += weigh(key);
     Entry given = *entry;
-    given.graderId = UserId(request.toStaffIds[*to]);
-    plan.changes.emplace_back(key, std::move(given));
+    given.graderId = request.toStaffIds[*to];
+    plan.changes.emplace_back(key.text(), std::move(given));
     ++count;
   }
   for (std::size_t i = 0; i < plan.shares.size(); ++i)
@@ -83,25 +87,25 @@ HandOverPlan planHandOver(const CourseInfo& course, const ConfigFile& arrangemen
   HandOverRequest colleagues = request;
   // Handing over to oneself would keep everything.
   std::erase(colleagues.toStaffIds, request.from);
-  for (const std::string& id : colleagues.toStaffIds) plan.shares.push_back({id, {}, {}});
-  const Waiting waiting = waitingOf(course, request.from.text());
+  for (const UserId& id : colleagues.toStaffIds) plan.shares.push_back({id, {}, {}});
+  const Waiting waiting = waitingOf(course, request.from);
   const bool only = request.onlyWaiting;
-  auto one = [](const std::string&) -> std::int64_t { return 1; };
-  auto anyone = [](const std::string&, std::size_t) { return true; };
+  auto one = [](const auto&) -> std::int64_t { return 1; };
+  auto anyone = [](const auto&, std::size_t) { return true; };
   // A colleague limited to their own sections takes only students of those sections.
-  std::vector<std::optional<std::set<std::string>>> studentsOf(colleagues.toStaffIds.size());
+  std::vector<std::optional<std::set<UserId>>> studentsOf(colleagues.toStaffIds.size());
   for (std::size_t i = 0; i < colleagues.toStaffIds.size(); ++i) {
     const Enrollment* staff = course.ta(colleagues.toStaffIds[i]);
     if (!staff || !staff->limitedToSection) continue;
     studentsOf[i].emplace();
     for (const Section* section : course.sectionsOf(colleagues.toStaffIds[i]))
-      for (const UserId& member : section->members) studentsOf[i]->insert(member.text());
+      for (const UserId& member : section->members) studentsOf[i]->insert(member);
   }
-  auto mayGrade = [&studentsOf](const std::string& student, std::size_t i) {
+  auto mayGrade = [&studentsOf](const UserId& student, std::size_t i) {
     return !studentsOf[i] || studentsOf[i]->count(student) > 0;
   };
-  auto members = [&course](const std::string& groupId) -> std::int64_t {
-    const Group* group = course.group(GroupId(groupId));
+  auto members = [&course](const GroupId& groupId) -> std::int64_t {
+    const Group* group = course.group(groupId);
     return group ? std::max<std::int64_t>(group->membersCount, 0) : 0;
   };
   handOverKind(arrangement.students, colleagues, only ? &waiting.students : nullptr, one, mayGrade,

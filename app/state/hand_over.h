@@ -33,7 +33,7 @@ struct Holdings {
 };
 
 struct HandOverShare {
-  std::string staffId;
+  UserId staffId;
   Holdings now;
   Holdings after;
   bool operator==(const HandOverShare&) const = default;

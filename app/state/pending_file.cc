@@ -118,8 +118,8 @@ std::string mergedPendingText(const std::optional<std::string>& current, const P
   return compactJson(merged);
 }
 
-std::string pendingFileName(const std::string& courseId) {
-  return "pending-" + textForFileName(courseId) + ".json";
+std::string pendingFileName(const CourseId& courseId) {
+  return "pending-" + textForFileName(courseId.text()) + ".json";
 }
 
 }  // namespace gradeloom

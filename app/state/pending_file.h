@@ -30,6 +30,6 @@ std::string adoptedName(const std::string& key, const std::string& stamp);
 std::string mergedPendingText(const std::optional<std::string>& current, const PendingChanges& own,
                               const std::string& writer, const std::set<std::string>& adopted);
 // "pending-<id>.json", the id as above.
-std::string pendingFileName(const std::string& courseId);
+std::string pendingFileName(const CourseId& courseId);
 
 }  // namespace gradeloom

@@ -24,12 +24,12 @@ std::string NudgeSettings::toText() const {
   return Json{{"enabled", enabled}, {"afterDays", afterDays}}.dump();
 }
 
-std::size_t overdueCount(const CourseInfo& course, const std::string& graderId,
+std::size_t overdueCount(const CourseInfo& course, const UserId& graderId,
                          const NudgeSettings& settings, const DateTime& now) {
   const std::int64_t limitUs =
       now.unixMicroseconds() - static_cast<std::int64_t>(settings.afterDays) * 86400000000LL;
   std::size_t count = 0;
-  for (const Submission& submission : course.ungraded(UserId(graderId)))
+  for (const Submission& submission : course.ungraded(graderId))
     if (submission.submittedAt.unixMicroseconds() < limitUs) ++count;
   return count;
 }

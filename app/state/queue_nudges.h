@@ -29,7 +29,7 @@ struct NudgeSettings {
 inline constexpr std::int64_t kNudgeEveryUs = 24LL * 3600 * 1000000;
 
 // How many of `graderId`'s waiting submissions have waited longer than the settings allow.
-std::size_t overdueCount(const CourseInfo& course, const std::string& graderId,
+std::size_t overdueCount(const CourseInfo& course, const UserId& graderId,
                          const NudgeSettings& settings, const DateTime& now);
 
 // Whether to notify now: more items are overdue than when last looked at, and the course was not

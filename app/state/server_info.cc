@@ -104,8 +104,8 @@ Task<void> ServerInfoNotifier::readPrefs() {
   if (stored) token = std::move(stored);
   if (host) hostname = std::move(host);
   if (hostname && user) {
-    accountDir_ = accountFolderName(*hostname, *user);
     accountUser_ = UserId(*user);
+    accountDir_ = accountFolderName(*hostname, *accountUser_);
   }
   co_await readAccountFiles();
   if (!alive) co_return;
@@ -170,7 +170,7 @@ Task<void> ServerInfoNotifier::forgetAccount() {
   co_await forgetAccountFiles();
   if (!alive) co_return;
   if (prefs) *prefs = Preferences{};
-  courseInfos = OrderedMap<std::string, CourseInfo>{};
+  courseInfos = OrderedMap<CourseId, CourseInfo>{};
   try {
     const std::string list = co_await _localFile();
     g_unlink(list.c_str());

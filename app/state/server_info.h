@@ -162,7 +162,7 @@ class ServerInfoNotifier {
 
   // Saved course list and favourites.
   std::optional<Preferences> prefs;
-  OrderedMap<std::string, CourseInfo> courseInfos;
+  OrderedMap<CourseId, CourseInfo> courseInfos;
   const std::vector<Course>& courses() const;
   bool isFavorite(const CourseId& courseId) const;
   void setFavorite(const CourseId& courseId);
@@ -234,7 +234,7 @@ class ServerInfoNotifier {
   // Canvas named `userId` for the held host's token: the account whose files are used from now
   // on. From no known account, the files used so far move into its folder; from another
   // account's, this one's course list and pending changes are read.
-  Task<void> enterAccount(std::string userId);
+  Task<void> enterAccount(UserId userId);
   Task<void> readAccountFiles();
   // Asks Canvas who the token belongs to; a failure leaves it for the next request to tell.
   Task<void> identifyAccount();
@@ -254,7 +254,7 @@ class ServerInfoNotifier {
   void fileLoad(const CourseId& courseId, CourseLoadSteps& steps, RosterKeys& found);
   // The sections the load found, with `members` (by section id) as their members.
   void fileSections(const CourseId& courseId, CourseLoadSteps& steps,
-                    std::map<std::string, std::vector<UserId>>& members, RosterKeys& found);
+                    std::map<SectionId, std::vector<UserId>>& members, RosterKeys& found);
   Task<void> fetchConfigForLoad(CourseId courseId, CourseLoad* load);
   Task<void> fetchSelfIfUnknown();
   void addCourseInfos(const std::vector<Course>& list);
@@ -279,7 +279,7 @@ class ServerInfoNotifier {
     DateTime loadedAt;
     std::optional<RosterKeys> roster;
   };
-  std::map<std::string, CachedCourse> cached_;
+  std::map<CourseId, CachedCourse> cached_;
   void cacheCourse(const CourseId& courseId);
   Task<std::string> cachedCoursePath(CourseId courseId);
   Task<void> writeCachedCourse(CourseId courseId, std::string text);
@@ -311,9 +311,9 @@ class ServerInfoNotifier {
   std::unique_ptr<CanvasClient> canvas_;
   std::unique_ptr<Scheduler> ownScheduler_;
   Scheduler* scheduler_;
-  std::map<std::string, std::unique_ptr<CourseSyncer>> syncers_;
+  std::map<CourseId, std::unique_ptr<CourseSyncer>> syncers_;
   // Each course's listings of waiting work.
-  std::map<std::string, WaitingListing> waitingListings_;
+  std::map<CourseId, WaitingListing> waitingListings_;
   Task<void> listUngraded(CourseId courseId, bool whole);
   // One part followed to its end, its records and the time of its answer filled in.
   Task<void> listWaitingPart(std::string path, WaitingPart* part);

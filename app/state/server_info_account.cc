@@ -78,7 +78,7 @@ std::string ServerInfoNotifier::accountPathIn(const std::string& base) const {
   return path;
 }
 
-Task<void> ServerInfoNotifier::enterAccount(std::string userId) {
+Task<void> ServerInfoNotifier::enterAccount(UserId userId) {
   const Running running(*this);
   Lifetime::Token alive = lifetime_.token();
   if (!hostname) co_return;
@@ -98,7 +98,7 @@ Task<void> ServerInfoNotifier::enterAccount(std::string userId) {
   // Writes under way for the files used so far remove what they write.
   ++accountGeneration_;
   accountDir_ = folder;
-  accountUser_ = UserId(userId);
+  accountUser_ = userId;
   // Whether the account's folder holds files that this run has not read.
   bool unread = !fromUnknown;
   try {
@@ -125,7 +125,7 @@ Task<void> ServerInfoNotifier::enterAccount(std::string userId) {
   }
   for (auto& [id, syncer] : syncers_) syncer->sync().pendingWritten.clear();
   try {
-    co_await keyValueStore().setString(kUserKey, userId);
+    co_await keyValueStore().setString(kUserKey, userId.text());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Cannot store whose files these are: %s\n", e.what());
   }

@@ -15,19 +15,19 @@ namespace gradeloom {
 
 void ServerInfoNotifier::setGrading(const AssignmentId& assignmentId, const CourseId& courseId,
                                     AssignmentGrading entry) {
-  syncerOf(courseId).record(assignmentId, std::move(entry));
+  syncerOf(courseId).record(assignmentId.text(), std::move(entry));
   notifyListeners();
 }
 
 void ServerInfoNotifier::setStudentGrading(const CourseId& courseId, StudentGrading entry,
                                            const UserId& studentId) {
-  syncerOf(courseId).record(studentId, std::move(entry));
+  syncerOf(courseId).record(studentId.text(), std::move(entry));
   notifyListeners();
 }
 
 void ServerInfoNotifier::setGroupGrading(const CourseId& courseId, GroupGrading entry,
                                          const GroupId& groupId) {
-  syncerOf(courseId).record(groupId, std::move(entry));
+  syncerOf(courseId).record(groupId.text(), std::move(entry));
   notifyListeners();
 }
 
@@ -123,10 +123,10 @@ Task<void> ServerInfoNotifier::restorePending() {
   const SetWhenDone restored{pendingRestored_};
   const std::string folder = accountPathIn(co_await _localPath());
   std::vector<CourseId> ids;
-  for (const auto& [id, info] : courseInfos) ids.push_back(CourseId(id));
+  for (const auto& [id, info] : courseInfos) ids.push_back(id);
   // Courses changed meanwhile are read too, whether listed or not.
   for (const auto& [id, syncer] : syncers_)
-    if (!courseInfos.contains(id)) ids.push_back(CourseId(id));
+    if (!courseInfos.contains(id)) ids.push_back(id);
   for (const CourseId& courseId : ids) {
     const std::string path = folder + "/" + pendingFileName(courseId);
     std::vector<ConfigChange> kept;

@@ -31,7 +31,9 @@ std::u16string utf16(const std::string& text) {
 }  // namespace
 
 // Descending by id as text, UTF-16 code unit by code unit (so "9" before "12" before "100").
-bool courseOrder(const Course& a, const Course& b) { return utf16(a.id) > utf16(b.id); }
+bool courseOrder(const Course& a, const Course& b) {
+  return utf16(a.id.text()) > utf16(b.id.text());
+}
 
 Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
   const Running running(*this);
@@ -143,20 +145,20 @@ Task<void> ServerInfoNotifier::listGroupsAndMembers(CourseId courseId, LoadWatch
   std::vector<Job> jobs;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     // One page of 100 holds a whole group as a rule (Canvas's default is 10).
-    jobs.push_back([this,
-                    path = "/api/v1/groups/" + encodePathSegment(groups[i].id) + "/memberships",
-                    watch, done, total = groups.size(), out = &steps->members[i]] {
-      QueryParams query{{"per_page", {"100"}}};
-      ListingWatch membersWatch;
-      membersWatch.cancellable = watch.cancellable;
-      if (watch.progress)
-        membersWatch.onPage = [progress = watch.progress, done, total](int, std::optional<int>,
-                                                                       std::size_t) {
-          progress(formatted(_("Group members, group %s of %s"),
-                             {std::to_string(++*done), std::to_string(total)}));
-        };
-      return listInto(path, std::move(query), std::move(membersWatch), out);
-    });
+    jobs.push_back(
+        [this, path = "/api/v1/groups/" + encodePathSegment(groups[i].id.text()) + "/memberships",
+         watch, done, total = groups.size(), out = &steps->members[i]] {
+          QueryParams query{{"per_page", {"100"}}};
+          ListingWatch membersWatch;
+          membersWatch.cancellable = watch.cancellable;
+          if (watch.progress)
+            membersWatch.onPage = [progress = watch.progress, done, total](int, std::optional<int>,
+                                                                           std::size_t) {
+              progress(formatted(_("Group members, group %s of %s"),
+                                 {std::to_string(++*done), std::to_string(total)}));
+            };
+          return listInto(path, std::move(query), std::move(membersWatch), out);
+        });
   }
   steps->membersFailed = co_await inParallel(std::move(jobs), kMembershipsInFlight);
 }
@@ -187,9 +189,9 @@ void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& ste
   steps.enrollments.rethrowFailure();
   // Each section's students and staff, by this load's enrollments (one per section a user is
   // in).
-  std::map<std::string, std::vector<UserId>> sectionMembers;
+  std::map<SectionId, std::vector<UserId>> sectionMembers;
   if (CourseInfo* info = courseInfo(courseId)) {
-    std::set<std::string> students, staff;
+    std::set<UserId> students, staff;
     for (Enrollment& enrollment : steps.enrollmentsRead.records) {
       const bool student = enrollment.type == "StudentEnrollment";
       const bool teaching =
@@ -210,7 +212,7 @@ void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& ste
   }
   steps.groups.rethrowFailure();
   if (CourseInfo* info = courseInfo(courseId)) {
-    std::set<std::string> groups;
+    std::set<GroupId> groups;
     for (const Group& group : steps.groupsRead.records) {
       if (groups.insert(group.id).second) found.groups.push_back(group.id);
       info->fileGroup(group);
@@ -221,7 +223,7 @@ void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& ste
     if (steps.membersFailed[i]) std::rethrow_exception(steps.membersFailed[i]);
     CourseInfo* info = courseInfo(courseId);
     if (!info) break;
-    const std::string& groupId = steps.groupsRead.records[i].id;
+    const GroupId& groupId = steps.groupsRead.records[i].id;
     Group* group = info->groupsById.find(groupId);
     if (!group) continue;
     // A reload files the members afresh.
@@ -243,7 +245,7 @@ void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& ste
 }
 
 void ServerInfoNotifier::fileSections(const CourseId& courseId, CourseLoadSteps& steps,
-                                      std::map<std::string, std::vector<UserId>>& members,
+                                      std::map<SectionId, std::vector<UserId>>& members,
                                       RosterKeys& found) {
   CourseInfo* info = courseInfo(courseId);
   if (!info) return;
@@ -263,9 +265,9 @@ void ServerInfoNotifier::fileSections(const CourseId& courseId, CourseLoadSteps&
     return;
   }
   // Replaced whole: a section that went would still name its members.
-  OrderedMap<std::string, Section> sections;
+  OrderedMap<SectionId, Section> sections;
   for (Section& section : steps.sectionsRead.records) {
-    std::string key = section.id;
+    SectionId key = section.id;
     if (sections.find(key)) continue;
     found.sections.push_back(key);
     section.members = std::move(members[key]);

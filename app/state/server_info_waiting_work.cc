@@ -26,7 +26,7 @@ class ListingRuns {
 
 // The course's assignments in its order, each with the waiting work last seen of it.
 std::vector<std::pair<std::string, std::size_t>> assignmentsByWaiting(const CourseInfo& course) {
-  std::map<std::string, std::size_t> waiting;
+  std::map<AssignmentId, std::size_t> waiting;
   auto count = [&waiting](const std::vector<Submission>& list) {
     for (const Submission& s : list) ++waiting[s.assignmentId];
   };
@@ -34,7 +34,7 @@ std::vector<std::pair<std::string, std::size_t>> assignmentsByWaiting(const Cour
   count(course.ungradedWithoutGrader);
   std::vector<std::pair<std::string, std::size_t>> weighted;
   for (const auto& [id, assignment] : course.assignmentsById)
-    weighted.emplace_back(id, waiting.contains(id) ? waiting[id] : 0);
+    weighted.emplace_back(id.text(), waiting.contains(id) ? waiting[id] : 0);
   return weighted;
 }
 

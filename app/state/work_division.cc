@@ -8,26 +8,27 @@ namespace gradeloom {
 
 namespace {
 
+// A student or a group, by its id's text (a division takes one kind at a time).
 struct Candidate {
   std::string id;
   std::int64_t weight = 1;
-  std::optional<std::string> holder;
+  std::optional<UserId> holder;
 };
 
 std::vector<Candidate> candidates(const CourseInfo& course, const ConfigFile& arrangement,
                                   DivisionRequest::What what) {
   std::vector<Candidate> list;
-  auto holderOf = [](const auto* entry) -> std::optional<std::string> {
+  auto holderOf = [](const auto* entry) -> std::optional<UserId> {
     return entry ? entry->graderId : std::nullopt;
   };
   if (what == DivisionRequest::What::students) {
     list.reserve(course.studentsById.size());
     for (const auto& [id, enrollment] : course.studentsById)
-      list.push_back({id, 1, holderOf(arrangement.students.find(id))});
+      list.push_back({id.text(), 1, holderOf(arrangement.students.find(id))});
   } else {
     list.reserve(course.groupsById.size());
     for (const auto& [id, group] : course.groupsById)
-      list.push_back({id, std::max<std::int64_t>(group.membersCount, 0),
+      list.push_back({id.text(), std::max<std::int64_t>(group.membersCount, 0),
                       holderOf(arrangement.groups.find(id))});
   }
   return list;
@@ -70,7 +71,7 @@ struct Scope {
 
 Scope scopeOf(const CourseInfo& course, const ConfigFile& arrangement,
               const DivisionRequest& request) {
-  std::map<std::string, std::size_t> indexOf;
+  std::map<UserId, std::size_t> indexOf;
   for (std::size_t i = 0; i < request.staffIds.size(); ++i) indexOf.emplace(request.staffIds[i], i);
   Scope scope;
   scope.holds.assign(request.staffIds.size(), 0);
@@ -86,7 +87,7 @@ Scope scopeOf(const CourseInfo& course, const ConfigFile& arrangement,
 }
 
 // Gives `item` to `staffId` in the plan unless it is theirs already.
-void give(DivisionPlan& plan, const Candidate& item, const std::string& staffId) {
+void give(DivisionPlan& plan, const Candidate& item, const UserId& staffId) {
   if (item.holder && *item.holder == staffId) return;
   if (item.holder) ++plan.colleaguesClaimsChanged;
   plan.items.push_back({item.id, staffId});

@@ -31,7 +31,7 @@ struct DivisionRequest {
 };
 
 struct StaffShare {
-  std::string staffId;
+  UserId staffId;
   // What they hold now, and what the plan gives them (weighed: members for groups).
   std::int64_t holdsNow = 0;
   std::int64_t gets = 0;
@@ -44,8 +44,9 @@ struct StaffShare {
 
 struct DivisionPlan {
   struct Item {
+    // The student's or the group's id.
     std::string id;
-    std::string staffId;
+    UserId staffId;
     bool operator==(const Item&) const = default;
   };
   // Every item that changes hands, in the list's order.

@@ -49,7 +49,7 @@ AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, Cours
   grader_.append(_("undefined"));
   if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
     for (const auto& [userId, enrollment] : course->staffById) {
-      graderIds_.push_back(UserId(userId));
+      graderIds_.push_back(userId);
       const bool named = enrollment.user && !enrollment.user->name.empty();
       grader_.append(named ? enrollment.user->name : _("undefined"));
     }

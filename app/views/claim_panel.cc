@@ -75,7 +75,7 @@ void ClaimPanel::chooseFilter(StudentGroupFilter filter) {
 void ClaimPanel::rebuild() {
   ServerInfoNotifier& state = context_.state();
   const CourseInfo* course = state.courseInfo(courseId_);
-  std::optional<std::string> me;
+  std::optional<UserId> me;
   if (state.currentUser) me = state.currentUser->id;
   heading_.set_text(heading(course));
   beforeRows(course);

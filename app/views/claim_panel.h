@@ -46,7 +46,7 @@ class ClaimPanel : public Gtk::Box {
 
   virtual std::string heading(const CourseInfo* course) const = 0;
   virtual std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,
-                                     const std::optional<std::string>& me) const = 0;
+                                     const std::optional<UserId>& me) const = 0;
   // The entry that stores the claim (a grader) or its release (none) for the row's subject.
   virtual ConfigEntry entryFor(const std::string& subject,
                                std::optional<UserId> graderId) const = 0;

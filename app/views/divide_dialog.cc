@@ -33,13 +33,14 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, CourseId co
   staffLabel->set_xalign(0.0f);
   box.pack_start(*staffLabel, Gtk::PACK_SHRINK);
   ServerInfoNotifier& state = context_.state();
-  const std::string me = state.currentUser ? state.currentUser->id.text() : "";
+  const std::optional<UserId> me =
+      state.currentUser ? std::optional(state.currentUser->id) : std::nullopt;
   if (const CourseInfo* course = state.courseInfo(courseId_)) {
     for (const auto& [id, enrollment] : course->staffById) {
       const std::string name =
-          enrollment.user ? enrollment.user->name : formatted(_("user %s"), {id});
+          enrollment.user ? enrollment.user->name : formatted(_("user %s"), {id.text()});
       auto* check = Gtk::manage(new Gtk::CheckButton(name));
-      check->set_name("divide-" + id);
+      check->set_name("divide-" + id.text());
       // Every TA, and the user, by default.
       check->set_active(enrollment.type == "TaEnrollment" || id == me);
       check->signal_toggled().connect(sigc::mem_fun(*this, &DivideDialog::preview));
@@ -96,8 +97,8 @@ void DivideDialog::preview() {
   std::string limited;
   for (const StaffShare& share : plan_.shares) {
     Gtk::TreeModel::Row row = *rows_->append();
-    const Enrollment* staff = course ? course->ta(UserId(share.staffId)) : nullptr;
-    const std::string name = staff && staff->user ? staff->user->name : share.staffId;
+    const Enrollment* staff = course ? course->ta(share.staffId) : nullptr;
+    const std::string name = staff && staff->user ? staff->user->name : share.staffId.text();
     row[columns_.name] = name;
     row[columns_.holds] = share.holdsNow;
     row[columns_.gets] = share.gets;

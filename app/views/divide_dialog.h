@@ -25,7 +25,7 @@ class DivideDialog : public Gtk::Dialog {
 
   // What the dialog would do now.
   const DivisionPlan& plan() const { return plan_; }
-  Gtk::CheckButton& staffCheck(const std::string& staffId) { return *checks_.at(staffId); }
+  Gtk::CheckButton& staffCheck(const UserId& staffId) { return *checks_.at(staffId); }
   Gtk::RadioButton& everyone() { return everyone_; }
   Gtk::CheckButton& mix() { return mix_; }
   Gtk::CheckButton& bySection() { return bySection_; }
@@ -43,7 +43,7 @@ class DivideDialog : public Gtk::Dialog {
   const CourseId courseId_;
   const DivisionRequest::What what_;
   DivisionPlan plan_;
-  std::map<std::string, Gtk::CheckButton*> checks_;
+  std::map<UserId, Gtk::CheckButton*> checks_;
   Gtk::RadioButton unclaimedOnly_{_("Unclaimed only")};
   Gtk::RadioButton everyone_{_("Everyone")};
   Gtk::CheckButton mix_{_("Mix (deal the list out in turn instead of in runs of names)")};

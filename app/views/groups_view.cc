@@ -14,7 +14,7 @@ GroupsView::GroupsView(AppContext& context, CourseId courseId)
 std::string GroupsView::heading(const CourseInfo* course) const { return groupsHeading(course); }
 
 std::vector<KeyedRow> GroupsView::rows(const CourseInfo* course, StudentGroupFilter filter,
-                                       const std::optional<std::string>& me) const {
+                                       const std::optional<UserId>& me) const {
   return groupRows(course, filter, me);
 }
 

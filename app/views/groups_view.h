@@ -13,7 +13,7 @@ class GroupsView : public ClaimPanel {
  private:
   std::string heading(const CourseInfo* course) const override;
   std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,
-                             const std::optional<std::string>& me) const override;
+                             const std::optional<UserId>& me) const override;
   DivisionRequest::What divides() const override { return DivisionRequest::What::groups; }
   ConfigEntry entryFor(const std::string& subject, std::optional<UserId> graderId) const override;
 };

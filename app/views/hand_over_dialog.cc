@@ -47,11 +47,11 @@ HandOverDialog::HandOverDialog(Gtk::Window* parent, AppContext& context, CourseI
   box.pack_start(*staffLabel, Gtk::PACK_SHRINK);
   if (const CourseInfo* course = context_.state().courseInfo(courseId_)) {
     for (const auto& [id, enrollment] : course->staffById) {
-      if (id == from_.id.text()) continue;
+      if (id == from_.id) continue;
       const std::string name =
-          enrollment.user ? enrollment.user->name : formatted(_("user %s"), {id});
+          enrollment.user ? enrollment.user->name : formatted(_("user %s"), {id.text()});
       auto* check = Gtk::manage(new Gtk::CheckButton(name));
-      check->set_name("hand-over-" + id);
+      check->set_name("hand-over-" + id.text());
       // The other TAs by default: a teacher takes work on only when ticked.
       check->set_active(enrollment.type == "TaEnrollment");
       check->signal_toggled().connect(sigc::mem_fun(*this, &HandOverDialog::preview));
@@ -92,8 +92,8 @@ void HandOverDialog::preview() {
   rows_->clear();
   for (const HandOverShare& share : plan_.shares) {
     Gtk::TreeModel::Row row = *rows_->append();
-    const Enrollment* staff = course->ta(UserId(share.staffId));
-    row[columns_.name] = staff && staff->user ? staff->user->name : share.staffId;
+    const Enrollment* staff = course->ta(share.staffId);
+    row[columns_.name] = staff && staff->user ? staff->user->name : share.staffId.text();
     row[columns_.students] = fromTo(share.now.students, share.after.students);
     row[columns_.members] = fromTo(share.now.groupMembers, share.after.groupMembers);
     row[columns_.assignments] = fromTo(share.now.assignments, share.after.assignments);

@@ -20,7 +20,7 @@ class HandOverDialog : public Gtk::Dialog {
   HandOverDialog(Gtk::Window* parent, AppContext& context, CourseId courseId, User from);
 
   const HandOverPlan& plan() const { return plan_; }
-  Gtk::CheckButton& staffCheck(const std::string& staffId) { return *checks_.at(staffId); }
+  Gtk::CheckButton& staffCheck(const UserId& staffId) { return *checks_.at(staffId); }
   Gtk::RadioButton& onlyWaiting() { return onlyWaiting_; }
   std::string summaryText() const { return summary_.get_text(); }
   // Hand Over, as its button does: asks first.
@@ -39,7 +39,7 @@ class HandOverDialog : public Gtk::Dialog {
   const CourseId courseId_;
   const User from_;
   HandOverPlan plan_;
-  std::map<std::string, Gtk::CheckButton*> checks_;
+  std::map<UserId, Gtk::CheckButton*> checks_;
   Gtk::RadioButton everything_{_("Everything they hold")};
   Gtk::RadioButton onlyWaiting_{_("Only what is waiting in their queue (they keep the rest)")};
   struct Columns : Gtk::TreeModelColumnRecord {

@@ -33,12 +33,12 @@ void addPlanButtons(Gtk::Dialog& dialog, const std::string& label, const std::st
 }
 
 std::vector<UserId> tickedStaff(const CourseInfo* course,
-                                const std::map<std::string, Gtk::CheckButton*>& checks) {
+                                const std::map<UserId, Gtk::CheckButton*>& checks) {
   std::vector<UserId> ticked;
   if (!course) return ticked;
   for (const auto& [id, enrollment] : course->staffById) {
     const auto check = checks.find(id);
-    if (check != checks.end() && check->second->get_active()) ticked.push_back(UserId(id));
+    if (check != checks.end() && check->second->get_active()) ticked.push_back(id);
   }
   return ticked;
 }

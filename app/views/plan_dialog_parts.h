@@ -26,6 +26,6 @@ void addPlanButtons(Gtk::Dialog& dialog, const std::string& label, const std::st
 
 // The ids of the staff whose check is ticked, in the course's order (not the map's).
 std::vector<UserId> tickedStaff(const CourseInfo* course,
-                                const std::map<std::string, Gtk::CheckButton*>& checks);
+                                const std::map<UserId, Gtk::CheckButton*>& checks);
 
 }  // namespace gradeloom

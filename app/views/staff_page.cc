@@ -15,7 +15,7 @@ namespace gradeloom {
 
 namespace {
 
-std::pair<std::string, std::string> queueKey(const QueueRow& row) {
+std::pair<AssignmentId, UserId> queueKey(const QueueRow& row) {
   return {row.assignmentId, row.studentId};
 }
 
@@ -238,8 +238,8 @@ void StaffPage::placeHeading(Gtk::ListBoxRow* row, Gtk::ListBoxRow* /*before*/) 
   auto* open = Gtk::manage(new Gtk::Button(_("Open in SpeedGrader")));
   open->set_tooltip_text(formatted(_("Grade %s in the browser, from its first waiting student"),
                                    {heading->assignment}));
-  const std::string assignmentId = heading->assignmentId;
-  const std::string studentId = queue_[index].studentId;
+  const AssignmentId assignmentId = heading->assignmentId;
+  const UserId studentId = queue_[index].studentId;
   open->signal_clicked().connect(
       [this, assignmentId, studentId] { openGradingPage(assignmentId, studentId); });
   box->pack_end(*open, Gtk::PACK_SHRINK);
@@ -257,7 +257,7 @@ Gtk::Button* StaffPage::headingButton(std::size_t index) {
 void StaffPage::placeQueueRows(const std::vector<QueueRow>& queue) {
   // Rows that stay keep their widgets, so that the focus, the selection and the scroll
   // position outlive a refresh; a row that moves is taken out and put back.
-  std::map<std::pair<std::string, std::string>, std::size_t> place;
+  std::map<std::pair<AssignmentId, UserId>, std::size_t> place;
   bool once = true;
   for (std::size_t i = 0; i < queue.size(); ++i)
     once = place.emplace(queueKey(queue[i]), i).second && once;
@@ -342,9 +342,9 @@ void StaffPage::openQueued(std::size_t index) {
   openGradingPage(queue_[index].assignmentId, queue_[index].studentId);
 }
 
-void StaffPage::openGradingPage(const std::string& assignmentId, const std::string& studentId) {
-  std::optional<std::string> url = speedGraderUri(context_.state().hostname.value_or(""), courseId_,
-                                                  AssignmentId(assignmentId), UserId(studentId));
+void StaffPage::openGradingPage(const AssignmentId& assignmentId, const UserId& studentId) {
+  std::optional<std::string> url =
+      speedGraderUri(context_.state().hostname.value_or(""), courseId_, assignmentId, studentId);
   if (!url) {
     context_.toast.show(_("The grading page cannot be opened: the Canvas host name is not valid."));
     return;

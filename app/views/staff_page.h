@@ -67,7 +67,7 @@ class StaffPage : public Page {
   void keepAnchorInPlace();
   void showQueued(Gtk::ListBoxRow& row, const QueueRow& queued, const DateTime& now);
   void placeHeading(Gtk::ListBoxRow* row, Gtk::ListBoxRow* before);
-  void openGradingPage(const std::string& assignmentId, const std::string& studentId);
+  void openGradingPage(const AssignmentId& assignmentId, const UserId& studentId);
   Task<void> launch(std::string url);
   void watchWindow();
   void windowActiveAgain();
@@ -82,7 +82,7 @@ class StaffPage : public Page {
   // A row that stays where it was on screen once the list is laid out again, by (assignment,
   // student), with its distance from the top of the view.
   struct Anchor {
-    std::pair<std::string, std::string> key;
+    std::pair<AssignmentId, UserId> key;
     double offsetPx = 0;
   };
   std::optional<Anchor> anchor_;

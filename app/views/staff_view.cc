@@ -37,7 +37,7 @@ StaffView::~StaffView() = default;
 void StaffView::rebuild() {
   ServerInfoNotifier& state = context_.state();
   const CourseInfo* course = state.courseInfo(courseId_);
-  std::optional<std::string> me;
+  std::optional<UserId> me;
   if (state.currentUser) me = state.currentUser->id;
   std::vector<StaffRow> staff = staffRows(course, me, context_.now());
   heading_.set_text(staffHeading(course));
@@ -58,14 +58,14 @@ void StaffView::rebuild() {
   }
 }
 
-void StaffView::openStaff(const std::string& userId) {
+void StaffView::openStaff(const UserId& userId) {
   const CourseInfo* course = context_.state().courseInfo(courseId_);
-  const Enrollment* staff = course ? course->ta(UserId(userId)) : nullptr;
+  const Enrollment* staff = course ? course->ta(userId) : nullptr;
   if (!staff) return;
   User user = staff->user.value_or(User{});
   if (!staff->user) {
-    user.id = UserId(userId);
-    user.name = formatted(_("user %s"), {userId});
+    user.id = userId;
+    user.name = formatted(_("user %s"), {userId.text()});
   }
   context_.navigator.push(std::make_unique<StaffPage>(context_, user, courseId_));
 }

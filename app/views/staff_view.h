@@ -24,7 +24,7 @@ class StaffView : public Gtk::Box {
   std::string headingText() const { return heading_.get_text(); }
   const std::vector<std::unique_ptr<StaffDetail>>& rows() const { return rows_; }
   Gtk::Button& reportButton() { return report_; }
-  void openStaff(const std::string& userId);
+  void openStaff(const UserId& userId);
   // Rebuilds from the state object (every notification does).
   void rebuild();
 

@@ -68,12 +68,12 @@ void StudentsView::beforeRows(const CourseInfo* course) {
 }
 
 std::vector<KeyedRow> StudentsView::rows(const CourseInfo* course, StudentGroupFilter filter,
-                                         const std::optional<std::string>& me) const {
+                                         const std::optional<UserId>& me) const {
   std::vector<KeyedRow> shown = studentRows(course, filter, me);
   if (course && chosenSection_) {
     const std::vector<UserId> members = sectionStudents(*course, *chosenSection_);
-    const std::set<std::string> inSection(members.begin(), members.end());
-    std::erase_if(shown, [&](const KeyedRow& row) { return !inSection.contains(row.key); });
+    const std::set<UserId> inSection(members.begin(), members.end());
+    std::erase_if(shown, [&](const KeyedRow& row) { return !inSection.contains(UserId(row.key)); });
   }
   return shown;
 }

@@ -23,7 +23,7 @@ class StudentsView : public ClaimPanel {
   std::string heading(const CourseInfo* course) const override;
   void beforeRows(const CourseInfo* course) override;
   std::vector<KeyedRow> rows(const CourseInfo* course, StudentGroupFilter filter,
-                             const std::optional<std::string>& me) const override;
+                             const std::optional<UserId>& me) const override;
   DivisionRequest::What divides() const override { return DivisionRequest::What::students; }
   ConfigEntry entryFor(const std::string& subject, std::optional<UserId> graderId) const override;
   // Every unclaimed student of the chosen section becomes the signed-in user's, in one change.

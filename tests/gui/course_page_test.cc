@@ -32,7 +32,7 @@ TEST_F(CoursePageTest, TheCourseListsStarsAndSwitchKeepFavoritesAcrossARestart) 
   startWithCourses();
   auto ids = [this] {
     std::vector<std::string> out;
-    for (const CourseRow& row : courses().shownRows()) out.push_back(row.id);
+    for (const CourseRow& row : courses().shownRows()) out.push_back(row.id.text());
     return out;
   };
   EXPECT_EQ(ids(), (std::vector<std::string>{"204", "1201", "118"}));

@@ -145,7 +145,8 @@ class LayoutTest : public testing::CourseFixture {
     KeyedTree& assignments = course.assignments().tree();
     assignments.view().expand_all();
     const CourseInfo& info = *state().courseInfo(kBigCourse);
-    const std::string essay = info.assignmentGroupsByName.find("Essays")->assignments.at(0).id;
+    const std::string essay =
+        info.assignmentGroupsByName.find("Essays")->assignments.at(0).id.text();
     assignments.press({"Essays", essay}, KeyedTree::Part::row);
     ASSERT_TRUE(runUntil([&] { return dynamic_cast<AssignmentPage*>(&top()) != nullptr; }));
     settle();

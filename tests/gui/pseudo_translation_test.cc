@@ -163,7 +163,7 @@ class PseudoTranslationTest : public testing::CourseFixture {
     if (const CourseInfo* course = state().courseInfo("118")) {
       auto people = [&](const auto& map) {
         for (const auto& [id, enrollment] : map) {
-          names.push_back(id);
+          names.push_back(id.text());
           if (!enrollment.user) continue;
           names.push_back(enrollment.user->name);
           names.push_back(enrollment.user->loginId);

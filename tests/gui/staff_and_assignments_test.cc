@@ -35,7 +35,7 @@ class StaffAndAssignmentsTest : public testing::CourseFixture {
   }
   CourseInfo& course() { return *state().courseInfo("118"); }
   const AssignmentGrading* stored(const std::string& id) {
-    return course().configFile.assignments.find(id);
+    return course().configFile.assignments.find(AssignmentId(id));
   }
   AssignmentPage& openAssignment(const std::string& group, const std::string& id) {
     KeyedTree& tree = coursePage_->assignments().tree();
@@ -58,12 +58,12 @@ class StaffAndAssignmentsTest : public testing::CourseFixture {
   StaffPage* openQueueOf(const std::string& staffId) {
     if (!waitUntilQuietGui()) return nullptr;
     testing::await(state().getUngraded("118"));
-    coursePage_->staff().openStaff(staffId);
+    coursePage_->staff().openStaff(UserId(staffId));
     return top<StaffPage>();
   }
   static bool queued(const StaffPage& page, const std::string& studentId) {
     for (const QueueRow& row : page.queue())
-      if (row.studentId == studentId) return true;
+      if (row.studentId.text() == studentId) return true;
     return false;
   }
 
@@ -132,7 +132,7 @@ TEST_P(AssignmentPageTest, WritesEveryChoiceThrough) {
   EXPECT_EQ(stored("9001")->graderId, c.after.graderId);
   EXPECT_EQ(assignmentPage.shownGrading(), c.after.grading);
   // The Grader control follows what is stored: empty without a grader.
-  const std::map<std::string, int> entryOf = {{"2411", 1}, {"1001", 2}, {"2412", 3}};
+  const std::map<UserId, int> entryOf = {{"2411", 1}, {"1001", 2}, {"2412", 3}};
   EXPECT_EQ(assignmentPage.graderIndex(), c.after.graderId ? entryOf.at(*c.after.graderId) : -1);
   const std::string expected =
       std::string(name(c.after.grading)) + "/" + c.after.graderId.value_or("");
@@ -354,7 +354,7 @@ TEST_F(StaffAndAssignmentsTest, TheReportIsSavedAsTextThatReadsBack) {
   for (int i = 0; i < 80; ++i) {
     const std::string id = "9" + std::to_string(i);
     course().staffById.set(
-        id, testing::person(id, "Extra Grader " + std::to_string(i), "TaEnrollment"));
+        UserId(id), testing::person(id, "Extra Grader " + std::to_string(i), "TaEnrollment"));
   }
   course().staffById.find("1001")->user.reset();
   state().notifyListeners();

@@ -3,6 +3,7 @@
 #include "app/platform/errors.h"
 #include "app/platform/http.h"
 #include "app/state/canvas_api/canvas_errors.h"
+#include "tests/support/id_texts.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {

@@ -12,6 +12,7 @@
 #include "app/platform/http.h"
 #include "app/state/canvas_api/canvas_errors.h"
 #include "app/state/pending_file.h"
+#include "tests/support/id_texts.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/shared_file_data.h"
 #include "tests/support/test_environment.h"
@@ -45,7 +46,7 @@ class ConfigSyncTest : public testing::ConnectedFixture {
   }
   std::optional<UserId> serverGrader(const std::string& student) {
     ConfigFile server = onServer();
-    const StudentGrading* entry = server.students.find(student);
+    const StudentGrading* entry = server.students.find(UserId(student));
     return entry ? entry->graderId : std::nullopt;
   }
   // Fires the retry timer (every retry waits at most two minutes).
@@ -672,13 +673,14 @@ class TwoCopiesTest : public ConfigSyncTest {
       // A student or group without an entry is held by nobody, as after a release.
       std::string held;
       if (key[0] == 's')
-        held = settingOf(server.students.find(id) ? *server.students.find(id)
-                                                  : StudentGrading(UserId(id), std::nullopt));
+        held =
+            settingOf(server.students.find(UserId(id)) ? *server.students.find(UserId(id))
+                                                       : StudentGrading(UserId(id), std::nullopt));
       if (key[0] == 'g')
-        held = settingOf(server.groups.find(id) ? *server.groups.find(id)
-                                                : GroupGrading(GroupId(id), std::nullopt));
-      if (key[0] == 'a' && server.assignments.find(id))
-        held = settingOf(*server.assignments.find(id));
+        held = settingOf(server.groups.find(GroupId(id)) ? *server.groups.find(GroupId(id))
+                                                         : GroupGrading(GroupId(id), std::nullopt));
+      if (key[0] == 'a' && server.assignments.find(AssignmentId(id)))
+        held = settingOf(*server.assignments.find(AssignmentId(id)));
       return held;
     };
     std::string staleFile;

@@ -10,6 +10,7 @@
 #include "app/state/account_folder.h"
 #include "app/state/canvas_api/canvas_errors.h"
 #include "app/state/course_cache.h"
+#include "tests/support/id_texts.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {
@@ -274,7 +275,7 @@ TEST_F(PopulateCourseTest, NumberedPagesComeSideBySideInPageOrder) {
   std::vector<std::string> expected;
   for (const auto& group : sim().data()["groups"]["118"]) expected.push_back(textForm(group["id"]));
   std::vector<std::string> filed;
-  for (const auto& [id, group] : course.groupsById) filed.push_back(id);
+  for (const auto& [id, group] : course.groupsById) filed.push_back(id.text());
   EXPECT_EQ(filed, expected) << "in the listing's order";
   EXPECT_EQ(course.studentsById.size(), 250u);
   // Enrollments one by one, by bookmarks.
@@ -383,7 +384,7 @@ TEST_F(GetUngradedTest, WalksBookmarkPages) {
   info.setEnrollments(sim().data()["enrollments"]["118"]);
   for (int a = 0; a < 5; ++a)
     info.configFile.assignments.set(
-        std::to_string(20000 + a),
+        AssignmentId(std::to_string(20000 + a)),
         AssignmentGrading(AssignmentId(std::to_string(20000 + a)), Grading::single, "2411"));
   await(state().getUngraded("118"));
   EXPECT_EQ(info.ungraded("2411").size(), 400u);

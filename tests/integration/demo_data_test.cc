@@ -64,7 +64,7 @@ TEST_F(DemoDataTest, TheLargeCourseLoadsWithClaimsAndQueuesOfEveryAge) {
 
   std::set<AgeColour> colours;
   std::size_t waiting = 0;
-  for (const StaffRow& row : staffRows(&course, std::string("2411"), now()))
+  for (const StaffRow& row : staffRows(&course, UserId("2411"), now()))
     if (row.ungraded) colours.insert(row.ungraded->colour);
   for (const auto& [grader, list] : course.ungradedByGrader) waiting += list.size();
   EXPECT_EQ(colours, (std::set<AgeColour>{AgeColour::green, AgeColour::amber, AgeColour::red}));

@@ -41,7 +41,7 @@ class FileStoreTest : public testing::ConnectedFixture,
   }
   std::optional<UserId> serverGrader(const std::string& student) {
     const ConfigFile server = onServer();
-    const StudentGrading* entry = server.students.find(student);
+    const StudentGrading* entry = server.students.find(UserId(student));
     return entry ? entry->graderId : std::nullopt;
   }
   // The colleague's file as an older copy left it: on a Canvas that keeps files on its own

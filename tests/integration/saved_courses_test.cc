@@ -1,6 +1,7 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/id_texts.h"
 #include "tests/support/test_environment.h"
 
 namespace gradeloom {

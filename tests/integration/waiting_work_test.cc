@@ -45,7 +45,7 @@ class WaitingWorkTest : public ConnectedFixture {
     if (!state().courseInfo("118")) return out;
     const CourseInfo& info = *state().courseInfo("118");
     for (const auto& [grader, list] : info.ungradedByGrader)
-      for (const Submission& s : list) out[grader].insert(s.id);
+      for (const Submission& s : list) out[grader.text()].insert(s.id);
     for (const Submission& s : info.ungradedWithoutGrader) out[""].insert(s.id);
     return out;
   }
@@ -351,7 +351,7 @@ class WaitingPartsTest : public ConnectedFixture {
     for (int a = 0; a < 12; a += 2) {
       const std::string id = std::to_string(20000 + a);
       course().configFile.assignments.set(
-          id, AssignmentGrading(AssignmentId(id), Grading::single, "2411"));
+          AssignmentId(id), AssignmentGrading(AssignmentId(id), Grading::single, "2411"));
     }
   }
   CourseInfo& course() { return *state().courseInfo("118"); }
@@ -359,7 +359,7 @@ class WaitingPartsTest : public ConnectedFixture {
   std::map<std::string, std::vector<std::string>> queues() {
     std::map<std::string, std::vector<std::string>> out;
     for (const auto& [grader, list] : course().ungradedByGrader)
-      for (const Submission& s : list) out[grader].push_back(s.id);
+      for (const Submission& s : list) out[grader.text()].push_back(s.id);
     for (const Submission& s : course().ungradedWithoutGrader) out[""].push_back(s.id);
     return out;
   }
@@ -383,7 +383,7 @@ class WaitingPartsTest : public ConnectedFixture {
 // The parts together bring what one listing page after page brings, in the same order.
 TEST_F(WaitingPartsTest, TheListingByPartsEqualsTheListingAsOne) {
   // A course whose assignments are not known yet is listed as one.
-  const OrderedMap<std::string, Assignment> assignments = course().assignmentsById;
+  const OrderedMap<AssignmentId, Assignment> assignments = course().assignmentsById;
   course().assignmentsById = {};
   await(state().getUngraded("118"));
   EXPECT_EQ(partsAsked(), std::vector<std::set<std::string>>{{}}) << "one listing of all";
@@ -434,8 +434,8 @@ TEST_F(WaitingPartsTest, LowOnTheRateLimitRequestsGoOneAtATime) {
 // An assignment that the course did not know at the whole listing (it was read from the copy
 // kept on disk, then again from Canvas) is listed whole by the next refresh.
 TEST_F(WaitingPartsTest, ARefreshListsWholeAnAssignmentTheLastListingDidNotKnow) {
-  const OrderedMap<std::string, Assignment> assignments = course().assignmentsById;
-  OrderedMap<std::string, Assignment> known;
+  const OrderedMap<AssignmentId, Assignment> assignments = course().assignmentsById;
+  OrderedMap<AssignmentId, Assignment> known;
   for (const auto& [id, assignment] : assignments)
     if (id != "20000") known.set(id, assignment);
   course().assignmentsById = known;

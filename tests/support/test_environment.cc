@@ -120,7 +120,7 @@ std::optional<std::string> PlatformFixture::readSupportFile(const std::string& n
 }
 
 std::string SimulatorFixture::accountFile(const std::string& name, const std::string& userId) {
-  return accountFolderName(sim().authority(), userId) + "/" + name;
+  return accountFolderName(sim().authority(), UserId(userId)) + "/" + name;
 }
 
 canvas_sim::Json SimulatorFixture::dataSet() { return canvas_sim::sampleDataSet(); }

@@ -143,7 +143,7 @@ class ConnectedFixture : public SimulatorFixture {
   int notifications() const { return observed_->notifications; }
   std::vector<std::string> courseIds() {
     std::vector<std::string> ids;
-    for (const Course& c : state().courses()) ids.push_back(c.id);
+    for (const Course& c : state().courses()) ids.push_back(c.id.text());
     return ids;
   }
 

@@ -117,7 +117,7 @@ TEST(StudentRows, ShowNamesClaimsGroupsAndGraders) {
 struct FilterCase {
   const char* name;
   StudentGroupFilter filter;
-  std::optional<std::string> me;
+  std::optional<UserId> me;
   std::vector<std::string> students;
   std::vector<std::string> groups;
 };

@@ -96,7 +96,7 @@ TEST(ConfigFile, ALargeFileRoundTrips) {
   for (int i = 0; i < 100000; ++i) {
     std::string id = std::to_string(100000 + i);
     config.students.set(
-        id, StudentGrading(UserId(id), i % 3 ? std::optional<UserId>("9") : std::nullopt));
+        UserId(id), StudentGrading(UserId(id), i % 3 ? std::optional<UserId>("9") : std::nullopt));
   }
   std::string text = compactJson(config.toJson());
   EXPECT_EQ(ConfigFile::fromText(text), config);

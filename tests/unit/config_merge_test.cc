@@ -7,6 +7,7 @@
 #include "app/platform/errors.h"
 #include "app/state/canvas_api/canvas_errors.h"
 #include "app/state/config_sync.h"
+#include "tests/support/id_texts.h"
 
 namespace gradeloom {
 namespace {

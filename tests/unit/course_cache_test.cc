@@ -9,6 +9,7 @@
 #include "app/platform/errors.h"
 #include "app/views/rows/course_freshness.h"
 #include "tests/support/course_records.h"
+#include "tests/support/id_texts.h"
 
 namespace gradeloom {
 namespace {
@@ -58,7 +59,7 @@ CourseInfo sampleCourse() {
 }
 
 std::string sampleBytes(const CourseInfo& course, const std::string& id = "118") {
-  return courseCacheBytes(id, DateTime::fromUnixMicroseconds(42),
+  return courseCacheBytes(CourseId(id), DateTime::fromUnixMicroseconds(42),
                           course.staffById.find("2411")->user, rosterCacheBytes(course), course);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
+#include "tests/support/id_texts.h"
 
 namespace gradeloom {
 namespace {
@@ -99,7 +100,7 @@ TEST_P(AttributionTest, FilesTheSubmissionUnderItsGrader) {
   info.setUngradedSubmissions({GetParam().submission});
   EXPECT_EQ(info.ungradedByGrader.keys(), (std::vector<std::string>{"10", "11"}));
   for (const auto& [grader, list] : info.ungradedByGrader) {
-    bool expected = GetParam().grader == grader;
+    bool expected = GetParam().grader == grader.text();
     EXPECT_EQ(list.size(), expected ? 1u : 0u) << "grader " << grader;
   }
 }

@@ -16,9 +16,9 @@ struct Course {
   explicit Course(const std::vector<std::string>& holders) {
     for (std::size_t i = 0; i < holders.size(); ++i) {
       const std::string id = "s" + std::to_string(i + 1);
-      info.studentsById.set(id, person(id, "Student " + id, "StudentEnrollment"));
+      info.studentsById.set(UserId(id), person(id, "Student " + id, "StudentEnrollment"));
       if (!holders[i].empty())
-        arrangement.students.set(id, StudentGrading(UserId(id), UserId(holders[i])));
+        arrangement.students.set(UserId(id), StudentGrading(UserId(id), UserId(holders[i])));
     }
   }
   // The student entries the plan gives, as "s1>a".
@@ -85,8 +85,8 @@ TEST(HandOver, EveryKindGoesAndKeepsItsOtherMembers) {
     group.id = GroupId(id);
     group.name = "Team " + id;
     group.membersCount = members;
-    course.info.groupsById.set(id, group);
-    course.arrangement.groups.set(id, GroupGrading(GroupId(id), UserId("x")));
+    course.info.groupsById.set(GroupId(id), group);
+    course.arrangement.groups.set(GroupId(id), GroupGrading(GroupId(id), UserId("x")));
   }
   AssignmentGrading homework(AssignmentId("9"), Grading::single, UserId("x"));
   homework.otherMembers = Json{{"note", "keep"}};

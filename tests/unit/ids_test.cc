@@ -1,5 +1,5 @@
-// Canvas ids of different kinds cannot stand for each other in a call to the state object, and
-// read, print, hash and store as their text.
+// Canvas ids of different kinds cannot stand for each other in a call to the state object, a
+// lookup or a row builder, nor for plain text; they read, print, hash and store as their text.
 #include "app/state/canvas_api/ids.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include "app/state/canvas_api/canvas_client.h"
 #include "app/state/canvas_api/grading_page.h"
 #include "app/state/server_info.h"
+#include "app/views/rows/claim_rows.h"
+#include "app/views/rows/staff_rows.h"
 
 namespace gradeloom {
 namespace {
@@ -101,6 +103,56 @@ concept NamesACoursePath = requires(Course c) {
 static_assert(NamesACoursePath<CourseId>);
 static_assert(!NamesACoursePath<UserId>);
 static_assert(!NamesACoursePath<std::string>);
+
+// An id gives its text only when asked (`text()`): it does not pass for a text by itself, and
+// a text does not pass for an id.
+static_assert(!std::is_convertible_v<UserId, std::string>);
+static_assert(!std::is_convertible_v<const CourseId&, const std::string&>);
+static_assert(!std::is_convertible_v<std::string, UserId>);
+static_assert(std::is_convertible_v<const char*, UserId>, "a literal in the code names any kind");
+
+// The course's and the shared file's maps are keyed by the id of their kind.
+template <auto member, typename Key>
+concept keyedBy = requires(const CourseInfo& course, const ConfigFile& file, Key key) {
+  (course.*member).find(key);
+}
+|| requires(const ConfigFile& file, Key key) { (file.*member).find(key); };
+static_assert(keyedBy<&CourseInfo::studentsById, UserId>);
+static_assert(!keyedBy<&CourseInfo::studentsById, GroupId>, "a group id for a student");
+static_assert(!keyedBy<&CourseInfo::studentsById, std::string>, "text of no stated kind");
+static_assert(keyedBy<&CourseInfo::groupsById, GroupId>);
+static_assert(!keyedBy<&CourseInfo::groupsById, UserId>);
+static_assert(keyedBy<&CourseInfo::assignmentsById, AssignmentId>);
+static_assert(!keyedBy<&CourseInfo::assignmentsById, CourseId>);
+static_assert(keyedBy<&CourseInfo::sectionsById, SectionId>);
+static_assert(!keyedBy<&CourseInfo::sectionsById, std::string>);
+static_assert(keyedBy<&CourseInfo::ungradedByGrader, UserId>);
+static_assert(!keyedBy<&CourseInfo::ungradedByGrader, AssignmentId>, "an assignment for a grader");
+static_assert(keyedBy<&ConfigFile::students, UserId>);
+static_assert(!keyedBy<&ConfigFile::students, GroupId>, "a group's claim under a student");
+static_assert(keyedBy<&ConfigFile::groups, GroupId>);
+static_assert(!keyedBy<&ConfigFile::groups, UserId>);
+static_assert(keyedBy<&ConfigFile::assignments, AssignmentId>);
+static_assert(!keyedBy<&ConfigFile::assignments, std::string>);
+
+// The rows of the panels take the signed-in user and the staff member by user id.
+template <typename Me>
+concept ShowsRowsFor = requires(const CourseInfo* course, Me me) {
+  studentRows(course, StudentGroupFilter::all, me);
+  groupRows(course, StudentGroupFilter::all, me);
+  staffRows(course, me, DateTime());
+};
+static_assert(ShowsRowsFor<std::optional<UserId>>);
+static_assert(!ShowsRowsFor<std::optional<std::string>>, "text of no stated kind");
+static_assert(!ShowsRowsFor<std::optional<GroupId>>);
+template <typename Staff>
+concept ListsTheQueueOf = requires(const CourseInfo& course, Staff staff) {
+  queueRows(course, staff);
+  claimedItems(course, course.configFile, staff);
+};
+static_assert(ListsTheQueueOf<UserId>);
+static_assert(!ListsTheQueueOf<CourseId>, "a course id for the staff member");
+static_assert(!ListsTheQueueOf<std::string>);
 
 // Zero cost: an id is its text.
 static_assert(sizeof(UserId) == sizeof(std::string));

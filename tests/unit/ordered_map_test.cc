@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/id_texts.h"
+
 namespace gradeloom {
 namespace {
 

@@ -81,7 +81,7 @@ CourseInfo course() {
 
 TEST(StaffRows, CountClaimsByGraderAndColourTheOldestWait) {
   CourseInfo c = course();
-  auto rows = staffRows(&c, std::string("s2"), kNow);
+  auto rows = staffRows(&c, UserId("s2"), kNow);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].name, "Dana");
   EXPECT_FALSE(rows[0].isMe);
@@ -201,7 +201,7 @@ TEST(StaffPage, TheQueueSortsOldestFirstAndKeepsTiesInListingOrder) {
   sortOldestFirst(rows);
   std::vector<std::string> order;
   order.reserve(rows.size());
-  for (const QueueRow& row : rows) order.push_back(row.studentId);
+  for (const QueueRow& row : rows) order.push_back(row.studentId.text());
   EXPECT_EQ(order, (std::vector<std::string>{"u2", "u1", "u404"}));
 }
 

@@ -19,10 +19,10 @@ CourseInfo courseWith(const std::vector<std::string>& holders, ConfigFile& arran
   CourseInfo course("Algebra");
   for (std::size_t i = 0; i < holders.size(); ++i) {
     const std::string id = "s" + std::to_string(i + 1);
-    course.studentsById.set(id,
+    course.studentsById.set(UserId(id),
                             person(id, "Student " + std::to_string(i + 1), "StudentEnrollment"));
     if (!holders[i].empty())
-      arrangement.students.set(id, StudentGrading(UserId(id), UserId(holders[i])));
+      arrangement.students.set(UserId(id), StudentGrading(UserId(id), UserId(holders[i])));
   }
   return course;
 }
@@ -52,7 +52,7 @@ TEST_P(EvenTotalsTest, LevelsTheTotalsAsFarAsTheClaimsAllow) {
   // Only what nobody holds changes hands, unless everything is divided again.
   for (const DivisionPlan::Item& item : plan.items) {
     if (!GetParam().everyone) {
-      EXPECT_EQ(arrangement.students.find(item.id), nullptr) << item.id;
+      EXPECT_EQ(arrangement.students.find(UserId(item.id)), nullptr) << item.id;
     }
   }
 }
@@ -118,17 +118,17 @@ TEST_P(BySectionTest, GivesWholeSectionsBalancedByStudents) {
       section.members.push_back(UserId(word));
       if (staffPart) limited.insert(word);
       if (!staffPart && !course.student(UserId(word)))
-        course.studentsById.set(word, person(word, "Student " + word, "StudentEnrollment"));
+        course.studentsById.set(UserId(word), person(word, "Student " + word, "StudentEnrollment"));
     }
-    course.sectionsById.set(section.id.text(), section);
+    course.sectionsById.set(section.id, section);
   }
-  for (const std::string& id : param.staff) {
-    Enrollment staff = person(id, "TA " + id, "TaEnrollment");
-    staff.limitedToSection = limited.count(id) > 0;
+  for (const UserId& id : param.staff) {
+    Enrollment staff = person(id.text(), "TA " + id.text(), "TaEnrollment");
+    staff.limitedToSection = limited.count(id.text()) > 0;
     course.staffById.set(id, staff);
   }
   for (const auto& [student, staff] : param.holders)
-    arrangement.students.set(student, StudentGrading(UserId(student), UserId(staff)));
+    arrangement.students.set(UserId(student), StudentGrading(UserId(student), UserId(staff)));
 
   DivisionRequest request{What::students, param.staff, param.everyone, false, true};
   DivisionPlan plan = planDivision(course, arrangement, request);
@@ -149,7 +149,7 @@ TEST_P(BySectionTest, GivesWholeSectionsBalancedByStudents) {
     bool shared = false;
     for (const Section* section : course.sectionsOf(UserId(item.id))) {
       const auto& members = section->members;
-      shared |= std::find(members.begin(), members.end(), UserId(item.staffId)) != members.end();
+      shared |= std::find(members.begin(), members.end(), item.staffId) != members.end();
     }
     EXPECT_TRUE(shared) << item.id << " given to " << item.staffId;
   }
@@ -212,11 +212,11 @@ TEST(WorkDivision, EachStaffMemberGetsOneRunOfTheListUnlessMixed) {
   DivisionPlan blocks =
       planDivision(course, arrangement, {What::students, {"a", "b"}, false, false});
   std::vector<std::string> owners;
-  for (const auto& item : blocks.items) owners.push_back(item.staffId);
+  for (const auto& item : blocks.items) owners.push_back(item.staffId.text());
   EXPECT_EQ(owners, (std::vector<std::string>{"a", "a", "a", "a", "b", "b", "b"}));
   DivisionPlan mixed = planDivision(course, arrangement, {What::students, {"a", "b"}, false, true});
   owners.clear();
-  for (const auto& item : mixed.items) owners.push_back(item.staffId);
+  for (const auto& item : mixed.items) owners.push_back(item.staffId.text());
   EXPECT_EQ(owners, (std::vector<std::string>{"a", "b", "a", "b", "a", "b", "a"}));
   EXPECT_EQ(planDivision(course, arrangement, {What::students, {"a", "b"}, false, true}), mixed)
       << "the same input, the same plan";

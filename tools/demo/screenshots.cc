@@ -97,7 +97,8 @@ class Tour {
 
     KeyedTree& assignments = course.assignments().tree();
     assignments.view().expand_all();
-    const std::string essay = info.assignmentGroupsByName.find("Essays")->assignments.at(0).id;
+    const std::string essay =
+        info.assignmentGroupsByName.find("Essays")->assignments.at(0).id.text();
     assignments.press({"Essays", essay}, KeyedTree::Part::row);
     waitFor("the assignment page", [&] { return top<AssignmentPage>() != nullptr; });
     snapshot("assignment.png");
@@ -145,7 +146,7 @@ class Tour {
     for (const auto& [id, student] : info.studentsById) {
       if (claimed == 3) break;
       if (info.configFile.students.find(id)) continue;
-      tree.press({id}, KeyedTree::Part::claim);
+      tree.press({id.text()}, KeyedTree::Part::claim);
       ++claimed;
     }
     waitFor("the claims to be saved", [&] { return !state().uploading(); });

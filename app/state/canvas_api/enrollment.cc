@@ -8,7 +8,7 @@ Enrollment Enrollment::fromJson(const Json& json) {
   e.userId = UserId(textForm(json, "user_id"));
   e.sisUserId = textForm(json, "sis_user_id");
   e.type = textForm(json, "type");
-  e.courseSectionId = textForm(json, "course_section_id");
+  e.courseSectionId = SectionId(textForm(json, "course_section_id"));
   e.limitedToSection = member(json, "limit_privileges_to_course_section") == true;
   e.courseId = CourseId(textForm(json, "course_id"));
   e.role = textForm(json, "role");

@@ -13,7 +13,7 @@ struct Enrollment {
   UserId userId;
   std::string sisUserId;
   std::string type;  // "StudentEnrollment", "TeacherEnrollment", "TaEnrollment", ...
-  std::string courseSectionId;
+  SectionId courseSectionId;
   // A teacher or TA who sees and grades only the students of their own sections.
   bool limitedToSection = false;
   CourseId courseId;

@@ -1,7 +1,8 @@
 // Canvas ids, one type per kind of object: a course id cannot be passed where a user id is
-// wanted. An id holds Canvas's text form (a JSON integer becomes its decimal digits); it reads
-// as that text wherever text is wanted, but a text held in a string becomes an id only by
-// saying which kind (a literal written in the code may stand for any kind).
+// wanted. An id holds Canvas's text form (a JSON integer becomes its decimal digits). Either
+// way the change is said: an id gives its text by `text()` (or when printed or joined to a
+// text), and a text held in a string becomes an id only by naming its kind (a literal written
+// in the code may stand for any kind).
 #pragma once
 
 #include <compare>
@@ -23,7 +24,6 @@ class Id {
   Id(const char* text) : text_(text) {}  // NOLINT: a literal is an id of the kind wanted
 
   const std::string& text() const { return text_; }
-  operator const std::string&() const { return text_; }  // NOLINT: reads as its text
   bool empty() const { return text_.empty(); }
 
   auto operator<=>(const Id&) const = default;

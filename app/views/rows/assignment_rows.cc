@@ -10,7 +10,7 @@ std::string assignmentsHeading(const CourseInfo* course) {
 }
 
 std::optional<std::string> arrangementSubtitle(const CourseInfo& course,
-                                               const std::string& assignmentId) {
+                                               const AssignmentId& assignmentId) {
   const AssignmentGrading* arrangement = course.configFile.assignments.find(assignmentId);
   if (!arrangement) return std::nullopt;
   std::string text = label(arrangement->grading);
@@ -30,10 +30,10 @@ std::vector<KeyedRow> assignmentRows(const CourseInfo* course) {
     groupRow.text = name;
     for (const Assignment& assignment : group.assignments) {
       KeyedRow row;
-      row.key = assignment.id;
+      row.key = assignment.id.text();
       row.text = assignment.name;
       if (auto subtitle = arrangementSubtitle(*course, assignment.id)) row.text += "\n" + *subtitle;
-      row.subject = assignment.id;
+      row.subject = assignment.id.text();
       row.opens = true;
       groupRow.children.push_back(std::move(row));
     }

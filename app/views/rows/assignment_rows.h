@@ -17,7 +17,7 @@ std::string assignmentsHeading(const CourseInfo* course);
 // a single grader the grader's name in parentheses ("unassigned" when none is found). Nothing
 // when the configuration holds no arrangement for it.
 std::optional<std::string> arrangementSubtitle(const CourseInfo& course,
-                                               const std::string& assignmentId);
+                                               const AssignmentId& assignmentId);
 
 // One row per assignment group (keyed by its name, pressing it does nothing), its assignments
 // below (keyed by id: the name and the subtitle; pressing opens the assignment).

@@ -9,8 +9,8 @@ namespace gradeloom {
 
 namespace {
 
-bool passes(StudentGroupFilter filter, const std::string* graderId,
-            const std::optional<std::string>& currentUserId) {
+bool passes(StudentGroupFilter filter, const UserId* graderId,
+            const std::optional<UserId>& currentUserId) {
   switch (filter) {
     case StudentGroupFilter::all:
       return true;
@@ -23,7 +23,7 @@ bool passes(StudentGroupFilter filter, const std::string* graderId,
 }
 
 // The claim label. Pressing it claims, whoever holds the claim now.
-void setClaim(KeyedRow& row, const std::string* graderId, const std::string& graderText) {
+void setClaim(KeyedRow& row, const UserId* graderId, const std::string& graderText) {
   if (graderId) {
     row.claimText = _("claimed");
     row.claimTone = RowTone::claimed;
@@ -39,8 +39,8 @@ const std::string kNobody;
 // Graders' names, looked up once per rebuild (a handful of staff grade thousands of rows).
 struct Graders {
   const CourseInfo& course;
-  std::unordered_map<std::string, std::string> names;
-  const std::string& of(const std::string& graderId) {
+  std::unordered_map<UserId, std::string> names;
+  const std::string& of(const UserId& graderId) {
     auto found = names.find(graderId);
     if (found == names.end()) found = names.emplace(graderId, graderName(course, graderId)).first;
     return found->second;
@@ -49,10 +49,10 @@ struct Graders {
 
 }  // namespace
 
-std::string graderName(const CourseInfo& course, const std::string& graderId) {
-  const Enrollment* staff = course.ta(UserId(graderId));
+std::string graderName(const CourseInfo& course, const UserId& graderId) {
+  const Enrollment* staff = course.ta(graderId);
   if (staff && staff->user) return staff->user->name;
-  return formatted(_("user %s (not on the course staff)"), {graderId});
+  return formatted(_("user %s (not on the course staff)"), {graderId.text()});
 }
 
 std::string studentsHeading(const CourseInfo* course) {
@@ -65,7 +65,7 @@ std::string groupsHeading(const CourseInfo* course) {
 }
 
 std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter filter,
-                                  const std::optional<std::string>& currentUserId) {
+                                  const std::optional<UserId>& currentUserId) {
   std::vector<KeyedRow> rows;
   if (!course) return rows;
 
@@ -73,8 +73,8 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
   std::unordered_map<std::string_view, std::string> groupsLine;
   groupsLine.reserve(course->studentsById.size());
   for (const auto& [id, group] : course->groupsById) {
-    for (const std::string& member : group.members) {
-      std::string& line = groupsLine[member];
+    for (const UserId& member : group.members) {
+      std::string& line = groupsLine[member.text()];
       line += line.empty() ? _("groups: ") : " ";
       line += group.name;
     }
@@ -84,18 +84,18 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
   rows.reserve(course->studentsById.size());
   for (const auto& [userId, enrollment] : course->studentsById) {
     const StudentGrading* claim = course->configFile.students.find(userId);
-    const std::string* graderId = claim && claim->graderId ? &claim->graderId->text() : nullptr;
+    const UserId* graderId = claim && claim->graderId ? &*claim->graderId : nullptr;
     if (!passes(filter, graderId, currentUserId)) continue;
 
-    const std::string& name = enrollment.user ? enrollment.user->name : enrollment.userId;
+    const std::string& name = enrollment.user ? enrollment.user->name : enrollment.userId.text();
     const std::string& grader = graderId ? graders.of(*graderId) : kNobody;
     KeyedRow row;
-    row.key = userId;
+    row.key = userId.text();
     row.text = name;
-    row.subject = userId;
+    row.subject = userId.text();
     setClaim(row, graderId, grader);
     row.children.reserve(2);
-    if (auto line = groupsLine.find(userId); line != groupsLine.end()) {
+    if (auto line = groupsLine.find(userId.text()); line != groupsLine.end()) {
       KeyedRow groups;
       groups.key = userId + "_groups";
       groups.text = std::move(line->second);
@@ -106,7 +106,7 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
       graded.key = userId + "_grader";
       graded.text = formatted(_("graded by: %s"), {grader});
       graded.releasable = true;
-      graded.subject = userId;
+      graded.subject = userId.text();
       graded.subjectName = name;
       row.children.push_back(std::move(graded));
     }
@@ -116,7 +116,7 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
 }
 
 std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter filter,
-                                const std::optional<std::string>& currentUserId) {
+                                const std::optional<UserId>& currentUserId) {
   std::vector<KeyedRow> rows;
   if (!course) return rows;
   std::unordered_set<std::string_view> namesSeen;
@@ -127,7 +127,7 @@ std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter fil
     // id. Both sorts of key are taken before the filter, so a key never moves between groups.
     const bool firstOfName = namesSeen.insert(group.name).second;
     const GroupGrading* claim = course->configFile.groups.find(groupId);
-    const std::string* graderId = claim && claim->graderId ? &claim->graderId->text() : nullptr;
+    const UserId* graderId = claim && claim->graderId ? &*claim->graderId : nullptr;
     if (!passes(filter, graderId, currentUserId)) continue;
 
     const std::string& grader = graderId ? graders.of(*graderId) : kNobody;
@@ -135,7 +135,7 @@ std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter fil
     row.key = firstOfName ? group.name : group.name + " #" + groupId;
     row.text = formatted(_("%s (%s)"),
                          {group.name, counted(group.membersCount, "%lu member", "%lu members")});
-    row.subject = groupId;
+    row.subject = groupId.text();
     row.subjectName = group.name;
     setClaim(row, graderId, grader);
     if (graderId) {
@@ -143,11 +143,11 @@ std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter fil
       row.releasable = true;
     }
     row.children.reserve(group.members.size());
-    for (const std::string& member : group.members) {
+    for (const UserId& member : group.members) {
       KeyedRow memberRow;
-      memberRow.key = member;
-      const Enrollment* student = course->student(UserId(member));
-      memberRow.text = student && student->user ? student->user->name : member;
+      memberRow.key = member.text();
+      const Enrollment* student = course->student(member);
+      memberRow.text = student && student->user ? student->user->name : member.text();
       row.children.push_back(std::move(memberRow));
     }
     rows.push_back(std::move(row));

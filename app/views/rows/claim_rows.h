@@ -20,15 +20,15 @@ std::string groupsHeading(const CourseInfo* course);
 // One row per student enrollment in the course's order, each with its groups line and, when
 // claimed, its grader line; rows the filter leaves out are not there.
 std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter filter,
-                                  const std::optional<std::string>& currentUserId);
+                                  const std::optional<UserId>& currentUserId);
 // One row per group with members (title line and, when claimed, the grader line), its members
 // below it; rows the filter leaves out are not there. A group named like an earlier one is
 // keyed by its name and id, so that siblings' keys stay unique.
 std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter filter,
-                                const std::optional<std::string>& currentUserId);
+                                const std::optional<UserId>& currentUserId);
 
 // The name that follows "graded by: ": the staff member's, or for someone no longer on the
 // course's staff, "user <id> (not on the course staff)".
-std::string graderName(const CourseInfo& course, const std::string& graderId);
+std::string graderName(const CourseInfo& course, const UserId& graderId);
 
 }  // namespace gradeloom

@@ -8,7 +8,7 @@
 namespace gradeloom {
 
 std::vector<QueueHeading> groupByAssignment(std::vector<QueueRow>& rows) {
-  std::map<std::string, std::size_t> placeOf;
+  std::map<AssignmentId, std::size_t> placeOf;
   std::vector<QueueHeading> headings;
   for (const QueueRow& row : rows) {
     auto [found, added] = placeOf.emplace(row.assignmentId, headings.size());

@@ -13,7 +13,7 @@ namespace gradeloom {
 
 // The heading above one assignment's rows.
 struct QueueHeading {
-  std::string assignmentId;
+  AssignmentId assignmentId;
   std::string assignment;
   std::size_t waiting = 0;
   DateTime oldest;

@@ -13,10 +13,10 @@ namespace {
 constexpr std::int64_t kDayUs = 86400000000LL;
 
 template <typename Map>
-std::size_t claimsOf(const Map& map, const std::string& staffId) {
+std::size_t claimsOf(const Map& map, const UserId& staffId) {
   std::size_t count = 0;
   for (const auto& [key, entry] : map)
-    if (entry.graderId && entry.graderId->text() == staffId) ++count;
+    if (entry.graderId == staffId) ++count;
   return count;
 }
 
@@ -61,7 +61,7 @@ std::string staffHeading(const CourseInfo* course) {
   return formatted(_("Course Staff (%s)"), {std::to_string(course ? course->staffById.size() : 0)});
 }
 
-std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<std::string>& me,
+std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<UserId>& me,
                                 const DateTime& now) {
   std::vector<StaffRow> rows;
   if (!course) return rows;
@@ -70,8 +70,8 @@ std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<st
     StaffRow row;
     row.userId = userId;
     // Without its user record the enrollment still names the person by id.
-    row.name = enrollment.user ? enrollment.user->name : formatted(_("user %s"), {userId});
-    row.isMe = userId == me.value_or("");
+    row.name = enrollment.user ? enrollment.user->name : formatted(_("user %s"), {userId.text()});
+    row.isMe = userId == me;
     const std::string login = enrollment.user ? loginLine(*enrollment.user) : _("(no user record)");
     if (!login.empty()) row.lines.push_back(login);
     const ConfigFile& config = course->configFile;
@@ -88,7 +88,7 @@ std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<st
       if (claims.count > 0) row.lines.push_back(counted(claims.count, claims.one, claims.many));
     if (std::string sections = sectionsLine(*course, enrollment); !sections.empty())
       row.lines.push_back(std::move(sections));
-    const std::vector<Submission>& waiting = course->ungraded(UserId(userId));
+    const std::vector<Submission>& waiting = course->ungraded(userId);
     if (!waiting.empty()) {
       DateTime oldest = std::min_element(waiting.begin(), waiting.end(),
                                          [](const Submission& a, const Submission& b) {
@@ -113,9 +113,9 @@ std::string submittedAtText(const DateTime& time) {
   return text;
 }
 
-std::vector<QueueRow> queueRows(const CourseInfo& course, const std::string& staffId) {
+std::vector<QueueRow> queueRows(const CourseInfo& course, const UserId& staffId) {
   std::vector<QueueRow> rows;
-  const std::vector<Submission>& waiting = course.ungraded(UserId(staffId));
+  const std::vector<Submission>& waiting = course.ungraded(staffId);
   rows.reserve(waiting.size());
   for (const Submission& submission : waiting) {
     QueueRow row;
@@ -151,11 +151,9 @@ std::string localTimeText(const DateTime& time) {
 }
 
 ClaimedItems claimedItems(const CourseInfo& course, const ConfigFile& config,
-                          const std::string& staffId) {
+                          const UserId& staffId) {
   ClaimedItems items;
-  auto mine = [&staffId](const auto& entry) {
-    return entry.graderId && entry.graderId->text() == staffId;
-  };
+  auto mine = [&staffId](const auto& entry) { return entry.graderId == staffId; };
   for (const auto& [id, entry] : config.assignments) {
     if (!mine(entry)) continue;
     const Assignment* assignment = course.assignment(entry.assignmentId);

@@ -26,7 +26,7 @@ struct UngradedLine {
 
 // One row of the staff panel.
 struct StaffRow {
-  std::string userId;
+  UserId userId;
   std::string name;
   bool isMe = false;
   // The login line, then the claim counts that are above 0 ("3 assignments", "1 students"),
@@ -50,7 +50,7 @@ std::string sectionsLine(const CourseInfo& course, const Enrollment& enrollment,
 std::string staffHeading(const CourseInfo* course);
 // One row per teacher and TA in the course's order; an enrollment without its user record is
 // listed by user id. Counts go by grader id alone, whatever an assignment's arrangement.
-std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<std::string>& me,
+std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<UserId>& me,
                                 const DateTime& now);
 
 // One row of a staff member's grading queue.
@@ -58,12 +58,12 @@ struct QueueRow {
   std::string student;
   std::string assignment;
   std::string submitted;  // "2024-03-01 17:05:00.000Z"
-  std::string assignmentId;
-  std::string studentId;
+  AssignmentId assignmentId;
+  UserId studentId;
   DateTime submittedAt;
   bool operator==(const QueueRow&) const = default;
 };
-std::vector<QueueRow> queueRows(const CourseInfo& course, const std::string& staffId);
+std::vector<QueueRow> queueRows(const CourseInfo& course, const UserId& staffId);
 // The queue with the longest waiting first; rows submitted at the same time keep their order.
 void sortOldestFirst(std::vector<QueueRow>& rows);
 
@@ -84,6 +84,6 @@ struct ClaimedItems {
   bool operator==(const ClaimedItems&) const = default;
 };
 ClaimedItems claimedItems(const CourseInfo& course, const ConfigFile& config,
-                          const std::string& staffId);
+                          const UserId& staffId);
 
 }  // namespace gradeloom

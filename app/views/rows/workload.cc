@@ -22,26 +22,27 @@ WorkloadTable workloadTable(const CourseInfo& course, std::size_t columnsThatFit
   WorkloadTable table;
   table.byAssignmentGroup = course.assignmentsById.size() > columnsThatFit;
   // Each assignment's column, in the course's order.
-  std::map<std::string, std::size_t> columnOf;
+  std::map<AssignmentId, std::size_t> columnOf;
   std::vector<const Assignment*> assignments;
   for (const auto& [name, group] : course.assignmentGroupsByName) {
     if (table.byAssignmentGroup) table.columns.push_back(name);
     for (const Assignment& assignment : group.assignments) {
       if (!table.byAssignmentGroup) table.columns.push_back(assignment.name);
-      columnOf.emplace(assignment.id.text(), table.columns.size() - 1);
+      columnOf.emplace(assignment.id, table.columns.size() - 1);
       assignments.push_back(&assignment);
     }
   }
-  std::map<std::string, std::int64_t> students, groups;
+  std::map<UserId, std::int64_t> students, groups;
   for (const auto& [id, claim] : course.configFile.students)
-    if (claim.graderId && course.student(UserId(id))) ++students[claim.graderId->text()];
+    if (claim.graderId && course.student(id)) ++students[*claim.graderId];
   for (const auto& [id, claim] : course.configFile.groups)
-    if (claim.graderId && course.group(GroupId(id))) ++groups[claim.graderId->text()];
+    if (claim.graderId && course.group(id)) ++groups[*claim.graderId];
 
   for (const auto& [graderId, enrollment] : course.staffById) {
     WorkloadRow row;
     row.graderId = graderId;
-    row.grader = enrollment.user ? enrollment.user->name : formatted(_("user %s"), {graderId});
+    row.grader =
+        enrollment.user ? enrollment.user->name : formatted(_("user %s"), {graderId.text()});
     row.students = students[graderId];
     row.groups = groups[graderId];
     row.columns.resize(table.columns.size());
@@ -49,18 +50,17 @@ WorkloadTable workloadTable(const CourseInfo& course, std::size_t columnsThatFit
       const AssignmentGrading* arrangement = course.configFile.assignments.find(assignment->id);
       if (!arrangement) continue;
       std::int64_t held = 0;
-      if (arrangement->grading == Grading::single && arrangement->graderId &&
-          arrangement->graderId->text() == graderId)
+      if (arrangement->grading == Grading::single && arrangement->graderId == graderId)
         held = static_cast<std::int64_t>(course.studentsById.size());
       else if (arrangement->grading == Grading::byStudent)
         held = row.students;
       else if (arrangement->grading == Grading::byGroup)
         held = row.groups;
-      row.columns[columnOf.at(assignment->id.text())].held += held;
+      row.columns[columnOf.at(assignment->id)].held += held;
     }
-    for (const Submission& submission : course.ungraded(UserId(graderId))) {
+    for (const Submission& submission : course.ungraded(graderId)) {
       WorkloadFigures one{0, 1, submission.submittedAt};
-      if (auto column = columnOf.find(submission.assignmentId.text()); column != columnOf.end())
+      if (auto column = columnOf.find(submission.assignmentId); column != columnOf.end())
         add(row.columns[column->second], one);
       else
         add(row.total, one);  // an assignment the course no longer lists

@@ -28,7 +28,7 @@ struct WorkloadFigures {
 };
 
 struct WorkloadRow {
-  std::string graderId;
+  UserId graderId;
   std::string grader;
   // Claimed in the arrangement.
   std::int64_t students = 0;
