@@ -13,16 +13,22 @@
 namespace gradeloom {
 namespace {
 
-Json enrollments(int students, int staff) {
+// How many of each a course's enrollment listing holds.
+struct Roster {
+  int students = 0;
+  int staff = 0;
+};
+
+Json enrollments(Roster roster) {
   Json list = Json::array();
-  for (int i = 0; i < staff; ++i)
+  for (int i = 0; i < roster.staff; ++i)
     list.push_back({{"user_id", 100000 + i},
                     {"type", i % 5 ? "TaEnrollment" : "TeacherEnrollment"},
                     {"role", "TaEnrollment"},
                     {"course_id", 1},
                     {"sis_user_id", nullptr},
                     {"user", {{"id", 100000 + i}, {"name", "Staff"}, {"login_id", "s"}}}});
-  for (int i = 0; i < students; ++i)
+  for (int i = 0; i < roster.students; ++i)
     list.push_back(
         {{"user_id", i},
          {"type", "StudentEnrollment"},
@@ -36,7 +42,7 @@ Json enrollments(int students, int staff) {
 
 void BM_FileEnrollments(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  Json list = enrollments(count, 300);
+  Json list = enrollments({.students = count, .staff = 300});
   for (auto _ : state) {
     CourseInfo info("Course");
     info.setEnrollments(list);
@@ -50,7 +56,7 @@ BENCHMARK(BM_FileEnrollments)->RangeMultiplier(2)->Range(625, 5000)->Complexity(
 // Dividing 5,000 students among 30 staff, a fifth of them claimed already (target: under 5 ms).
 void BM_PlanDivision(benchmark::State& state) {
   CourseInfo info("Course");
-  info.setEnrollments(enrollments(5000, 30));
+  info.setEnrollments(enrollments({.students = 5000, .staff = 30}));
   ConfigFile arrangement;
   DivisionRequest request;
   for (int i = 0; i < 30; ++i) request.staffIds.push_back(UserId(std::to_string(100000 + i)));
@@ -70,7 +76,7 @@ BENCHMARK(BM_PlanDivision)->Unit(benchmark::kMillisecond);
 void BM_AttributeUngraded(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   CourseInfo info("Course");
-  info.setEnrollments(enrollments(5000, 300));
+  info.setEnrollments(enrollments({.students = 5000, .staff = 300}));
   for (int a = 0; a < 60; ++a) {
     std::string id = std::to_string(a);
     Grading g = a % 3 == 0 ? Grading::single : a % 3 == 1 ? Grading::byStudent : Grading::byGroup;
@@ -120,7 +126,7 @@ BENCHMARK(BM_ParseSubmissionsJsonOnly)->Unit(benchmark::kMillisecond);
 void BM_ReadAndFileSubmissions(benchmark::State& state) {
   const std::string text = submissionsText(50000);
   CourseInfo info("Course");
-  info.setEnrollments(enrollments(5000, 300));
+  info.setEnrollments(enrollments({.students = 5000, .staff = 300}));
   for (int a = 0; a < 60; ++a)
     info.configFile.assignments.set(
         AssignmentId(std::to_string(a)),

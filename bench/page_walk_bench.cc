@@ -36,10 +36,16 @@ std::string pageUri(const SimulatorProcess& server, int page) {
          std::to_string(page);
 }
 
-Task<void> walk(HttpClient* client, const SimulatorProcess* server, int from, int to,
-                std::size_t* bytes, bool* done) {
+// The pages walked, first to last.
+struct Pages {
+  int first = 1;
+  int last = 1;
+};
+
+Task<void> walk(HttpClient* client, const SimulatorProcess* server, Pages pages, std::size_t* bytes,
+                bool* done) {
   try {
-    for (int page = from; page <= to; ++page) {
+    for (int page = pages.first; page <= pages.last; ++page) {
       HttpRequest request;
       request.uri = pageUri(*server, page);
       request.headers["Authorization"] = "Bearer " + server->token;
@@ -55,11 +61,11 @@ Task<void> walk(HttpClient* client, const SimulatorProcess* server, int from, in
 
 std::size_t bytesWalked = 0;
 
-double walkWith(HttpClient& client, const SimulatorProcess& server, int from, int to) {
+double walkWith(HttpClient& client, const SimulatorProcess& server, Pages pages) {
   std::size_t& bytes = bytesWalked = 0;
   bool done = false;
   const auto start = Clock::now();
-  spawn(walk(&client, &server, from, to, &bytes, &done));
+  spawn(walk(&client, &server, pages, &bytes, &done));
   runUntilDone(done);
   return secondsSince(start);
 }
@@ -87,9 +93,9 @@ void BM_WalkHundredPages(benchmark::State& bench) {
     for (int round = 0; round < 7; ++round) {
       curl.push_back(walkWithCurl(server));
       HttpClient fresh;
-      cold.push_back(walkWith(fresh, server, 1, kPages));
+      cold.push_back(walkWith(fresh, server, {1, kPages}));
       // The same client again: its connection is open.
-      warm.push_back(walkWith(fresh, server, 1, kPages));
+      warm.push_back(walkWith(fresh, server, {1, kPages}));
     }
   }
   bench.counters["curl_ms"] = median(curl) * 1e3;

@@ -24,6 +24,16 @@ bool named(const std::string& file, const std::string& prefix, const std::string
          file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// "<folder>/<name>", built in place (called once per file of a folder).
+std::string inFolder(const std::string& folder, const std::string& name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path += folder;
+  path += '/';
+  path += name;
+  return path;
+}
+
 // The plain files of the folder whose names have the prefix and the suffix.
 std::vector<std::string> filesNamed(const std::string& folder, const std::string& prefix,
                                     const std::string& suffix) {
@@ -31,7 +41,7 @@ std::vector<std::string> filesNamed(const std::string& folder, const std::string
   GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
   if (!dir) return found;
   while (const char* name = g_dir_read_name(dir)) {
-    const std::string path = folder + "/" + name;
+    const std::string path = inFolder(folder, name);
     if (named(name, prefix, suffix) && g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
       found.push_back(name);
   }
@@ -41,7 +51,7 @@ std::vector<std::string> filesNamed(const std::string& folder, const std::string
 
 void removeFiles(const std::string& folder, const std::string& prefix, const std::string& suffix) {
   for (const std::string& name : filesNamed(folder, prefix, suffix))
-    g_unlink((folder + "/" + name).c_str());
+    g_unlink(inFolder(folder, name).c_str());
 }
 
 // Moves the files into `to`, except those it already has (kept where they are: nothing is
@@ -50,12 +60,12 @@ bool moveFiles(const std::string& from, const std::string& to, const std::string
                const std::string& suffix) {
   bool had = false;
   for (const std::string& name : filesNamed(from, prefix, suffix)) {
-    const std::string target = to + "/" + name;
+    const std::string target = inFolder(to, name);
     if (g_file_test(target.c_str(), G_FILE_TEST_EXISTS)) {
       had = true;
       continue;
     }
-    if (g_rename((from + "/" + name).c_str(), target.c_str()) != 0)
+    if (g_rename(inFolder(from, name).c_str(), target.c_str()) != 0)
       std::fprintf(stderr, "Cannot move %s/%s into the account's folder\n", from.c_str(),
                    name.c_str());
   }
@@ -72,7 +82,7 @@ std::string ServerInfoNotifier::newWriterName() {
 
 std::string ServerInfoNotifier::accountPathIn(const std::string& base) const {
   if (accountDir_.empty()) return base;
-  const std::string path = base + "/" + accountDir_;
+  std::string path = inFolder(base, accountDir_);
   if (g_mkdir_with_parents(path.c_str(), 0700) != 0)
     throw StorageError("Cannot create " + path + ": " + g_strerror(errno));
   return path;

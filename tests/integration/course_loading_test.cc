@@ -301,6 +301,7 @@ TEST_F(PopulateCourseTest, CancellingAbandonsTheLoadAtItsRequestInFlight) {
                   }};
   bool ended = false;
   bool cancelled = false;
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a coroutine takes no captures
   auto run = [](ServerInfoNotifier* state, LoadWatch watch, bool* ended,
                 bool* cancelled) -> Task<void> {
     try {

@@ -113,7 +113,7 @@ static_assert(std::is_convertible_v<const char*, UserId>, "a literal in the code
 
 // The course's and the shared file's maps are keyed by the id of their kind.
 template <auto member, typename Key>
-concept keyedBy = requires(const CourseInfo& course, const ConfigFile& file, Key key) {
+concept keyedBy = requires(const CourseInfo& course, Key key) {
   (course.*member).find(key);
 }
 || requires(const ConfigFile& file, Key key) { (file.*member).find(key); };

@@ -126,12 +126,10 @@ class Simulator {
   void setRequestLimit(std::size_t limit) { requestLimit_ = std::max<std::size_t>(limit, 2); }
 
   void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
-  // Answers every request (that no fault delays) after `ms`, plus up to `jitterMs` more, like
+  // Answers every request (that no fault delays) after `ms`, plus up to the jitter more, like
   // a real server at some distance. Jitter comes from a fixed seed.
-  void setLatency(unsigned ms, unsigned jitterMs = 0) {
-    latencyMs_ = ms;
-    jitterMs_ = jitterMs;
-  }
+  void setLatency(unsigned ms) { latencyMs_ = ms; }
+  void setJitter(unsigned ms) { jitterMs_ = ms; }
   void clearFaults() { faults_.clear(); }
   // Turns the rate limit on (off: every reply says 700 left and nothing is refused).
   void setRateLimit(std::optional<RateLimit> limit);
