@@ -724,9 +724,11 @@ TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {
     Glib::RefPtr<Gdk::Pixbuf> screen = testing::onScreen(window());
     std::string pixels;
     const auto* data = reinterpret_cast<const char*>(screen->get_pixels());
-    for (int line = y; line < y + row.get_height(); ++line)
-      pixels.append(data + line * screen->get_rowstride() + x * screen->get_n_channels(),
-                    static_cast<std::size_t>(width * screen->get_n_channels()));
+    const std::ptrdiff_t stride = screen->get_rowstride();
+    const std::ptrdiff_t channels = screen->get_n_channels();
+    for (std::ptrdiff_t line = y; line < y + row.get_height(); ++line)
+      pixels.append(data + line * stride + x * channels,
+                    static_cast<std::size_t>(width * channels));
     return pixels;
   };
   const int before = drawnAt();

@@ -208,7 +208,9 @@ TEST_F(WaitingWorkTest, WhatEachRefreshAsksFor) {
       for (const auto& listing : listings())
         if (!since) since = sinceOf(listing, filter);
       ASSERT_TRUE(since) << filter;
-      // The "Date" header tells whole seconds; the steps before took a moment.
+      // The "Date" header tells whole seconds (the division drops the rest on purpose); the
+      // steps before took a moment.
+      // NOLINTNEXTLINE(bugprone-integer-division)
       EXPECT_NEAR(static_cast<double>(since->unixMicroseconds() / 1000000),
                   static_cast<double>(expected), 3.0)
           << filter;

@@ -72,7 +72,7 @@ static_assert(!AppliesBatch<CourseId, std::vector<std::pair<std::string, ConfigE
 
 // The course's lookups take the id of the kind their map holds.
 template <auto lookup, typename Id>
-constexpr bool findsBy = std::is_invocable_v<decltype(lookup), const CourseInfo&, Id>;
+concept findsBy = std::is_invocable_v<decltype(lookup), const CourseInfo&, Id>;
 
 static_assert(findsBy<&CourseInfo::student, UserId> && findsBy<&CourseInfo::ta, UserId>);
 static_assert(!findsBy<&CourseInfo::student, GroupId>, "a group id for a student");

@@ -299,6 +299,7 @@ TEST(QueueHeadingsTest, GroupsTheRowsByAssignment) {
                                 row("1", "s4", 1)};
   std::vector<QueueHeading> headings = groupByAssignment(rows);
   std::vector<std::string> order;
+  order.reserve(rows.size());
   for (const QueueRow& r : rows) order.push_back(r.assignmentId + "/" + r.studentId);
   EXPECT_EQ(order, (std::vector<std::string>{"2/s1", "2/s3", "1/s2", "1/s4"}));
   ASSERT_EQ(headings.size(), 2u);
