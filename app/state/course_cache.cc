@@ -198,11 +198,16 @@ void readRoster(Reader& r, CourseInfo& course) {
   for (std::uint32_t n = r.count(8); n > 0; --n) {
     AssignmentGroup group;
     group.name = r.text();
-    for (std::uint32_t a = r.count(16); a > 0; --a) {
+    for (std::uint32_t a = r.count(27); a > 0; --a) {
       Assignment assignment;
       assignment.id = r.id<AssignmentId>();
       assignment.name = r.text();
       assignment.pointsPossible = r.f64();
+      assignment.anonymizeStudents = r.flag();
+      assignment.moderatedGrading = r.flag();
+      assignment.graderCount = static_cast<int>(r.i64());
+      assignment.finalGraderId = r.maybeId<UserId>();
+      assignment.gradeGroupStudentsIndividually = r.flag();
       course.assignmentsById.set(assignment.id, assignment);
       group.assignments.push_back(std::move(assignment));
     }
@@ -249,6 +254,11 @@ std::string rosterCacheBytes(const CourseInfo& course, const RosterKeys* only) {
       w.text(a.id);
       w.text(a.name);
       w.f64(a.pointsPossible);
+      w.flag(a.anonymizeStudents);
+      w.flag(a.moderatedGrading);
+      w.i64(a.graderCount);
+      w.maybeId(a.finalGraderId);
+      w.flag(a.gradeGroupStudentsIndividually);
     }
   }
   const auto sections = entries(course.sectionsById, only ? &only->sections : nullptr);
@@ -293,6 +303,7 @@ std::string courseCacheBytes(const CourseId& courseId, DateTime loadedAt,
     w.i64(s->submittedAt.unixMicroseconds());
     w.maybeText(s->userName);
     w.maybeText(s->assignmentName);
+    w.maybeText(s->anonymousId);
   }
   return out;
 }
@@ -311,7 +322,7 @@ CachedLoad fillFromCache(CourseInfo& course, const CourseId& courseId, const std
   readRoster(r, filled);
   filled.configFile = ConfigFile::fromJson(parseJson(r.text()));
   if (r.flag()) filled.updatedAt = DateTime::fromUnixMicroseconds(r.i64());
-  std::vector<Submission> waiting(r.count(23));
+  std::vector<Submission> waiting(r.count(24));
   for (Submission& s : waiting) {
     s.id = r.text();
     s.assignmentId = r.id<AssignmentId>();
@@ -320,6 +331,7 @@ CachedLoad fillFromCache(CourseInfo& course, const CourseId& courseId, const std
     s.submittedAt = DateTime::fromUnixMicroseconds(r.i64());
     s.userName = r.maybeText();
     s.assignmentName = r.maybeText();
+    s.anonymousId = r.maybeText();
   }
   if (!r.atEnd()) throw FormatError("The kept course has bytes after its end");
   filled.setUngradedSubmissions(std::move(waiting));

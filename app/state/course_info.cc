@@ -12,7 +12,7 @@ void CourseInfo::setEnrollments(const Json& enrollments) {
 }
 
 void CourseInfo::fileEnrollment(Enrollment enrollment) {
-  if (enrollment.type == "StudentEnrollment") {
+  if (enrollment.type == "StudentEnrollment" || enrollment.isTestStudent()) {
     UserId key = enrollment.userId;
     studentsById.set(key, std::move(enrollment));
   } else if (enrollment.type == "TaEnrollment" || enrollment.type == "TeacherEnrollment") {

@@ -145,6 +145,9 @@ class ServerInfoNotifier {
   // who left). Nothing when a listing of the course is under way.
   Task<void> refreshUngraded(CourseId courseId);
   static constexpr std::int64_t kWholeListingEveryUs = 30LL * 60 * 1000000;
+  // Canvas's counts of what waits, read with the course's assignments, stand in for a whole
+  // listing this soon after (the course's load).
+  static constexpr std::int64_t kAssignmentsFreshForUs = 60LL * 1000000;
   // Parts of a course's whole listing of waiting work listed side by side.
   static constexpr std::size_t kWaitingPartsInFlight = 4;
   // How far before the last listing a refresh looks back: what Canvas was still saving while
@@ -317,6 +320,11 @@ class ServerInfoNotifier {
   Task<void> listUngraded(CourseId courseId, bool whole);
   // One part followed to its end, its records and the time of its answer filled in.
   Task<void> listWaitingPart(std::string path, WaitingPart* part);
+  // Lists again, each whole, the assignments whose waiting students Canvas counts more of than
+  // `found` holds (what no filter of the course-wide listing returns: a grade removed), and puts
+  // what they hold in `found` in place of what it held of them.
+  Task<void> listWhatCanvasCountsMore(CourseId courseId,
+                                      std::vector<std::vector<Submission>>& found);
   // Ends the settings read (and what else checks it) quietly when this object goes first.
   Lifetime lifetime_;
 };

@@ -115,13 +115,6 @@ Task<void> runSideBySide(std::vector<LoadStep*> steps) {
   for (std::size_t i = 0; i < steps.size(); ++i) steps[i]->failed = failed[i];
 }
 
-// A listing's watch that turns each page into records as it arrives.
-template <typename T>
-ListingWatch readingInto(ListingWatch watch, RecordsRead<T>* records) {
-  watch.takePage = [records](Json& elements) { records->read(elements); };
-  return watch;
-}
-
 }  // namespace
 
 Task<void> ServerInfoNotifier::listInto(std::string path, QueryParams query, ListingWatch watch,
@@ -240,6 +233,7 @@ void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& ste
       info->fileAssignmentGroup(group);
     }
     steps.assignmentGroupsRead.rethrowUnreadable();
+    waitingListings_[courseId].assignmentsReadAtUs = scheduler_->nowUs();
   }
   fileSections(courseId, steps, sectionMembers, found);
 }

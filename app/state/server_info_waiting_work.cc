@@ -38,6 +38,22 @@ std::vector<std::pair<std::string, std::size_t>> assignmentsByWaiting(const Cour
   return weighted;
 }
 
+// The assignments for which Canvas counts more students waiting than `found` holds.
+std::vector<AssignmentId> countedShort(const CourseInfo& course,
+                                       const std::vector<std::vector<Submission>>& found) {
+  std::map<AssignmentId, std::set<UserId>> students;
+  for (const auto& part : found)
+    for (const Submission& s : part) students[s.assignmentId].insert(s.userId);
+  std::vector<AssignmentId> shortOf;
+  for (const auto& [id, assignment] : course.assignmentsById) {
+    if (!assignment.needsGradingCount) continue;
+    const auto held = students.find(id);
+    const std::size_t count = held == students.end() ? 0 : held->second.size();
+    if (static_cast<long long>(count) < *assignment.needsGradingCount) shortOf.push_back(id);
+  }
+  return shortOf;
+}
+
 }  // namespace
 
 Task<void> ServerInfoNotifier::getUngraded(CourseId courseId) {
@@ -53,17 +69,16 @@ Task<void> ServerInfoNotifier::listWaitingPart(std::string path, WaitingPart* pa
   auto waiting = std::make_shared<RecordsRead<Submission>>();
   ListingWatch watch;
   watch.takePage = [waiting, part](Json& elements) {
-    if (part->gradedSince) {
-      // Graded since: out of the queues, unless submitted again after the grade.
-      Json resubmitted = Json::array();
-      for (Json& element : elements) {
-        if (member(element, "workflow_state") == "submitted")
-          resubmitted.push_back(std::move(element));
-        else if (const Json& id = member(element, "id"); !id.is_null())
-          part->done.insert(textForm(id));
-      }
-      elements = std::move(resubmitted);
+    // Canvas's own rule decides, whatever the listing asked for: a record that does not wait
+    // (graded, excused) goes to `done`. What is not a record is read, and fails, as it is.
+    Json kept = Json::array();
+    for (Json& element : elements) {
+      if (!element.is_object() || needsGrading(element))
+        kept.push_back(std::move(element));
+      else if (const Json& id = member(element, "id"); !id.is_null())
+        part->done.insert(textForm(id));
     }
+    elements = std::move(kept);
     waiting->read(elements);
   };
   watch.waitOutThrottling = true;
@@ -88,18 +103,50 @@ Task<void> ServerInfoNotifier::listUngraded(CourseId courseId, bool whole) {
   WaitingPlan plan = planWaitingListing(last, known, whole, kWaitingPartsInFlight);
   const std::string path = coursePath(courseId, "/students/submissions");
   std::vector<Job> jobs;
+  // A whole listing reads the assignments again first, in one of the parts' places (a single
+  // short listing): those made since the course was opened, and Canvas's own count of what
+  // waits in each; unless the course's load has just read them (once: later counts are older
+  // than the listing).
+  const bool assignmentsFresh =
+      whole && last.assignmentsReadAtUs &&
+      scheduler_->nowUs() - *last.assignmentsReadAtUs < kAssignmentsFreshForUs;
+  if (whole) waitingListings_[courseId].assignmentsReadAtUs.reset();
+  std::optional<RecordsRead<AssignmentGroup>> assignments;
+  PagedList assignmentsListed;
+  if (whole && !assignmentsFresh) {
+    assignments.emplace();
+    jobs.push_back([this, courseId, read = &*assignments, out = &assignmentsListed] {
+      return listInto(coursePath(courseId, "/assignment_groups"), {{"include[]", {"assignments"}}},
+                      readingInto(ListingWatch{}, read), out);
+    });
+  }
+  const std::size_t firstPart = jobs.size();
   for (WaitingPart& part : plan.parts)
     jobs.push_back([this, path, out = &part] { return listWaitingPart(path, out); });
-  const std::size_t inFlight = jobs.size();
+  const std::size_t inFlight = std::max(plan.parts.size(), kWaitingPartsInFlight);
   std::vector<std::exception_ptr> failures = co_await inParallel(std::move(jobs), inFlight);
-  for (const std::exception_ptr& failed : failures)
-    if (failed) std::rethrow_exception(failed);
+  for (std::size_t i = firstPart; i < failures.size(); ++i)
+    if (failures[i]) std::rethrow_exception(failures[i]);
   const DateTime seen = seenUntil(plan.parts, DateTime::now(), kRefreshOverlapUs);
   std::set<std::string> done;
   std::vector<std::vector<Submission>> found;
   for (WaitingPart& part : plan.parts) {
     done.merge(part.done);
     found.push_back(std::move(part.records));
+  }
+  // Without the assignments (refused, unreadable, failed) the listing stands as it is.
+  const bool assignmentsRead =
+      assignments && !failures.front() && assignmentsListed.complete() && !assignments->unreadable;
+  if (assignmentsRead && courseInfo(courseId)) {
+    for (AssignmentGroup& group : assignments->records)
+      courseInfo(courseId)->fileAssignmentGroup(std::move(group));
+  }
+  if (whole && (assignmentsFresh || assignmentsRead) && courseInfo(courseId)) {
+    co_await listWhatCanvasCountsMore(courseId, found);
+    if (plan.listedAssignments)
+      if (const CourseInfo* info = courseInfo(courseId))
+        for (const auto& [id, assignment] : info->assignmentsById)
+          plan.listedAssignments->insert(id.text());
   }
   if (CourseInfo* info = courseInfo(courseId)) {
     if (whole) {
@@ -115,6 +162,30 @@ Task<void> ServerInfoNotifier::listUngraded(CourseId courseId, bool whole) {
   if (whole || plan.listedAssignments) now.listedAssignments = std::move(plan.listedAssignments);
   cacheCourse(courseId);
   notifyListeners();
+}
+
+Task<void> ServerInfoNotifier::listWhatCanvasCountsMore(
+    CourseId courseId, std::vector<std::vector<Submission>>& found) {
+  std::vector<AssignmentId> shortOf;
+  if (const CourseInfo* info = courseInfo(courseId)) shortOf = countedShort(*info, found);
+  if (shortOf.empty()) co_return;
+  // Each such assignment's every submission of an active student, judged by the same rule.
+  std::vector<WaitingPart> parts(shortOf.size());
+  std::vector<Job> jobs;
+  const std::string path = coursePath(courseId, "/students/submissions");
+  for (std::size_t i = 0; i < shortOf.size(); ++i) {
+    parts[i].query = everyRecordQuery({shortOf[i].text()});
+    jobs.push_back([this, path, out = &parts[i]] { return listWaitingPart(path, out); });
+  }
+  std::vector<std::exception_ptr> failures =
+      co_await inParallel(std::move(jobs), kWaitingPartsInFlight);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    // What could not be listed keeps what the first listing found of it.
+    if (failures[i]) continue;
+    for (std::vector<Submission>& part : found)
+      std::erase_if(part, [&](const Submission& s) { return s.assignmentId == shortOf[i]; });
+    found.push_back(std::move(parts[i].records));
+  }
 }
 
 }  // namespace gradeloom

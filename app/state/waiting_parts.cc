@@ -8,22 +8,35 @@ namespace gradeloom {
 
 namespace {
 
-// Today's listing of the waiting work; with assignment ids, of those assignments only.
+// The listing of the waiting work; with assignment ids, of those assignments only. Canvas's
+// own count takes students whose enrollment is active by its state (not by the course's
+// dates), and work submitted or quiz answers waiting for a person; the records are judged
+// again here, which also covers a server that ignores a filter.
 QueryParams waitingQuery(const std::vector<std::string>& assignmentIds = {}) {
   QueryParams query{{"student_ids", {"all"}},
-                    {"include", {"group"}},
-                    {"workflow_state", {"submitted"}},
+                    {"include[]", {"group", "html_url"}},
+                    {"workflow_state[]", {"submitted", "pending_review"}},
+                    {"enrollment_state", {"active"}},
+                    {"state_based_on_date", {"false"}},
                     {"per_page", {"150"}}};
   if (!assignmentIds.empty()) query.push_back({"assignment_ids[]", assignmentIds});
   return query;
 }
 
+}  // namespace
+
+QueryParams everyRecordQuery(const std::vector<std::string>& assignmentIds) {
+  QueryParams query = waitingQuery(assignmentIds);
+  std::erase_if(query, [](const auto& parameter) { return parameter.first == "workflow_state[]"; });
+  return query;
+}
+
+namespace {
+
 // The listing of every submission changed since `since` by `filter`; without a state, for a
-// grade (the records' own states tell graded from submitted again).
+// grade (the records themselves tell what waits).
 QueryParams sinceQuery(const std::string& filter, const DateTime& since, bool waitingOnly) {
-  QueryParams query = waitingQuery();
-  if (!waitingOnly)
-    std::erase_if(query, [](const auto& parameter) { return parameter.first == "workflow_state"; });
+  QueryParams query = waitingOnly ? waitingQuery() : everyRecordQuery({});
   query.push_back({filter, {since.toIso8601()}});
   return query;
 }
@@ -34,8 +47,8 @@ WaitingPlan planWaitingListing(const WaitingListing& last,
                                const std::vector<std::pair<std::string, std::size_t>>& known,
                                bool whole, std::size_t inFlight) {
   WaitingPlan plan;
-  const auto part = [&plan](QueryParams query, bool graded = false) {
-    plan.parts.push_back({std::move(query), graded, {}, {}, {}});
+  const auto part = [&plan](QueryParams query) {
+    plan.parts.push_back({std::move(query), {}, {}, {}});
   };
   if (whole || !last.seenUntil) {
     if (known.size() < 2) {
@@ -48,7 +61,7 @@ WaitingPlan planWaitingListing(const WaitingListing& last,
     return plan;
   }
   part(sinceQuery("submitted_since", *last.seenUntil, true));
-  part(sinceQuery("graded_since", *last.seenUntil, false), true);
+  part(sinceQuery("graded_since", *last.seenUntil, false));
   // Assignments the last whole listing did not know (the course was read again since) are
   // listed whole now, or their older waiting work would stay hidden until the next one.
   if (last.listedAssignments) {

@@ -24,15 +24,16 @@ struct WaitingListing {
   std::int64_t wholeAtUs = 0;
   int running = 0;
   std::optional<std::set<std::string>> listedAssignments;
+  // When the course's load read its assignments, with Canvas's counts of what waits (the
+  // scheduler's clock); the next whole listing takes those counts instead of reading them again.
+  std::optional<std::int64_t> assignmentsReadAtUs;
 };
 
 // One listing of waiting work, followed to its end: what it asks, what it found, and when the
 // server answered it.
 struct WaitingPart {
   QueryParams query;
-  // A listing of what was graded since: the ids of graded records go to `done`, and a record
-  // submitted again after its grade is waiting work like any other.
-  bool gradedSince = false;
+  // The records Canvas counts as needing a grade, and the ids of those it does not.
   std::vector<Submission> records;
   std::set<std::string> done;
   std::optional<DateTime> serverDate;
@@ -44,6 +45,11 @@ struct WaitingPlan {
   // The assignments the course's listings now cover by id, to be kept once it succeeds.
   std::optional<std::set<std::string>> listedAssignments;
 };
+
+// Every submission record of the assignments (all, for none), whatever its state, of the
+// students whose enrollment is active: what no state filter can find (a grade removed) is
+// among them.
+QueryParams everyRecordQuery(const std::vector<std::string>& assignmentIds);
 
 // `known`: the course's assignments in its order, with the waiting work last seen of each.
 // Whole: everything, in at most `inFlight` parts by assignment when the assignments are known.

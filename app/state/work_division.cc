@@ -24,7 +24,8 @@ std::vector<Candidate> candidates(const CourseInfo& course, const ConfigFile& ar
   if (what == DivisionRequest::What::students) {
     list.reserve(course.studentsById.size());
     for (const auto& [id, enrollment] : course.studentsById)
-      list.push_back({id.text(), 1, holderOf(arrangement.students.find(id))});
+      if (!enrollment.isTestStudent())
+        list.push_back({id.text(), 1, holderOf(arrangement.students.find(id))});
   } else {
     list.reserve(course.groupsById.size());
     for (const auto& [id, group] : course.groupsById)

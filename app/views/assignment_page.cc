@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/platform/translation.h"
+#include "app/views/rows/assignment_rows.h"
 #include "app/widgets/current_event.h"
 #include "app/widgets/navigator.h"
 
@@ -17,6 +18,10 @@ AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, Cours
   heading_.get_style_context()->add_class("gl-headline");
   heading_.set_xalign(0.0f);
   body_.pack_start(heading_, Gtk::PACK_SHRINK);
+  notes_.set_xalign(0.0f);
+  notes_.set_line_wrap(true);
+  notes_.set_name("grading-notes");
+  body_.pack_start(notes_, Gtk::PACK_SHRINK);
 
   Gtk::RadioButton::Group group;
   for (std::size_t i = 0; i < kAllGradings.size(); ++i) {
@@ -58,11 +63,24 @@ AssignmentPage::AssignmentPage(AppContext& context, Assignment assignment, Cours
 
   setBody(body_);
   show_all_children();
+  showGradingNotes();
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &AssignmentPage::rebuild)));
   rebuild();
 }
 
+void AssignmentPage::showGradingNotes() {
+  const CourseInfo* course = context_.state().courseInfo(courseId_);
+  const Assignment* current = course ? course->assignment(assignment_.id) : nullptr;
+  std::string text;
+  if (current)
+    for (const std::string& note : gradingNotes(*course, *current))
+      text += (text.empty() ? "" : "\n") + note;
+  if (notes_.get_text() != text) notes_.set_text(text);
+  notes_.set_visible(!text.empty());
+}
+
 void AssignmentPage::rebuild() {
+  showGradingNotes();
   const CourseInfo* course = context_.state().courseInfo(courseId_);
   const AssignmentGrading* stored =
       course ? course->configFile.assignments.find(assignment_.id) : nullptr;

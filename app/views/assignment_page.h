@@ -38,6 +38,7 @@ class AssignmentPage : public Page {
   void chooseGrader(int index) { grader_.set_active(index); }
 
  private:
+  void showGradingNotes();
   void rebuild();
   void onOptionClicked(Grading grading);
   void onGraderChosen();
@@ -53,6 +54,8 @@ class AssignmentPage : public Page {
   bool updating_ = false;
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Label heading_{_("Assignment grading")};
+  // How Canvas grades it: anonymously, moderated.
+  Gtk::Label notes_;
   std::array<Gtk::RadioButton, 5> options_;
   std::array<Gtk::Label, 5> titles_;
   Gtk::ComboBoxText grader_;

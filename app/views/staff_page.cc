@@ -19,6 +19,16 @@ std::pair<AssignmentId, UserId> queueKey(const QueueRow& row) {
   return {row.assignmentId, row.studentId};
 }
 
+// A queue row's widgets: its heading's place (an assignment's first row) above its text.
+Gtk::Box& rowBox(Gtk::ListBoxRow& row) { return *static_cast<Gtk::Box*>(row.get_child()); }
+Gtk::Label& rowLabel(Gtk::ListBoxRow& row) {
+  return *static_cast<Gtk::Label*>(rowBox(row).get_children().back());
+}
+Gtk::Box* rowHeading(Gtk::ListBoxRow& row) {
+  const std::vector<Gtk::Widget*> children = rowBox(row).get_children();
+  return children.size() > 1 ? static_cast<Gtk::Box*>(children.front()) : nullptr;
+}
+
 Gtk::Label* heading(const std::string& text, const char* styleClass) {
   auto* label = Gtk::manage(new Gtk::Label(text));
   label->set_xalign(0.0f);
@@ -83,7 +93,6 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   queueList_.set_activate_on_single_click(true);
   queueList_.set_name("grading-queue");
   queueList_.get_accessible()->set_name(_("Grading Queue"));
-  queueList_.set_header_func(sigc::mem_fun(*this, &StaffPage::placeHeading));
   queueScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   queueScroller_.add(queueList_);
   left_.pack_start(queueScroller_, Gtk::PACK_EXPAND_WIDGET);
@@ -208,28 +217,39 @@ void StaffPage::fillQueue() {
       showQueued(*row, queue[i], now);
   queue_ = std::move(queue);
   headings_ = std::move(headings);
-  queueList_.invalidate_headers();
+  placeHeadings();
 }
 
-void StaffPage::placeHeading(Gtk::ListBoxRow* row, Gtk::ListBoxRow* /*before*/) {
-  // Called for rows as they are placed too, before the headings are known for them.
-  const std::size_t index = static_cast<std::size_t>(std::max(row->get_index(), 0));
-  auto heading = std::find_if(headings_.begin(), headings_.end(),
-                              [index](const QueueHeading& h) { return h.firstRow == index; });
-  if (heading == headings_.end() || index >= queue_.size()) {
-    if (row->get_header()) row->unset_header();
+void StaffPage::placeHeadings() {
+  std::vector<const QueueHeading*> headingAt(queue_.size(), nullptr);
+  for (const QueueHeading& heading : headings_)
+    if (heading.firstRow < headingAt.size()) headingAt[heading.firstRow] = &heading;
+  for (std::size_t i = 0; i < queue_.size(); ++i)
+    if (Gtk::ListBoxRow* row = queueList_.get_row_at_index(static_cast<int>(i)))
+      placeHeading(*row, headingAt[i]);
+}
+
+void StaffPage::placeHeading(Gtk::ListBoxRow& row, const QueueHeading* heading) {
+  Gtk::Box* shown = rowHeading(row);
+  if (!heading) {
+    if (shown) rowBox(row).remove(*shown);
     return;
   }
+  const std::size_t index = heading->firstRow;
   const std::string text = headingText(*heading, context_.now());
   const std::string name = "open-assignment-" + heading->assignmentId;
-  if (auto* shown = dynamic_cast<Gtk::Box*>(row->get_header());
-      shown && shown->get_name() == name &&
-      static_cast<Gtk::Label*>(shown->get_children().front())->get_text() == text)
+  if (shown && shown->get_name() == name &&
+      static_cast<Gtk::Label*>(shown->get_children().front())->get_text() == text &&
+      shown->get_margin_top() == (index == 0 ? 0 : 8))
     return;
+  if (shown) rowBox(row).remove(*shown);
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   box->set_name(name);
-  box->set_margin_top(index == 0 ? 4 : 12);
+  box->set_margin_top(index == 0 ? 0 : 8);
   box->set_margin_bottom(4);
+  // Found by assistive technology as a heading named by its text, with the counts.
+  box->get_accessible()->set_role(Atk::ROLE_HEADING);
+  box->get_accessible()->set_name(text);
   auto* label = Gtk::manage(new Gtk::Label(text));
   label->set_xalign(0.0f);
   label->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -238,19 +258,18 @@ void StaffPage::placeHeading(Gtk::ListBoxRow* row, Gtk::ListBoxRow* /*before*/) 
   auto* open = Gtk::manage(new Gtk::Button(_("Open in SpeedGrader")));
   open->set_tooltip_text(formatted(_("Grade %s in the browser, from its first waiting student"),
                                    {heading->assignment}));
-  const AssignmentId assignmentId = heading->assignmentId;
-  const UserId studentId = queue_[index].studentId;
-  open->signal_clicked().connect(
-      [this, assignmentId, studentId] { openGradingPage(assignmentId, studentId); });
+  open->get_accessible()->set_description(text);
+  open->signal_clicked().connect([this, first = queue_[index]] { openGradingPage(first); });
   box->pack_end(*open, Gtk::PACK_SHRINK);
   box->show_all();
-  row->set_header(*box);
+  rowBox(row).pack_start(*box, Gtk::PACK_SHRINK);
+  rowBox(row).reorder_child(*box, 0);
 }
 
 Gtk::Button* StaffPage::headingButton(std::size_t index) {
   if (index >= headings_.size()) return nullptr;
   Gtk::ListBoxRow* row = queueList_.get_row_at_index(static_cast<int>(headings_[index].firstRow));
-  auto* box = row ? dynamic_cast<Gtk::Box*>(row->get_header()) : nullptr;
+  Gtk::Box* box = row ? rowHeading(*row) : nullptr;
   return box ? dynamic_cast<Gtk::Button*>(box->get_children().back()) : nullptr;
 }
 
@@ -285,11 +304,13 @@ void StaffPage::placeQueueRows(const std::vector<QueueRow>& queue) {
   for (std::size_t i = 0; i < queue.size(); ++i) {
     if (kept[i]) continue;
     auto* row = Gtk::manage(new Gtk::ListBoxRow());
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     auto* label = Gtk::manage(new Gtk::Label());
     label->set_xalign(0.0f);
     label->set_margin_top(4);
     label->set_margin_bottom(4);
-    row->add(*label);
+    box->pack_start(*label, Gtk::PACK_SHRINK);
+    row->add(*box);
     queueList_.insert(*row, static_cast<int>(i));
     row->show_all();
   }
@@ -327,24 +348,33 @@ void StaffPage::keepAnchorInPlace() {
 }
 
 void StaffPage::showQueued(Gtk::ListBoxRow& row, const QueueRow& queued, const DateTime& now) {
-  auto* label = static_cast<Gtk::Label*>(row.get_child());
+  Gtk::Label* label = &rowLabel(row);
   const std::string waited = waitWords(queued.submittedAt, now);
+  const std::string assignment =
+      queued.moderated ? formatted(_("%s (Moderated)"), {queued.assignment}) : queued.assignment;
   const std::string text =
-      queued.student + "\n" + queued.assignment + "\n" + queued.submitted + "\n" + waited;
+      queued.student + "\n" + assignment + "\n" + queued.submitted + "\n" + waited;
   if (label->get_text() != text) label->set_text(text);
-  label->set_tooltip_text(formatted(_("Submitted %s"), {localTimeText(queued.submittedAt)}));
+  std::string tooltip = formatted(_("Submitted %s"), {localTimeText(queued.submittedAt)});
+  if (queued.moderated)
+    tooltip += "\n" + std::string(_("Moderated: a provisional grade leaves it waiting until the "
+                                    "final grader publishes the grades"));
+  label->set_tooltip_text(tooltip);
   row.get_accessible()->set_name(formatted(_("Open the grading page of %s, %s, %s"),
                                            {queued.student, queued.assignment, waited}));
 }
 
 void StaffPage::openQueued(std::size_t index) {
   if (index >= queue_.size()) return;
-  openGradingPage(queue_[index].assignmentId, queue_[index].studentId);
+  openGradingPage(queue_[index]);
 }
 
-void StaffPage::openGradingPage(const AssignmentId& assignmentId, const UserId& studentId) {
+void StaffPage::openGradingPage(const QueueRow& queued) {
+  const std::string host = context_.state().hostname.value_or("");
   std::optional<std::string> url =
-      speedGraderUri(context_.state().hostname.value_or(""), courseId_, assignmentId, studentId);
+      queued.anonymous
+          ? anonymousSpeedGraderUri(host, courseId_, queued.assignmentId, queued.anonymousId)
+          : speedGraderUri(host, courseId_, queued.assignmentId, queued.studentId);
   if (!url) {
     context_.toast.show(_("The grading page cannot be opened: the Canvas host name is not valid."));
     return;

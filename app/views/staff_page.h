@@ -34,7 +34,7 @@ class StaffPage : public Page {
   // The queue as shown, grouped by assignment: oldest first, unless "As listed" is chosen.
   const std::vector<QueueRow>& queue() const { return queue_; }
   const std::vector<QueueHeading>& headings() const { return headings_; }
-  // The "Open in SpeedGrader" button of heading `index`, as drawn above its first row.
+  // The "Open in SpeedGrader" button of heading `index`, as drawn at the top of its first row.
   Gtk::Button* headingButton(std::size_t index);
   bool oldestFirst() const { return oldestFirst_.get_active(); }
   void setOldestFirst(bool oldest);
@@ -66,8 +66,12 @@ class StaffPage : public Page {
   void noteAnchor();
   void keepAnchorInPlace();
   void showQueued(Gtk::ListBoxRow& row, const QueueRow& queued, const DateTime& now);
-  void placeHeading(Gtk::ListBoxRow* row, Gtk::ListBoxRow* before);
-  void openGradingPage(const AssignmentId& assignmentId, const UserId& studentId);
+  // Puts each assignment's heading at the top of its first row, inside the row: a list box's
+  // own header rows are reachable by neither the accessibility tree nor, reliably, the keys.
+  void placeHeadings();
+  void placeHeading(Gtk::ListBoxRow& row, const QueueHeading* heading);
+  // At the row's submission: by anonymous id on an anonymously graded assignment.
+  void openGradingPage(const QueueRow& queued);
   Task<void> launch(std::string url);
   void watchWindow();
   void windowActiveAgain();

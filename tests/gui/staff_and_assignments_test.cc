@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -290,7 +291,9 @@ TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
   std::vector<QueueRow> listed = queueRows(course(), "2412");
   ASSERT_GT(listed.size(), 1u);
   auto& queueList = testing::find<Gtk::ListBox>(*staffPage, "grading-queue");
-  auto* firstLabel = dynamic_cast<Gtk::Label*>(queueList.get_row_at_index(0)->get_child());
+  auto* firstBox = dynamic_cast<Gtk::Box*>(queueList.get_row_at_index(0)->get_child());
+  ASSERT_NE(firstBox, nullptr);
+  auto* firstLabel = dynamic_cast<Gtk::Label*>(firstBox->get_children().back());
   ASSERT_NE(firstLabel, nullptr);
   EXPECT_NE(firstLabel->get_text().find("\nwaiting 8 days"), std::string::npos)
       << firstLabel->get_text();
@@ -302,6 +305,48 @@ TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
     return testing::await(keyValueStore().getString(StaffPage::kOrderKey)) ==
            std::optional<std::string>("listed");
   }));
+}
+
+// An anonymously graded assignment: no row, name or accessible name says whose work it is, and a
+// row pressed where it is drawn opens the grading page by Canvas's anonymous id.
+TEST_F(StaffAndAssignmentsTest, AnAnonymousAssignmentsQueueNamesNobody) {
+  sim().anonymize("118", 9001);
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
+  testing::await(state().populateCourse("118"));
+  testing::await(state().getUngraded("118"));
+  ASSERT_TRUE(course().assignment("9001")->anonymizeStudents);
+  std::vector<std::string> opened;
+  auto previous = std::move(platform().urlLauncher);
+  platform().urlLauncher = std::make_unique<testing::RecordingLauncher>(&opened);
+  coursePage_->staff().openStaff("2412");
+  StaffPage* staffPage = top<StaffPage>();
+  ASSERT_NE(staffPage, nullptr);
+  ASSERT_TRUE(runUntil([&] { return staffPage->queue().size() == 8u; }));
+  auto& queueList = testing::find<Gtk::ListBox>(*staffPage, "grading-queue");
+  const std::vector<std::string> students = {"Amara", "Liam",  "Sofia",  "Noah",
+                                             "Mei",   "Lucas", "Hannah", "Omar"};
+  for (int i = 0; i < 8; ++i) {
+    Gtk::ListBoxRow* row = queueList.get_row_at_index(i);
+    auto* box = dynamic_cast<Gtk::Box*>(row->get_child());
+    const std::string text = dynamic_cast<Gtk::Label*>(box->get_children().back())->get_text();
+    EXPECT_EQ(text.rfind("Anonymous submission ", 0), 0u) << text;
+    for (const std::string& name : students) {
+      EXPECT_EQ(text.find(name), std::string::npos) << text;
+      EXPECT_EQ(std::string(row->get_accessible()->get_name()).find(name), std::string::npos);
+    }
+  }
+  // The second row's text (the first holds the assignment's heading and its button).
+  auto* second = dynamic_cast<Gtk::Box*>(queueList.get_row_at_index(1)->get_child());
+  Gtk::Widget& text = *second->get_children().back();
+  ASSERT_TRUE(runUntil([&] { return text.get_mapped(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  testing::clickOn(window(), text);
+  ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
+  platform().urlLauncher = std::move(previous);
+  EXPECT_EQ(opened[0].find("student_id"), std::string::npos) << opened[0];
+  EXPECT_NE(opened[0].find("/courses/118/gradebook/speed_grader?assignment_id=9001&anonymous_id="),
+            std::string::npos)
+      << opened[0];
 }
 
 std::string pdfText(const std::string& path) {
@@ -467,6 +512,22 @@ TEST_F(StaffAndAssignmentsTest, TheQueueIsGroupedByAssignment) {
     order.push_back(staffPage->queue()[i].assignmentId + "/" + staffPage->queue()[i].studentId);
   EXPECT_EQ(order, (std::vector<std::string>{"9002/3103", "9002/3107", "9002/3105", "9001/3101"}))
       << "each assignment's rows together, oldest first";
+
+  // What a screen reader finds under the queue: each heading by its text, with its button.
+  std::vector<std::string> headingsFound;
+  std::size_t buttonsFound = 0;
+  std::function<void(const Glib::RefPtr<Atk::Object>&)> walk =
+      [&](const Glib::RefPtr<Atk::Object>& object) {
+        if (object->get_role() == Atk::ROLE_HEADING) headingsFound.push_back(object->get_name());
+        if (object->get_role() == Atk::ROLE_PUSH_BUTTON &&
+            object->get_name() == "Open in SpeedGrader")
+          ++buttonsFound;
+        for (int i = 0; i < object->get_n_accessible_children(); ++i)
+          walk(object->get_accessible_child(i));
+      };
+  walk(testing::find<Gtk::ListBox>(*staffPage, "grading-queue").get_accessible());
+  EXPECT_EQ(headingsFound, texts());
+  EXPECT_EQ(buttonsFound, 2u);
 
   // The heading's button, pressed where it is drawn.
   Gtk::Button* open = staffPage->headingButton(1);

@@ -343,7 +343,10 @@ TEST_F(GetUngradedTest, FilesSubmissionsByTheConfiguration) {
   std::set<std::string> queries;
   for (const auto& request : sim().requestsTo("/api/v1/courses/118/students/submissions"))
     queries.insert(request.query);
-  const std::string all = "student_ids=all&include=group&workflow_state=submitted&per_page=150";
+  const std::string all =
+      "student_ids=all&include%5B%5D=group&include%5B%5D=html_url"
+      "&workflow_state%5B%5D=submitted&workflow_state%5B%5D=pending_review"
+      "&enrollment_state=active&state_based_on_date=false&per_page=150";
   EXPECT_EQ(queries, (std::set<std::string>{all + "&assignment_ids%5B%5D=9001",
                                             all + "&assignment_ids%5B%5D=9002",
                                             all + "&assignment_ids%5B%5D=9010"}));

@@ -85,6 +85,69 @@ TEST_F(WaitingWorkTest, ARefreshAsksOnlyForWhatChanged) {
   EXPECT_EQ(queues(), refreshed) << "the same queues as the whole listing";
 }
 
+// The queues hold what Canvas counts as needing a grade: quiz answers waiting for a person and
+// a removed grade are in, an excused or inactive student's work is out, and an assignment made
+// since the course was opened is listed. After the whole listing each assignment's count is
+// Canvas's own.
+TEST_F(WaitingWorkTest, TheQueuesHoldWhatCanvasCounts) {
+  canvas_sim::Json* quiz = sim().submissionOf("118", 700201);
+  (*quiz)["workflow_state"] = "pending_review";
+  (*quiz)["score"] = 4;
+  sim().gradeSubmission("118", 700203);
+  sim().removeGrade("118", 700203);
+  sim().setEnrollmentState("118", 3103, "inactive");  // 700205
+  sim().excuse("118", 700207);
+  sim().submit("118", canvas_sim::Json(*sim().submissionOf("118", 700207)));
+  sim().gradeSubmission("118", 700209);
+  // A new assignment, graded anonymously, with work waiting.
+  canvas_sim::Json essay = canvas_sim::records::assignment(9003, "Essay", 10.0, 501);
+  essay["anonymize_students"] = true;
+  sim().data()["assignment_groups"]["118"][0]["assignments"].push_back(essay);
+  sim().submit("118", canvas_sim::records::submission(700301, 9003, 3106, "", nullptr));
+  state().setGrading("9003", "118", AssignmentGrading("9003", Grading::single, "2411"));
+  ASSERT_TRUE(waitUntilQuiet());
+  sim().clearRequests();
+
+  await(state().getUngraded("118"));
+  const auto mine = queues()["2411"];
+  EXPECT_TRUE(mine.contains("700201")) << "quiz answers waiting for a person";
+  EXPECT_TRUE(mine.contains("700203")) << "a grade removed";
+  EXPECT_FALSE(mine.contains("700205")) << "a student no longer active";
+  EXPECT_FALSE(mine.contains("700207")) << "excused, then submitted again";
+  EXPECT_FALSE(mine.contains("700209")) << "graded";
+  EXPECT_TRUE(mine.contains("700301")) << "an assignment made since the course was opened";
+  const CourseInfo& info = *state().courseInfo("118");
+  ASSERT_TRUE(info.assignment("9003"));
+  EXPECT_TRUE(info.assignment("9003")->anonymizeStudents);
+  for (const Submission& s : info.ungraded("2411")) {
+    if (s.id == "700301") {
+      EXPECT_TRUE(s.anonymousId) << "its grading page's anonymous id";
+    }
+  }
+
+  // Each assignment's count of waiting students beside Canvas's own.
+  std::map<std::string, std::set<std::string>> students;
+  for (const auto& [grader, list] : info.ungradedByGrader)
+    for (const Submission& s : list) students[s.assignmentId.text()].insert(s.userId.text());
+  for (const Submission& s : info.ungradedWithoutGrader)
+    students[s.assignmentId.text()].insert(s.userId.text());
+  for (const auto& [id, assignment] : info.assignmentsById) {
+    const std::size_t canvas = sim().needsGradingCount("118", std::stoll(id.text()));
+    EXPECT_EQ(students[id.text()].size(), canvas) << "assignment " << id;
+    std::printf("assignment %s: %zu waiting here, needs_grading_count %zu\n", id.text().c_str(),
+                students[id.text()].size(), canvas);
+  }
+  // Only what the course-wide listing could not find was listed again, each record whatever
+  // its state.
+  std::size_t again = 0;
+  for (const auto& listing : listings())
+    if (!asks(listing, "workflow_state%5B%5D")) {
+      ++again;
+      EXPECT_TRUE(asks(listing, "enrollment_state")) << listing.query;
+    }
+  EXPECT_EQ(again, 2u) << "the removed grade's assignment and the new one";
+}
+
 // What the two filters cannot show (a grade removed, a submission deleted) waits for the whole
 // listing, which a refresh runs once half an hour has passed since the last.
 TEST_F(WaitingWorkTest, EveryHalfHourARefreshListsEverything) {
@@ -255,14 +318,27 @@ TEST_F(WaitingWorkTest, AThrottledListingWaitsAndGoesOn) {
 // Any series of changes on the server: after a refresh the queues hold what Canvas has waiting,
 // except after the changes the two filters cannot show, which the whole listing repairs.
 TEST_F(WaitingWorkTest, RefreshesAgreeWithTheWholeListing) {
-  enum Change { submitted, sentAgain, graded, gradeRemoved, deleted, studentLeft };
-  const char* names[] = {"submitted",     "sent again", "graded",
-                         "grade removed", "deleted",    "student left"};
+  enum Change {
+    submitted,
+    sentAgain,
+    graded,
+    gradeRemoved,
+    deleted,
+    studentLeft,
+    excused,
+    deactivated
+  };
+  const char* names[] = {"submitted", "sent again",   "graded",  "grade removed",
+                         "deleted",   "student left", "excused", "deactivated"};
   canvas_sim::Json& table = sim().data()["submissions"]["118"];
+  // What Canvas counts: its rule, for students whose enrollment is active.
   auto waitingOnServer = [&] {
+    std::set<long long> active;
+    for (const canvas_sim::Json& e : sim().data()["enrollments"]["118"])
+      if (e.value("enrollment_state", "") == "active") active.insert(e["user_id"].get<long long>());
     std::set<std::string> ids;
     for (const canvas_sim::Json& s : table)
-      if (s.value("workflow_state", "") == "submitted")
+      if (canvas_sim::needsGrading(s) && active.contains(s["user_id"].get<long long>()))
         ids.insert(std::to_string(s["id"].get<long long>()));
     return ids;
   };
@@ -278,10 +354,10 @@ TEST_F(WaitingWorkTest, RefreshesAgreeWithTheWholeListing) {
     std::set<Change> since;
     for (int step = 1; step <= 24; ++step) {
       for (int n = 0; n < 2; ++n) {
-        const auto change = static_cast<Change>(random() % 6);
+        const auto change = static_cast<Change>(random() % 8);
         std::vector<std::size_t> waiting, done;
         for (std::size_t i = 0; i < table.size(); ++i)
-          (table[i].value("workflow_state", "") == "submitted" ? waiting : done).push_back(i);
+          (canvas_sim::needsGrading(table[i]) ? waiting : done).push_back(i);
         auto pick = [&](const std::vector<std::size_t>& from) {
           return from[random() % from.size()];
         };
@@ -301,7 +377,15 @@ TEST_F(WaitingWorkTest, RefreshesAgreeWithTheWholeListing) {
             break;
           case gradeRemoved:
             if (done.empty()) continue;
-            table[pick(done)]["workflow_state"] = "submitted";
+            sim().removeGrade("118", table[pick(done)]["id"].get<long long>());
+            break;
+          case excused:
+            if (waiting.empty()) continue;
+            sim().excuse("118", table[pick(waiting)]["id"].get<long long>());
+            break;
+          case deactivated:
+            sim().setEnrollmentState("118", 3101 + static_cast<long long>(random() % 8),
+                                     random() % 2 ? "inactive" : "completed");
             break;
           case deleted:
             if (table.empty()) continue;
@@ -327,8 +411,8 @@ TEST_F(WaitingWorkTest, RefreshesAgreeWithTheWholeListing) {
       }
       ASSERT_FALSE(whole) << "seed " << seed << ", step " << step << ": the whole listing";
       for (Change change : since) neededTheWholeListing.insert(names[change]);
-      const bool unseenByFilters =
-          since.contains(gradeRemoved) || since.contains(deleted) || since.contains(studentLeft);
+      const bool unseenByFilters = since.contains(gradeRemoved) || since.contains(deleted) ||
+                                   since.contains(studentLeft) || since.contains(deactivated);
       EXPECT_TRUE(unseenByFilters)
           << "seed " << seed << ", step " << step << ": only changes the refresh asks for";
     }
@@ -434,8 +518,14 @@ TEST_F(WaitingPartsTest, LowOnTheRateLimitRequestsGoOneAtATime) {
 }
 
 // An assignment that the course did not know at the whole listing (it was read from the copy
-// kept on disk, then again from Canvas) is listed whole by the next refresh.
+// kept on disk, then again from Canvas, while the whole listing could not read the assignments
+// itself) is listed whole by the next refresh.
 TEST_F(WaitingPartsTest, ARefreshListsWholeAnAssignmentTheLastListingDidNotKnow) {
+  canvas_sim::Fault refused;
+  refused.pathPrefix = "/api/v1/courses/118/assignment_groups";
+  refused.status = 403;
+  refused.body = R"({"errors":[{"message":"user not authorized to perform that action"}]})";
+  sim().addFault(refused);
   const OrderedMap<AssignmentId, Assignment> assignments = course().assignmentsById;
   OrderedMap<AssignmentId, Assignment> known;
   for (const auto& [id, assignment] : assignments)

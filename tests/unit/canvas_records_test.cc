@@ -87,6 +87,74 @@ TEST(SubmissionRecord, ReadsOptionalMembers) {
                    .groupId);
 }
 
+// Canvas's own rule of what needs a grade, case by case as its count takes them.
+TEST(SubmissionRecord, NeedsGradingAsCanvasCountsIt) {
+  struct Case {
+    const char* name;
+    const char* members;  // beside "id" and "submitted_at"
+    bool waiting;
+  };
+  const std::vector<Case> cases = {
+      {"submitted, no grade", R"("workflow_state":"submitted","score":null)", true},
+      {"quiz answers waiting for a person", R"("workflow_state":"pending_review","score":3)", true},
+      {"graded with a score", R"("workflow_state":"graded","score":8,"grade":"8")", false},
+      {"graded, the grade removed", R"("workflow_state":"graded","score":null,"grade":null)", true},
+      {"submitted again after its grade",
+       R"("workflow_state":"submitted","score":8,"grade_matches_current_submission":false)", true},
+      {"graded, a grade of an earlier attempt",
+       R"("workflow_state":"graded","score":8,"grade_matches_current_submission":false)", true},
+      {"excused", R"("workflow_state":"graded","score":null,"excused":true)", false},
+      {"excused, then submitted again",
+       R"("workflow_state":"submitted","score":null,"excused":true)", false},
+      {"nothing submitted", R"("workflow_state":"submitted","submission_type":null)", false},
+      {"unsubmitted", R"("workflow_state":"unsubmitted","score":null)", false},
+      {"an older server without a score: the grade tells",
+       R"("workflow_state":"graded","grade":"A")", false},
+      {"an older server, submitted", R"("workflow_state":"submitted","grade":null)", true},
+  };
+  for (const Case& c : cases) {
+    const Json record = parseJson(std::string(R"({"id":1,"submitted_at":"2024-03-01T17:05:00Z",)") +
+                                  c.members + "}");
+    EXPECT_EQ(needsGrading(record), c.waiting) << c.name;
+  }
+}
+
+TEST(SubmissionRecord, KeepsTheAnonymousIdOfItsGradingPage) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"https://h.edu/courses/1/gradebook/speed_grader?assignment_id=5&anonymous_id=aB3xZ",
+       "aB3xZ"},
+      {"https://h.edu/courses/1/gradebook/speed_grader?anonymous_id=aB3xZ&assignment_id=5",
+       "aB3xZ"},
+      {"https://h.edu/courses/1/gradebook/speed_grader?anonymous_id=aB3xZ#top", "aB3xZ"},
+      {"https://h.edu/courses/1/assignments/5/submissions/9", std::nullopt},
+      {"https://h.edu/x?not_anonymous_id=aB3xZ", std::nullopt},
+      {"https://h.edu/x?anonymous_id=", std::nullopt},
+      {"https://h.edu/x?anonymous_id=a%26student_id%3D9", std::nullopt},
+  };
+  for (const auto& [url, id] : cases) EXPECT_EQ(anonymousIdOf(url), id) << url;
+  Submission s = Submission::fromJson(parseJson(R"({"id":1,"workflow_state":"submitted",
+      "submitted_at":"2024-03-01T17:05:00Z",
+      "html_url":"https://h.edu/courses/1/gradebook/speed_grader?assignment_id=5&anonymous_id=Qx7"})"));
+  EXPECT_EQ(s.anonymousId, std::optional<std::string>("Qx7"));
+}
+
+TEST(AssignmentRecord, ReadsHowCanvasGradesIt) {
+  const Assignment plain = Assignment::fromJson(parseJson(R"({"id":5,"name":"Essay"})"));
+  EXPECT_FALSE(plain.anonymizeStudents);
+  EXPECT_FALSE(plain.moderatedGrading);
+  EXPECT_FALSE(plain.needsGradingCount);
+  const Assignment moderated = Assignment::fromJson(parseJson(
+      R"({"id":5,"name":"Essay","anonymize_students":true,"moderated_grading":true,
+          "grader_count":2,"final_grader_id":2411,"grade_group_students_individually":true,
+          "needs_grading_count":7})"));
+  EXPECT_TRUE(moderated.anonymizeStudents);
+  EXPECT_TRUE(moderated.moderatedGrading);
+  EXPECT_EQ(moderated.graderCount, 2);
+  EXPECT_EQ(moderated.finalGraderId, std::optional<UserId>("2411"));
+  EXPECT_TRUE(moderated.gradeGroupStudentsIndividually);
+  EXPECT_EQ(moderated.needsGradingCount, std::optional<long long>(7));
+}
+
 // Every case here must fail the read with a format failure.
 struct BadRecord {
   const char* what;

@@ -165,7 +165,46 @@ TEST(StaffPage, QueueNamesComeFromTheSubmissionOrTheCourse) {
   EXPECT_EQ(rows[1].student, "Ada");
   EXPECT_EQ(rows[1].assignment, "Tries");
   EXPECT_EQ(rows[1].submitted, "2024-03-01 17:05:00.000Z");
-  EXPECT_EQ(rows[2].student, "") << "unknown everywhere: empty";
+  EXPECT_EQ(rows[2].student, "user u404") << "unknown everywhere: named by id, never blank";
+}
+
+// An anonymously graded assignment names no student anywhere in the queue, and its rows keep
+// what opens their grading page by anonymous id; the test student is marked.
+TEST(StaffPage, QueueRowsKeepAnonymousGradingAnonymous) {
+  CourseInfo c = course();
+  Assignment hidden{AssignmentId("a9"), "Blind essay", 10};
+  hidden.anonymizeStudents = true;
+  Assignment moderated{AssignmentId("a10"), "Panel essay", 10};
+  moderated.moderatedGrading = true;
+  c.fileAssignmentGroup({"Essays", {hidden, moderated}});
+  c.configFile.assignments.set("a9", AssignmentGrading("a9", Grading::single, "s1"));
+  c.configFile.assignments.set("a10", AssignmentGrading("a10", Grading::single, "s1"));
+  c.studentsById.set("u7", person("u7", "Test Student", "StudentViewEnrollment"));
+  c.studentsById.set("u8", person("u8", "Probe", "StudentViewEnrollment"));
+  Submission byAnonymousId = waiting("a9", "u1", DateTime::fromUnixMicroseconds(0));
+  byAnonymousId.id = "4711";
+  byAnonymousId.userName = "Ada";
+  byAnonymousId.anonymousId = "aB3xZ";
+  Submission withoutId = waiting("a9", "u2", DateTime::fromUnixMicroseconds(0));
+  withoutId.id = "4712";
+  c.setUngradedSubmissions({byAnonymousId, withoutId,
+                            waiting("a10", "u1", DateTime::fromUnixMicroseconds(0)),
+                            waiting("a8", "u7", DateTime::fromUnixMicroseconds(0)),
+                            waiting("a8", "u8", DateTime::fromUnixMicroseconds(0))});
+  const auto rows = queueRows(c, "s1");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].student, "Anonymous submission 4711");
+  EXPECT_TRUE(rows[0].anonymous);
+  EXPECT_EQ(rows[0].anonymousId, std::optional<std::string>("aB3xZ"));
+  EXPECT_EQ(rows[1].student, "Anonymous submission 4712");
+  for (const QueueRow& row : {rows[0], rows[1]})
+    for (const char* name : {"Ada", "Bob"})
+      EXPECT_EQ(row.student.find(name), std::string::npos) << row.student;
+  EXPECT_EQ(rows[2].student, "Ada");
+  EXPECT_TRUE(rows[2].moderated);
+  EXPECT_FALSE(rows[2].anonymous);
+  EXPECT_EQ(rows[3].student, "Test Student");
+  EXPECT_EQ(rows[4].student, "Probe (Test Student)");
 }
 
 struct WaitCase {
@@ -242,6 +281,16 @@ class SpeedGraderTest : public ::testing::TestWithParam<UrlCase> {};
 TEST_P(SpeedGraderTest, BuildsTheAddressPartByPart) {
   const UrlCase& c = GetParam();
   EXPECT_EQ(speedGraderUri(c.host, c.course, c.assignment, c.student), c.url);
+}
+
+TEST(SpeedGraderTest, AnAnonymousAssignmentOpensByAnonymousIdNeverByStudent) {
+  EXPECT_EQ(anonymousSpeedGraderUri("h.edu", CourseId("17"), AssignmentId("5"), "aB3xZ"),
+            "https://h.edu/courses/17/gradebook/speed_grader?assignment_id=5&anonymous_id=aB3xZ");
+  EXPECT_EQ(anonymousSpeedGraderUri("h.edu", CourseId("17"), AssignmentId("5"), std::nullopt),
+            "https://h.edu/courses/17/gradebook/speed_grader?assignment_id=5")
+      << "at its first submission";
+  EXPECT_EQ(anonymousSpeedGraderUri("h.edu/x", CourseId("17"), AssignmentId("5"), "aB3xZ"),
+            std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -33,6 +33,7 @@ CourseInfo course() {
   team.id = GroupId("g1");
   team.name = "Team";
   team.membersCount = 2;
+  team.members = {UserId("s1"), UserId("s2")};
   c.groupsById.set("g1", team);
   c.fileAssignmentGroup(
       {"Homework", {{AssignmentId("1"), "HW 1", 10}, {AssignmentId("2"), "HW 2", 10}}});
@@ -66,9 +67,9 @@ TEST(WorkloadTest, PerGraderAndAssignment) {
   EXPECT_EQ(a.total, (WorkloadFigures{4, 3, day(3)}));
   const WorkloadRow& b = table.rows[1];
   EXPECT_EQ(b.columns[1], (WorkloadFigures{2, 2, day(2)}));
-  EXPECT_EQ(b.columns[2], (WorkloadFigures{1, 0, std::nullopt})) << "one group";
-  EXPECT_EQ(b.total, (WorkloadFigures{3, 2, day(2)}));
-  EXPECT_EQ(heldText(b.total), "2 waiting of 3");
+  EXPECT_EQ(b.columns[2], (WorkloadFigures{2, 0, std::nullopt})) << "one group of two";
+  EXPECT_EQ(b.total, (WorkloadFigures{4, 2, day(2)}));
+  EXPECT_EQ(heldText(b.total), "2 waiting of 4");
   EXPECT_EQ(oldestText(b.total, day(11)), "oldest 9 days");
   EXPECT_EQ(oldestText(b.columns[2], day(11)), "");
 
@@ -98,7 +99,19 @@ TEST(WorkloadTest, CsvHasAHeaderAndTheTablesFigures) {
             "HW 2: held,HW 2: waiting,HW 2: oldest wait (days),Project: held,Project: waiting,"
             "Project: oldest wait (days),Total: held,Total: waiting,Total: oldest wait (days)\r\n"
             "\"Ann, TA\",1,0,3,2,8,1,1,5,0,0,,4,3,8\r\n"
-            "Bo,2,1,0,0,,2,2,9,1,0,,3,2,9\r\n");
+            "Bo,2,1,0,0,,2,2,9,2,0,,4,2,9\r\n");
+}
+
+// Work graded for the whole group still comes as a submission per member: what a grader holds
+// of a group assignment is counted in students too, never "2 waiting of 1".
+TEST(WorkloadTest, AGroupIsHeldAndWaitsInStudents) {
+  CourseInfo c = course();
+  std::vector<Submission> team = {waiting("20", "3", "s1", 1), waiting("21", "3", "s2", 1)};
+  for (Submission& s : team) s.groupId = GroupId("g1");
+  c.setUngradedSubmissions(team);
+  const WorkloadRow& b = workloadTable(c).rows[1];
+  EXPECT_EQ(b.groups, 1);
+  EXPECT_EQ(heldText(b.columns[2]), "2 waiting of 2");
 }
 
 }  // namespace

@@ -210,6 +210,26 @@ Json claimedByColleagues(const CourseBuilder& course, const std::vector<long lon
   return file;
 }
 
+// Canvas's ways of grading beside the plain one: a quiz whose answers wait for a person to mark
+// them, an assignment graded anonymously, and one moderated by two graders and the teacher.
+void gradedAsCanvasCan(Json& assignmentGroups, Json& submissions, long long quizToMark,
+                       long long anonymous, long long moderated) {
+  for (Json& group : assignmentGroups)
+    for (Json& assignment : group["assignments"]) {
+      if (assignment["id"] == anonymous) assignment["anonymize_students"] = true;
+      if (assignment["id"] == moderated) {
+        assignment["moderated_grading"] = true;
+        assignment["grader_count"] = 2;
+        assignment["final_grader_id"] = 1001;
+      }
+    }
+  for (Json& submission : submissions)
+    if (submission["assignment_id"] == quizToMark) {
+      submission["workflow_state"] = "pending_review";
+      submission["submission_type"] = "online_quiz";
+    }
+}
+
 }  // namespace
 
 Json demoDataSet(unsigned seed, long long now) {
@@ -258,7 +278,12 @@ Json demoDataSet(unsigned seed, long long now) {
     c.addSubmissions(quizzes, 20, now, kHour, 10 * kDay, false);
     c.addSubmissions(participation, 15, now, kHour, 6 * kDay, false);
     c.addSubmissions(extra, 15, now, kHour, 12 * kDay, false);
+    gradedAsCanvasCan(d["assignment_groups"]["3301"], d["submissions"]["3301"], quizzes.back(),
+                      essays.back(), exams.back());
     Json file = claimedByColleagues(c, homework, labs, quizzes, projects, essays, exams);
+    // The last quiz has essay questions: its answers wait for Dana to mark them.
+    file["assignments"][std::to_string(quizzes.back())]["grading"] = "single";
+    file["assignments"][std::to_string(quizzes.back())]["graderId"] = std::to_string(kMe);
     addFile(d, 3301, 88001, "gradeloom_config.json", file.dump(), isoTime(now - 2 * kDay));
   }
 

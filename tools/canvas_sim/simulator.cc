@@ -481,7 +481,7 @@ struct Simulator::Impl {
         if (s[2] == "groups") return paginate(r, listOf("groups", course), false);
         if (s[2] == "sections") return paginate(r, listOf("sections", course), false);
         if (s[2] == "assignment_groups")
-          return paginate(r, listOf("assignment_groups", course), false);
+          return paginate(r, assignmentGroupsWithCounts(course), false);
         if (s[2] == "files") return paginate(r, searchFiles(r, course), false);
       }
       if (s.size() == 4 && s[0] == "courses" && s[2] == "students" && s[3] == "submissions")
@@ -496,23 +496,30 @@ struct Simulator::Impl {
     return errorReply(404, kNotFound);
   }
 
-  // The course's submissions by the listing's filters: its workflow state, its assignments and
-  // students, and submitted or graded at or after a time; in the table's order, which is by
-  // id as Canvas's default order. The stored table itself while no filter can leave one out.
+  // The course's submissions by the listing's filters: its workflow states (one, or several as
+  // "workflow_state[]"), its assignments and students, the students' enrollment state, and
+  // submitted or graded at or after a time; in the table's order, which is by id as Canvas's
+  // default order. The stored table itself while no filter can leave one out.
   Reply listSubmissions(const RecordedRequest& r, const std::string& course) {
     const Json& all = listOf("submissions", course);
-    const std::string state = queryValue(r.query, "workflow_state");
+    std::set<std::string> states;
     const std::string submittedSince = queryValue(r.query, "submitted_since");
     const std::string gradedSince = queryValue(r.query, "graded_since");
+    const std::string enrollmentState = queryValue(r.query, "enrollment_state");
     std::set<long long> assignments;
     std::set<long long> students;
     for (auto& [key, value] : queryPairs(r.query)) {
       if (key == "assignment_ids[]") assignments.insert(std::atoll(value.c_str()));
       if ((key == "student_ids[]" || key == "student_ids") && value != "all")
         students.insert(std::atoll(value.c_str()));
+      if (key == "workflow_state" || key == "workflow_state[]") states.insert(value);
     }
+    // Canvas knows one enrollment state here, and answers any other with 400.
+    if (!enrollmentState.empty() && enrollmentState != "active")
+      return errorReply(400, R"({"errors":[{"message":"invalid enrollment_state"}]})");
+    const bool activeOnly = !enrollmentState.empty();
     if (submittedSince.empty() && gradedSince.empty() && !owner.submissionsGraded_ &&
-        assignments.empty() && students.empty())
+        assignments.empty() && students.empty() && !activeOnly && !owner.rosterChanged_)
       return paginate(r, all, true);
     auto at = [](const Json& value) -> gint64 {
       if (!value.is_string()) return -1;
@@ -533,14 +540,16 @@ struct Simulator::Impl {
       return paginate(r, kept->second.rows, true);
     const gint64 submittedFrom = submittedSince.empty() ? -1 : at(Json(submittedSince));
     const gint64 gradedFrom = gradedSince.empty() ? -1 : at(Json(gradedSince));
+    const std::set<long long> active = activeOnly ? activeStudents(course) : std::set<long long>{};
     // The chosen rows by reference: a filter that keeps most of a big table copies only a page.
     std::vector<const Json*> chosen;
     for (const Json& submission : all) {
-      if (!state.empty() && submission.value("workflow_state", "") != state) continue;
+      if (!states.empty() && !states.contains(submission.value("workflow_state", ""))) continue;
       if (!assignments.empty() &&
           !assignments.contains(submission["assignment_id"].get<long long>()))
         continue;
       if (!students.empty() && !students.contains(submission["user_id"].get<long long>())) continue;
+      if (activeOnly && !active.contains(submission["user_id"].get<long long>())) continue;
       if (submittedFrom >= 0 && at(submission["submitted_at"]) < submittedFrom) continue;
       if (gradedFrom >= 0 && at(submission["graded_at"]) < gradedFrom) continue;
       chosen.push_back(&submission);
@@ -549,6 +558,33 @@ struct Simulator::Impl {
     if (chosenByListing.size() >= 32) chosenByListing.clear();
     chosenByListing[listing] = Chosen{table.data(), table.size(), chosen};
     return paginate(r, chosen, true);
+  }
+
+  // The users of the course's active student enrollments (the test student's included).
+  std::set<long long> activeStudents(const std::string& course) {
+    std::set<long long> active;
+    for (const Json& e : listOf("enrollments", course))
+      if ((e.value("type", "") == "StudentEnrollment" ||
+           e.value("type", "") == "StudentViewEnrollment") &&
+          e.value("enrollment_state", "") == "active")
+        active.insert(e["user_id"].get<long long>());
+    return active;
+  }
+
+  // The course's assignment groups with each assignment's "needs_grading_count" as Canvas
+  // counts it at this moment.
+  Json assignmentGroupsWithCounts(const std::string& course) {
+    Json groups = listOf("assignment_groups", course);
+    std::map<long long, std::set<long long>> waiting;
+    const std::set<long long> active = activeStudents(course);
+    for (const Json& submission : listOf("submissions", course))
+      if (needsGrading(submission) && active.contains(submission["user_id"].get<long long>()))
+        waiting[submission["assignment_id"].get<long long>()].insert(
+            submission["user_id"].get<long long>());
+    for (Json& group : groups)
+      for (Json& assignment : group["assignments"])
+        assignment["needs_grading_count"] = waiting[assignment["id"].get<long long>()].size();
+    return groups;
   }
 
   // The stored list itself (pages are cut from it without copying the table).
@@ -804,6 +840,48 @@ Simulator::Simulator(Json dataSet)
     for (Json& file : files)
       if (!file.contains("url"))
         file["url"] = fileUrl(file["id"].get<long long>(), file.value("uuid", ""));
+  // Listings may hand out the stored table only while every row is submitted work of an active
+  // student.
+  for (auto& [course, submissions] : data_["submissions"].items())
+    for (Json& submission : submissions) {
+      if (submission.value("workflow_state", "") != "submitted") submissionsGraded_ = true;
+      giveGradingPage(course, submission);
+    }
+  for (auto& [course, enrollments] : data_["enrollments"].items())
+    for (const Json& enrollment : enrollments)
+      if (enrollment.value("enrollment_state", "active") != "active") rosterChanged_ = true;
+}
+
+bool Simulator::anonymous(const std::string& courseId, long long assignmentId) const {
+  const auto groups = data_["assignment_groups"].find(courseId);
+  if (groups == data_["assignment_groups"].end()) return false;
+  for (const Json& group : *groups)
+    for (const Json& assignment : group.value("assignments", Json::array()))
+      if (assignment["id"] == assignmentId) return assignment.value("anonymize_students", false);
+  return false;
+}
+
+void Simulator::giveGradingPage(const std::string& courseId, Json& submission) const {
+  if (submission.contains("html_url")) return;
+  const long long assignment = submission["assignment_id"].get<long long>();
+  const std::string course = impl_->base() + "/courses/" + courseId;
+  if (anonymous(courseId, assignment)) {
+    // Canvas's anonymous ids are five letters and digits, random per submission.
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned long long seed = static_cast<unsigned long long>(submission["id"].get<long long>());
+    std::string id;
+    for (int i = 0; i < 5; ++i) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      id += kLetters[(seed >> 33) % 62];
+    }
+    submission["html_url"] = course +
+                             "/gradebook/speed_grader?assignment_id=" + std::to_string(assignment) +
+                             "&anonymous_id=" + id;
+  } else {
+    submission["html_url"] = course + "/assignments/" + std::to_string(assignment) +
+                             "/submissions/" +
+                             std::to_string(submission["user_id"].get<long long>());
+  }
 }
 
 std::string Simulator::fileUrl(long long id, const std::string& uuid) const {
@@ -831,11 +909,74 @@ std::string nowIso8601() {
 }
 }  // namespace
 
+bool needsGrading(const Json& submission) {
+  if (submission.value("submission_type", Json()).is_null()) return false;
+  if (submission.value("excused", false) == true) return false;
+  const std::string state = submission.value("workflow_state", "");
+  if (state == "pending_review") return true;
+  if (state != "submitted" && state != "graded") return false;
+  return submission.value("score", Json()).is_null() ||
+         submission.value("grade_matches_current_submission", true) == false;
+}
+
+std::size_t Simulator::needsGradingCount(const std::string& courseId, long long assignmentId) {
+  const Json groups = impl_->assignmentGroupsWithCounts(courseId);
+  for (const Json& group : groups)
+    for (const Json& assignment : group["assignments"])
+      if (assignment["id"] == assignmentId) return assignment["needs_grading_count"];
+  return 0;
+}
+
+Json* Simulator::submissionOf(const std::string& courseId, long long submissionId) {
+  for (Json& submission : data_["submissions"][courseId])
+    if (submission["id"] == submissionId) return &submission;
+  return nullptr;
+}
+
+void Simulator::anonymize(const std::string& courseId, long long assignmentId) {
+  for (Json& group : data_["assignment_groups"][courseId])
+    for (Json& assignment : group["assignments"])
+      if (assignment["id"] == assignmentId) assignment["anonymize_students"] = true;
+  for (Json& submission : data_["submissions"][courseId])
+    if (submission["assignment_id"] == assignmentId) {
+      submission.erase("html_url");
+      giveGradingPage(courseId, submission);
+    }
+}
+
+void Simulator::removeGrade(const std::string& courseId, long long submissionId) {
+  if (Json* submission = submissionOf(courseId, submissionId)) {
+    (*submission)["score"] = nullptr;
+    (*submission)["grade"] = nullptr;
+    submissionsGraded_ = true;
+  }
+}
+
+void Simulator::excuse(const std::string& courseId, long long submissionId) {
+  if (Json* submission = submissionOf(courseId, submissionId)) {
+    (*submission)["excused"] = true;
+    (*submission)["workflow_state"] = "graded";
+    (*submission)["score"] = nullptr;
+    (*submission)["grade"] = nullptr;
+    (*submission)["graded_at"] = nowIso8601();
+    submissionsGraded_ = true;
+  }
+}
+
+void Simulator::setEnrollmentState(const std::string& courseId, long long userId,
+                                   const std::string& state) {
+  for (Json& enrollment : data_["enrollments"][courseId])
+    if (enrollment["user_id"] == userId) enrollment["enrollment_state"] = state;
+  rosterChanged_ = true;
+}
+
 void Simulator::gradeSubmission(const std::string& courseId, long long submissionId) {
   for (Json& submission : data_["submissions"][courseId]) {
     if (submission["id"] != submissionId) continue;
     submission["workflow_state"] = "graded";
     submission["grade"] = "A";
+    submission["score"] = 10.0;
+    submission["grade_matches_current_submission"] = true;
     submission["graded_at"] = nowIso8601();
     submissionsGraded_ = true;
   }
@@ -844,9 +985,14 @@ void Simulator::gradeSubmission(const std::string& courseId, long long submissio
 void Simulator::submit(const std::string& courseId, Json submission) {
   submission["workflow_state"] = "submitted";
   submission["submitted_at"] = nowIso8601();
+  giveGradingPage(courseId, submission);
   Json& all = data_["submissions"][courseId];
   for (Json& existing : all) {
     if (existing["id"] == submission["id"]) {
+      // A new attempt keeps the grade of the last (no longer its own) and an excuse.
+      for (const char* kept : {"score", "grade", "excused", "graded_at", "grader_id"})
+        if (existing.contains(kept)) submission[kept] = existing[kept];
+      submission["grade_matches_current_submission"] = submission.value("score", Json()).is_null();
       existing = std::move(submission);
       return;
     }

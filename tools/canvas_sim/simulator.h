@@ -111,8 +111,21 @@ class Simulator {
   // A grader marks the submission graded in the browser (now); it leaves the listing of
   // submitted work.
   void gradeSubmission(const std::string& courseId, long long submissionId);
-  // The student submits (again, when a submission of that id exists): it is waiting from now.
+  // The student submits (again, when a submission of that id exists: the last grade and any
+  // excuse stay, the grade no longer matching): it is waiting from now.
   void submit(const std::string& courseId, Json submission);
+  // A grader removes the grade: the state stays "graded", the score goes, no time moves.
+  void removeGrade(const std::string& courseId, long long submissionId);
+  // A grader excuses the student from the assignment.
+  void excuse(const std::string& courseId, long long submissionId);
+  // The student's enrollments in the course take the state ("inactive", "completed", "active").
+  void setEnrollmentState(const std::string& courseId, long long userId, const std::string& state);
+  // The assignment is graded anonymously from now: its submissions' grading pages go by
+  // anonymous id.
+  void anonymize(const std::string& courseId, long long assignmentId);
+  // How many students' work on the assignment Canvas counts as needing a grade now.
+  std::size_t needsGradingCount(const std::string& courseId, long long assignmentId);
+  Json* submissionOf(const std::string& courseId, long long submissionId);
 
   Json& data() { return data_; }
   const std::vector<RecordedRequest>& requests() const { return requests_; }
@@ -185,6 +198,10 @@ class Simulator {
 
  private:
   std::string fileUrl(long long id, const std::string& uuid) const;
+  bool anonymous(const std::string& courseId, long long assignmentId) const;
+  // The submission's "html_url": its grading page by anonymous id on an anonymously graded
+  // assignment, its own page otherwise.
+  void giveGradingPage(const std::string& courseId, Json& submission) const;
 
   std::unique_ptr<Impl> impl_;
   Json data_;
@@ -199,8 +216,10 @@ class Simulator {
   std::vector<long long> deletedFolders_;
   bool honourParentFolder_ = true;
   bool fileUpdatesAllowed_ = true;
-  // Whether any submission left the submitted state (listings then filter by it).
+  // Whether any submission left the submitted state, or any student's enrollment changed
+  // (listings then filter by them).
   bool submissionsGraded_ = false;
+  bool rosterChanged_ = false;
   std::size_t requestLimit_ = static_cast<std::size_t>(-1);
   std::optional<RateLimit> rateLimit_;
   std::int64_t leakedAtUs_ = 0;
@@ -213,6 +232,10 @@ class Simulator {
   std::optional<long long> clockAheadSeconds_ = 0;
   friend struct Impl;
 };
+
+// Whether Canvas counts the submission record as needing a grade (its own rule; the
+// enrollment's state is the caller's to check).
+bool needsGrading(const Json& submission);
 
 // A small course set in Canvas's shapes: course 118 with students, staff, groups,
 // assignment groups, submissions and no configuration file yet.

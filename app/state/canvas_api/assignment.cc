@@ -15,6 +15,16 @@ Assignment Assignment::fromJson(const Json& json) {
   } else if (!points.is_null()) {
     throw FormatError("\"points_possible\" must be a number");
   }
+  // Members of newer Canvas versions, each read leniently: an older server leaves them out.
+  a.anonymizeStudents = member(json, "anonymize_students") == true;
+  a.moderatedGrading = member(json, "moderated_grading") == true;
+  if (const Json& count = member(json, "grader_count"); count.is_number_integer())
+    a.graderCount = count.get<int>();
+  if (const Json& finalGrader = member(json, "final_grader_id"); !finalGrader.is_null())
+    a.finalGraderId = UserId(textForm(finalGrader));
+  a.gradeGroupStudentsIndividually = member(json, "grade_group_students_individually") == true;
+  if (const Json& count = member(json, "needs_grading_count"); count.is_number_integer())
+    a.needsGradingCount = count.get<long long>();
   return a;
 }
 

@@ -21,6 +21,9 @@ struct Enrollment {
   std::optional<User> user;
   std::string enrollmentState;
 
+  // Canvas's "Test Student", who stands in for a student when staff view the course as one.
+  bool isTestStudent() const { return type == "StudentViewEnrollment"; }
+
   static Enrollment fromJson(const Json& json);
   bool operator==(const Enrollment&) const = default;
 };

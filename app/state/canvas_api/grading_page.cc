@@ -14,4 +14,15 @@ std::optional<std::string> speedGraderUri(const std::string& authority, const Co
                       "&student_id=" + encodeQueryComponent(studentId.text()));
 }
 
+std::optional<std::string> anonymousSpeedGraderUri(const std::string& authority,
+                                                   const CourseId& courseId,
+                                                   const AssignmentId& assignmentId,
+                                                   const std::optional<std::string>& anonymousId) {
+  std::string query = "assignment_id=" + encodeQueryComponent(assignmentId.text());
+  if (anonymousId) query += "&anonymous_id=" + encodeQueryComponent(*anonymousId);
+  return httpsUri(authority,
+                  "/courses/" + encodePathSegment(courseId.text()) + "/gradebook/speed_grader",
+                  query);
+}
+
 }  // namespace gradeloom

@@ -15,4 +15,11 @@ std::optional<std::string> speedGraderUri(const std::string& authority, const Co
                                           const AssignmentId& assignmentId,
                                           const UserId& studentId);
 
+// The grading page of an anonymously graded assignment, which ignores "student_id": at the
+// submission of `anonymousId` (…&anonymous_id=X), or at its first when that is not known.
+std::optional<std::string> anonymousSpeedGraderUri(const std::string& authority,
+                                                   const CourseId& courseId,
+                                                   const AssignmentId& assignmentId,
+                                                   const std::optional<std::string>& anonymousId);
+
 }  // namespace gradeloom

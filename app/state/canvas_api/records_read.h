@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/platform/json.h"
+#include "app/state/canvas_api/canvas_client.h"
 
 namespace gradeloom {
 
@@ -32,5 +33,12 @@ struct RecordsRead {
     if (unreadable) std::rethrow_exception(unreadable);
   }
 };
+
+// A listing's watch that turns each page into records as it arrives.
+template <typename T>
+ListingWatch readingInto(ListingWatch watch, RecordsRead<T>* records) {
+  watch.takePage = [records](Json& elements) { records->read(elements); };
+  return watch;
+}
 
 }  // namespace gradeloom

@@ -1,5 +1,7 @@
 #include "app/views/rows/assignment_rows.h"
 
+#include <algorithm>
+
 #include "app/platform/translation.h"
 
 namespace gradeloom {
@@ -7,6 +9,24 @@ namespace gradeloom {
 std::string assignmentsHeading(const CourseInfo* course) {
   return formatted(_("Assignment Groups (%s)"),
                    {std::to_string(course ? course->assignmentGroupsByName.size() : 0)});
+}
+
+std::vector<std::string> gradingNotes(const CourseInfo& course, const Assignment& assignment) {
+  std::vector<std::string> notes;
+  if (assignment.anonymizeStudents) notes.emplace_back(_("Anonymous grading"));
+  if (assignment.moderatedGrading) {
+    const std::string graders =
+        counted(static_cast<unsigned long>(std::max(assignment.graderCount, 0)), "%lu grader",
+                "%lu graders");
+    const Enrollment* finalGrader =
+        assignment.finalGraderId ? course.ta(*assignment.finalGraderId) : nullptr;
+    if (finalGrader && finalGrader->user)
+      notes.push_back(
+          formatted(_("Moderated: %s, final grader %s"), {graders, finalGrader->user->name}));
+    else
+      notes.push_back(formatted(_("Moderated: %s"), {graders}));
+  }
+  return notes;
 }
 
 std::optional<std::string> arrangementSubtitle(const CourseInfo& course,

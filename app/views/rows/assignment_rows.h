@@ -19,6 +19,10 @@ std::string assignmentsHeading(const CourseInfo* course);
 std::optional<std::string> arrangementSubtitle(const CourseInfo& course,
                                                const AssignmentId& assignmentId);
 
+// How Canvas has the assignment graded, one line each: "Anonymous grading"; "Moderated: 2
+// graders, final grader Ann Lee". Empty for an ordinary assignment.
+std::vector<std::string> gradingNotes(const CourseInfo& course, const Assignment& assignment);
+
 // One row per assignment group (keyed by its name, pressing it does nothing), its assignments
 // below (keyed by id: the name and the subtitle; pressing opens the assignment).
 std::vector<KeyedRow> assignmentRows(const CourseInfo* course);

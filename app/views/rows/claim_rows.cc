@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "app/platform/translation.h"
+#include "app/views/rows/staff_rows.h"
 
 namespace gradeloom {
 
@@ -87,7 +88,9 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
     const UserId* graderId = claim && claim->graderId ? &*claim->graderId : nullptr;
     if (!passes(filter, graderId, currentUserId)) continue;
 
-    const std::string& name = enrollment.user ? enrollment.user->name : enrollment.userId.text();
+    const std::string& shownName =
+        enrollment.user ? enrollment.user->name : enrollment.userId.text();
+    const std::string name = enrollment.isTestStudent() ? testStudentName(shownName) : shownName;
     const std::string& grader = graderId ? graders.of(*graderId) : kNobody;
     KeyedRow row;
     row.key = userId.text();

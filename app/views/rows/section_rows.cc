@@ -24,6 +24,7 @@ std::vector<UserId> sectionStudents(const CourseInfo& course, const SectionId& s
 std::vector<UserId> unclaimedSectionStudents(const CourseInfo& course, const SectionId& section) {
   std::vector<UserId> unclaimed = sectionStudents(course, section);
   std::erase_if(unclaimed, [&course](const UserId& student) {
+    if (course.student(student)->isTestStudent()) return true;
     const StudentGrading* claim = course.configFile.students.find(student);
     return claim && claim->graderId;
   });

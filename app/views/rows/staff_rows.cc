@@ -24,7 +24,21 @@ std::string userName(const Enrollment* enrollment) {
   return enrollment && enrollment->user ? enrollment->user->name : std::string();
 }
 
+// The name the submission came with, else the roster's; a student the roster does not hold
+// (enrolled since it was read) is named by id rather than left blank.
+std::string studentName(const CourseInfo& course, const Submission& submission) {
+  const Enrollment* enrollment = course.student(submission.userId);
+  std::string name = submission.userName ? *submission.userName : userName(enrollment);
+  if (name.empty()) return formatted(_("user %s"), {submission.userId.text()});
+  if (enrollment && enrollment->isTestStudent()) return testStudentName(name);
+  return name;
+}
+
 }  // namespace
+
+std::string testStudentName(const std::string& name) {
+  return name == "Test Student" ? name : formatted(_("%s (Test Student)"), {name});
+}
 
 std::string sectionsLine(const CourseInfo& course, const Enrollment& enrollment, LineStart start) {
   if (course.sectionsById.size() < 2) return {};
@@ -119,11 +133,18 @@ std::vector<QueueRow> queueRows(const CourseInfo& course, const UserId& staffId)
   rows.reserve(waiting.size());
   for (const Submission& submission : waiting) {
     QueueRow row;
-    row.student =
-        submission.userName ? *submission.userName : userName(course.student(submission.userId));
+    const Assignment* assignment = course.assignment(submission.assignmentId);
+    row.anonymous = (assignment && assignment->anonymizeStudents) || submission.anonymousId;
+    row.anonymousId = submission.anonymousId;
+    row.moderated = assignment && assignment->moderatedGrading;
+    if (row.anonymous) {
+      row.student = formatted(_("Anonymous submission %s"), {submission.id});
+    } else {
+      row.student = studentName(course, submission);
+    }
     if (submission.assignmentName) {
       row.assignment = *submission.assignmentName;
-    } else if (const Assignment* assignment = course.assignment(submission.assignmentId)) {
+    } else if (assignment) {
       row.assignment = assignment->name;
     }
     row.submitted = submittedAtText(submission.submittedAt);

@@ -53,10 +53,19 @@ std::string staffHeading(const CourseInfo* course);
 std::vector<StaffRow> staffRows(const CourseInfo* course, const std::optional<UserId>& me,
                                 const DateTime& now);
 
-// One row of a staff member's grading queue.
+// The test student's name marked as such ("Test Student" is left as it is).
+std::string testStudentName(const std::string& name);
+
+// One row of a staff member's grading queue. On an anonymously graded assignment the student
+// is not named: "Anonymous submission" with a number that stays the submission's.
 struct QueueRow {
   std::string student;
   std::string assignment;
+  // Graded by anonymous id: the grading page opens by `anonymousId`, never by the student.
+  bool anonymous = false;
+  std::optional<std::string> anonymousId;
+  // Moderated: a provisional grade leaves the work waiting until grades are published.
+  bool moderated = false;
   std::string submitted;  // "2024-03-01 17:05:00.000Z"
   AssignmentId assignmentId;
   UserId studentId;

@@ -32,11 +32,18 @@ WorkloadTable workloadTable(const CourseInfo& course, std::size_t columnsThatFit
       assignments.push_back(&assignment);
     }
   }
-  std::map<UserId, std::int64_t> students, groups;
+  std::map<UserId, std::int64_t> students, groups, groupMembers;
   for (const auto& [id, claim] : course.configFile.students)
     if (claim.graderId && course.student(id)) ++students[*claim.graderId];
-  for (const auto& [id, claim] : course.configFile.groups)
-    if (claim.graderId && course.group(id)) ++groups[*claim.graderId];
+  for (const auto& [id, claim] : course.configFile.groups) {
+    const Group* group = course.group(id);
+    if (!claim.graderId || !group) continue;
+    ++groups[*claim.graderId];
+    // Canvas keeps a submission per member, also of work graded for the whole group: what is
+    // held is counted in students, as what waits is.
+    for (const UserId& member : group->members)
+      if (course.student(member)) ++groupMembers[*claim.graderId];
+  }
 
   for (const auto& [graderId, enrollment] : course.staffById) {
     WorkloadRow row;
@@ -55,7 +62,7 @@ WorkloadTable workloadTable(const CourseInfo& course, std::size_t columnsThatFit
       else if (arrangement->grading == Grading::byStudent)
         held = row.students;
       else if (arrangement->grading == Grading::byGroup)
-        held = row.groups;
+        held = groupMembers[graderId];
       row.columns[columnOf.at(assignment->id)].held += held;
     }
     for (const Submission& submission : course.ungraded(graderId)) {
