@@ -92,10 +92,29 @@ TEST(WorkloadTest, CsvFieldsAsRfc4180) {
   for (const auto& [text, field] : cases) EXPECT_EQ(csvField(text), field) << text;
 }
 
+// A name that a spreadsheet would run as a formula is written as text.
+TEST(WorkloadTest, CsvNamesNeverRunAsFormulas) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1", "\"'+1\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tTab", "\"'\tTab\""},
+      {"\rCR", "\"'\rCR\""},
+      {"Ann = TA", "Ann = TA"},
+      {"Åsa Núñez", "Åsa Núñez"},
+      {"", ""}};
+  for (const auto& [text, field] : cases) EXPECT_EQ(csvText(text), field) << text;
+  CourseInfo c = course();
+  c.staffById.set("b", person("b", "=cmd|' /C calc'!A0", "TaEnrollment"));
+  const std::string csv = workloadCsv(workloadTable(c), day(11));
+  EXPECT_NE(csv.find("\r\n\"'=cmd|' /C calc'!A0\","), std::string::npos) << csv;
+}
+
 TEST(WorkloadTest, CsvHasAHeaderAndTheTablesFigures) {
   const std::string csv = workloadCsv(workloadTable(course()), day(11));
   EXPECT_EQ(csv,
-            "Grader,Students,Groups,HW 1: held,HW 1: waiting,HW 1: oldest wait (days),"
+            "\xEF\xBB\xBFGrader,Students,Groups,HW 1: held,HW 1: waiting,HW 1: oldest wait (days),"
             "HW 2: held,HW 2: waiting,HW 2: oldest wait (days),Project: held,Project: waiting,"
             "Project: oldest wait (days),Total: held,Total: waiting,Total: oldest wait (days)\r\n"
             "\"Ann, TA\",1,0,3,2,8,1,1,5,0,0,,4,3,8\r\n"

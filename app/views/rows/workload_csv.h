@@ -1,5 +1,6 @@
 // The workload table as CSV (RFC 4180: CRLF line ends, fields quoted when they hold a comma, a
-// quote or a line break), UTF-8, with a header row: the figures the screen shows.
+// quote or a line break), UTF-8 with a byte-order mark (so that spreadsheets read "Åsa Núñez"
+// as such), with a header row: the figures the screen shows.
 #pragma once
 
 #include <string>
@@ -12,5 +13,9 @@ std::string workloadCsv(const WorkloadTable& table, const DateTime& now);
 
 // One field as RFC 4180 writes it.
 std::string csvField(const std::string& text);
+// A name as a field: one that a spreadsheet would take for a formula (it starts with "=", "+",
+// "-", "@", a tab or a carriage return) is quoted with an apostrophe before it, so that it
+// shows as the text it is.
+std::string csvText(const std::string& text);
 
 }  // namespace gradeloom
