@@ -3,7 +3,7 @@
 #include "app/platform/errors.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/translation.h"
-#include "app/state/queue_nudges.h"
+#include "app/state/plans/queue_nudges.h"
 #include "app/views/staff_page.h"
 #include "app/widgets/navigator.h"
 

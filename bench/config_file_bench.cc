@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/state/config_file.h"
-#include "app/state/config_merge.h"
+#include "app/state/config/config_file.h"
+#include "app/state/sync/config_merge.h"
 
 namespace gradeloom {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/platform/platform_services.h"
-#include "app/state/course_cache.h"
+#include "app/state/course/course_cache.h"
 #include "app/state/server_info.h"
 #include "bench/bench_platform.h"
 #include "bench/big_course_load.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/state/course_info.h"
-#include "app/state/work_division.h"
+#include "app/state/course/course_info.h"
+#include "app/state/plans/work_division.h"
 #include "tools/canvas_sim/records.h"
 
 namespace gradeloom {

@@ -1,6 +1,6 @@
 // The shared grading file as downloaded, and the merge of a pending change into it.
-#include "app/state/config_file.h"
-#include "app/state/config_merge.h"
+#include "app/state/config/config_file.h"
+#include "app/state/sync/config_merge.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace gradeloom;

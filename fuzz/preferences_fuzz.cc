@@ -1,6 +1,6 @@
 // "preferences.json" and "settings.json" as found on disk.
 #include "app/platform/json_file_store.h"
-#include "app/state/preferences.h"
+#include "app/state/account/preferences.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace gradeloom;

@@ -1,6 +1,6 @@
 // The replies of the configuration's download and upload: the Files search page, the file
 // record and step one's upload ticket. The first byte picks the reply.
-#include "app/state/config_replies.h"
+#include "app/state/sync/config_replies.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace gradeloom;

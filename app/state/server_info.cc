@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "app/platform/platform_services.h"
-#include "app/state/account_folder.h"
+#include "app/state/account/account_folder.h"
 
 namespace gradeloom {
 

@@ -9,7 +9,7 @@
 #include "app/platform/errors.h"
 #include "app/platform/files.h"
 #include "app/platform/platform_services.h"
-#include "app/state/account_folder.h"
+#include "app/state/account/account_folder.h"
 #include "app/state/server_info.h"
 
 namespace gradeloom {

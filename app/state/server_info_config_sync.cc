@@ -8,8 +8,8 @@
 #include "app/platform/errors.h"
 #include "app/platform/files.h"
 #include "app/platform/locked_file.h"
-#include "app/state/pending_file.h"
 #include "app/state/server_info.h"
+#include "app/state/sync/pending_file.h"
 
 namespace gradeloom {
 

@@ -7,9 +7,9 @@
 #include "app/platform/errors.h"
 #include "app/platform/files.h"
 #include "app/platform/platform_services.h"
-#include "app/state/course_cache.h"
-#include "app/state/pending_file.h"
+#include "app/state/course/course_cache.h"
 #include "app/state/server_info.h"
+#include "app/state/sync/pending_file.h"
 
 namespace gradeloom {
 

@@ -11,7 +11,7 @@
 #include "app/platform/parallel.h"
 #include "app/platform/translation.h"
 #include "app/state/canvas_api/records_read.h"
-#include "app/state/course_cache.h"
+#include "app/state/course/course_cache.h"
 #include "app/state/server_info.h"
 
 namespace gradeloom {

@@ -5,8 +5,8 @@
 
 #include "app/platform/parallel.h"
 #include "app/state/canvas_api/records_read.h"
+#include "app/state/course/waiting_parts.h"
 #include "app/state/server_info.h"
-#include "app/state/waiting_parts.h"
 
 namespace gradeloom {
 

@@ -12,7 +12,7 @@
 #include "app/platform/lifetime.h"
 #include "app/platform/translation.h"
 #include "app/state/canvas_api/assignment.h"
-#include "app/state/grading.h"
+#include "app/state/config/grading.h"
 #include "app/views/app_context.h"
 #include "app/views/undo_message.h"
 #include "app/widgets/page.h"

@@ -14,7 +14,7 @@
 #include "app/platform/lifetime.h"
 #include "app/platform/task.h"
 #include "app/platform/translation.h"
-#include "app/state/student_group_filter.h"
+#include "app/state/course/student_group_filter.h"
 #include "app/views/app_context.h"
 #include "app/views/divide_dialog.h"
 #include "app/widgets/keyed_tree.h"

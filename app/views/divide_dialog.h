@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/platform/translation.h"
-#include "app/state/work_division.h"
+#include "app/state/plans/work_division.h"
 #include "app/views/app_context.h"
 
 namespace gradeloom {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/platform/translation.h"
-#include "app/state/hand_over.h"
+#include "app/state/plans/hand_over.h"
 #include "app/views/app_context.h"
 
 namespace gradeloom {

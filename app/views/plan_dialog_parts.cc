@@ -1,7 +1,7 @@
 #include "app/views/plan_dialog_parts.h"
 
 #include "app/platform/translation.h"
-#include "app/state/course_info.h"
+#include "app/state/course/course_info.h"
 
 namespace gradeloom {
 

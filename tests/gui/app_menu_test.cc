@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/platform_services.h"
-#include "app/state/pending_file.h"
 #include "app/state/server_info.h"
+#include "app/state/sync/pending_file.h"
 #include "app/views/server_prefs_view.h"
 #include "app/views/staff_page.h"
 #include "tests/support/course_fixture.h"

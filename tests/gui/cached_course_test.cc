@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "app/platform/errors.h"
-#include "app/state/course_cache.h"
+#include "app/state/course/course_cache.h"
 #include "app/views/claim_panel.h"
 #include "tests/support/course_fixture.h"
 

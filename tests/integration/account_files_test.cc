@@ -4,7 +4,7 @@
 #include <glib/gstdio.h>
 
 #include "app/platform/platform_services.h"
-#include "app/state/pending_file.h"
+#include "app/state/sync/pending_file.h"
 #include "tests/support/shared_file_data.h"
 #include "tests/support/test_environment.h"
 #include "tools/canvas_sim/records.h"

@@ -11,7 +11,7 @@
 #include "app/platform/errors.h"
 #include "app/platform/http.h"
 #include "app/state/canvas_api/canvas_errors.h"
-#include "app/state/pending_file.h"
+#include "app/state/sync/pending_file.h"
 #include "tests/support/id_texts.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/shared_file_data.h"

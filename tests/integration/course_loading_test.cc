@@ -7,9 +7,9 @@
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
 #include "app/platform/platform_services.h"
-#include "app/state/account_folder.h"
+#include "app/state/account/account_folder.h"
 #include "app/state/canvas_api/canvas_errors.h"
-#include "app/state/course_cache.h"
+#include "app/state/course/course_cache.h"
 #include "tests/support/id_texts.h"
 #include "tests/support/test_environment.h"
 

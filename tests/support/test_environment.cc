@@ -9,8 +9,8 @@
 #include "app/platform/gobject_ptr.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/xdg_paths.h"
-#include "app/state/account_folder.h"
-#include "app/state/config_file.h"
+#include "app/state/account/account_folder.h"
+#include "app/state/config/config_file.h"
 #include "engine/plugins/secure_storage/secure_storage_plugin.h"
 
 namespace gradeloom::testing {

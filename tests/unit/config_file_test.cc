@@ -1,10 +1,10 @@
-#include "app/state/config_file.h"
+#include "app/state/config/config_file.h"
 
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
-#include "app/state/config_replies.h"
-#include "app/state/student_group_filter.h"
+#include "app/state/course/student_group_filter.h"
+#include "app/state/sync/config_replies.h"
 
 namespace gradeloom {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/state/config_merge.h"
+#include "app/state/sync/config_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "app/platform/errors.h"
 #include "app/state/canvas_api/canvas_errors.h"
-#include "app/state/config_sync.h"
+#include "app/state/sync/config_sync.h"
 #include "tests/support/id_texts.h"
 
 namespace gradeloom {

@@ -1,6 +1,6 @@
 // The kept copy of a course: what it holds comes back whole, and anything but a copy of this
 // format for this course is refused without touching the course.
-#include "app/state/course_cache.h"
+#include "app/state/course/course_cache.h"
 
 #include <gtest/gtest.h>
 

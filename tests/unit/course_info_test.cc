@@ -1,4 +1,4 @@
-#include "app/state/course_info.h"
+#include "app/state/course/course_info.h"
 
 #include <gtest/gtest.h>
 

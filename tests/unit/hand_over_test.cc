@@ -1,4 +1,4 @@
-#include "app/state/hand_over.h"
+#include "app/state/plans/hand_over.h"
 
 #include <gtest/gtest.h>
 

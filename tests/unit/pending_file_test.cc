@@ -1,9 +1,9 @@
-#include "app/state/pending_file.h"
+#include "app/state/sync/pending_file.h"
 
 #include <gtest/gtest.h>
 
 #include "app/platform/errors.h"
-#include "app/state/account_folder.h"
+#include "app/state/account/account_folder.h"
 
 namespace gradeloom {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/state/queue_nudges.h"
+#include "app/state/plans/queue_nudges.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "app/platform/errors.h"
 #include "app/state/canvas_api/canvas_errors.h"
-#include "app/state/config_upload_loop.h"
+#include "app/state/sync/config_upload_loop.h"
 #include "tests/support/manual_scheduler.h"
 
 namespace gradeloom {

@@ -1,4 +1,4 @@
-#include "app/state/waiting_parts.h"
+#include "app/state/course/waiting_parts.h"
 
 #include <gtest/gtest.h>
 

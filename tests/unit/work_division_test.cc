@@ -1,4 +1,4 @@
-#include "app/state/work_division.h"
+#include "app/state/plans/work_division.h"
 
 #include <gtest/gtest.h>
 

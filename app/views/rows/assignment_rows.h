@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/course_info.h"
+#include "app/state/course/course_info.h"
 #include "app/widgets/keyed_rows.h"
 
 namespace gradeloom {

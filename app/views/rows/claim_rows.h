@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/state/course_info.h"
-#include "app/state/student_group_filter.h"
+#include "app/state/course/course_info.h"
+#include "app/state/course/student_group_filter.h"
 #include "app/widgets/keyed_rows.h"
 
 namespace gradeloom {

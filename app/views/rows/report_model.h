@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/course_info.h"
+#include "app/state/course/course_info.h"
 
 namespace gradeloom {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/platform/date_time.h"
-#include "app/state/course_info.h"
+#include "app/state/course/course_info.h"
 
 namespace gradeloom {
 

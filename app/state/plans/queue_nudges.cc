@@ -1,0 +1,43 @@
+#include "app/state/plans/queue_nudges.h"
+
+namespace gradeloom {
+
+NudgeSettings NudgeSettings::fromText(const std::string& text) {
+  NudgeSettings settings;
+  try {
+    const Json json = Json::parse(text);
+    if (json.is_object()) {
+      if (json.contains("enabled") && json["enabled"].is_boolean())
+        settings.enabled = json["enabled"].get<bool>();
+      if (json.contains("afterDays") && json["afterDays"].is_number_integer()) {
+        const auto days = json["afterDays"].get<long long>();
+        if (days >= 1 && days <= kMaxDays) settings.afterDays = static_cast<int>(days);
+      }
+    }
+  } catch (const std::exception&) {
+    // Unreadable: the defaults.
+  }
+  return settings;
+}
+
+std::string NudgeSettings::toText() const {
+  return Json{{"enabled", enabled}, {"afterDays", afterDays}}.dump();
+}
+
+std::size_t overdueCount(const CourseInfo& course, const UserId& graderId,
+                         const NudgeSettings& settings, const DateTime& now) {
+  const std::int64_t limitUs =
+      now.unixMicroseconds() - static_cast<std::int64_t>(settings.afterDays) * 86400000000LL;
+  std::size_t count = 0;
+  for (const Submission& submission : course.ungraded(graderId))
+    if (submission.submittedAt.unixMicroseconds() < limitUs) ++count;
+  return count;
+}
+
+bool nudgeDue(std::size_t overdue, std::size_t overdueBefore,
+              const std::optional<DateTime>& lastNudged, const DateTime& now) {
+  if (overdue <= overdueBefore) return false;
+  return !lastNudged || now.unixMicroseconds() - lastNudged->unixMicroseconds() >= kNudgeEveryUs;
+}
+
+}  // namespace gradeloom
