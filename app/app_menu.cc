@@ -129,7 +129,13 @@ AppMenu::AppMenu(AppContext& context, Gtk::Widget& root)
   windowActions_->add_action("show-help-overlay", sigc::mem_fun(*this, &AppMenu::showShortcuts));
   windowActions_->add_action("reload", [this] { onTopPage(&Page::reload); });
   windowActions_->add_action("find", [this] { onTopPage(&Page::find); });
-  windowActions_->add_action("undo", [this] { onTopPage(&Page::undo); });
+  windowActions_->add_action("undo", [this] {
+    // The key is the window's before a focused text field sees it: Ctrl+Z typed in a field
+    // (out of habit, to take back typing) never takes back a change of the course.
+    Gtk::Widget* focus = window_ ? window_->get_focus() : nullptr;
+    if (focus && (GTK_IS_EDITABLE(focus->gobj()) || GTK_IS_TEXT_VIEW(focus->gobj()))) return;
+    onTopPage(&Page::undo);
+  });
   windowActions_->add_action("menu", sigc::mem_fun(*this, &AppMenu::openMenu));
   context_.navigator.onPush = [this](Page& page) { addMenuButton(page); };
   lifetime_.keep(context_.state().onTokenRefused([this] {

@@ -56,10 +56,22 @@ void my_application_restore_window_state(GtkWindow* window) {
   g_autofree gchar* path = my_application_window_state_path();
   g_autoptr(GKeyFile) file = g_key_file_new();
   if (!g_key_file_load_from_file(file, path, G_KEY_FILE_NONE, nullptr)) return;
-  const int width = g_key_file_get_integer(file, "window", "width", nullptr);
-  const int height = g_key_file_get_integer(file, "window", "height", nullptr);
+  int width = g_key_file_get_integer(file, "window", "width", nullptr);
+  int height = g_key_file_get_integer(file, "window", "height", nullptr);
   // A damaged or tiny size is not worth keeping.
-  if (width >= 320 && height >= 240) gtk_window_set_default_size(window, width, height);
+  if (width < 320 || height < 240) width = height = 0;
+  // A size kept on a bigger screen (or written by hand) fits the screen the window opens on.
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
+  if (monitor && width > 0) {
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    if (area.width >= 320) width = MIN(width, area.width);
+    if (area.height >= 240) height = MIN(height, area.height);
+  }
+  if (width > 0) gtk_window_set_default_size(window, width, height);
   if (g_key_file_get_boolean(file, "window", "maximized", nullptr)) gtk_window_maximize(window);
 }
 

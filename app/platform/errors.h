@@ -6,6 +6,12 @@
 
 namespace gradeloom {
 
+// An address as a message may show it: without its query, which can hold a file's download
+// "verifier" (anyone holding the whole address can download the file) or a page token.
+inline std::string withoutQuery(const std::string& uri) {
+  return uri.substr(0, uri.find_first_of("?#"));
+}
+
 // A JSON value did not have the form a record or file format needs.
 struct FormatError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -19,7 +25,7 @@ struct BodyTooLarge : FormatError {
 // A transport failure (connection, name resolution, TLS, too many redirects); names the URI.
 struct HttpError : std::runtime_error {
   HttpError(const std::string& uri, const std::string& message)
-      : std::runtime_error(message + " (" + uri + ")"), uri(uri) {}
+      : std::runtime_error(message + " (" + withoutQuery(uri) + ")"), uri(uri) {}
   std::string uri;
 };
 

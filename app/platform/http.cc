@@ -135,8 +135,8 @@ void throwIfFailed(const GErrorSlot& error, const std::string& uri) {
 }
 
 [[noreturn]] void throwTooLarge(const std::string& uri, std::size_t limit) {
-  throw BodyTooLarge("The reply is larger than " + std::to_string(limit >> 20) + " MB (" + uri +
-                     ")");
+  throw BodyTooLarge("The reply is larger than " + std::to_string(limit >> 20) + " MB (" +
+                     withoutQuery(uri) + ")");
 }
 
 // Reads the body as it arrives and stops as soon as it grows past `limit` bytes.

@@ -8,13 +8,15 @@ namespace {
 
 constexpr const char* kNothingToUndo = N_("Nothing to undo");
 
-void putBack(AppContext& context, const CourseId& courseId, const UndoHistory::Change& change) {
+// Puts back what the change set; says what could not be. Whether everything was.
+bool putBack(AppContext& context, const CourseId& courseId, const UndoHistory::Change& change) {
   const std::size_t undone = context.state().undoBatch(courseId, change.entries);
   const std::size_t all = change.entries.size();
-  if (undone == all) return;
+  if (undone == all) return true;
   context.toast.show(all == 1 ? std::string(_("Not undone: it was changed since."))
                               : formatted(_("%s of %s put back; the others were changed since."),
                                           {std::to_string(undone), std::to_string(all)}));
+  return false;
 }
 
 }  // namespace
@@ -36,6 +38,7 @@ void offerUndo(AppContext& context, CourseId courseId, const std::string& messag
                std::vector<ServerInfoNotifier::BatchChange> changes) {
   auto change = std::make_shared<UndoHistory::Change>();
   change->entries = std::move(changes);
+  change->text = message;
   change->message =
       context.toast.show(message, kUndoSeconds, _("Undo"), [&context, courseId, change] {
         context.undoHistory.forget(courseId, change.get());
@@ -46,12 +49,13 @@ void offerUndo(AppContext& context, CourseId courseId, const std::string& messag
 
 void undoLastChange(AppContext& context, const CourseId& courseId) {
   auto change = context.undoHistory.take(courseId);
-  if (!change) {
+  if (!change || !context.toast.shows(change->message)) {
     context.toast.show(_(kNothingToUndo));
     return;
   }
   context.toast.dismiss(change->message);
-  putBack(context, courseId, *change);
+  if (putBack(context, courseId, *change))
+    context.toast.show(formatted(_("Undone: %s"), {change->text}));
 }
 
 }  // namespace gradeloom

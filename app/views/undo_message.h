@@ -21,6 +21,8 @@ class UndoHistory {
  public:
   struct Change {
     std::vector<ServerInfoNotifier::BatchChange> entries;
+    // Its message ("Claimed Amara Okafor"), which offers Undo while it shows.
+    std::string text;
     Toast::MessageId message = 0;
   };
   void remember(const CourseId& courseId, std::shared_ptr<Change> change) {
@@ -40,8 +42,9 @@ class UndoHistory {
 void offerUndo(AppContext& context, CourseId courseId, const std::string& message,
                std::vector<ServerInfoNotifier::BatchChange> changes);
 
-// Takes back the course's last change of this run, as its message's Undo does; says so when
-// there is none.
+// Takes back the course's last change, as its message's Undo does, while that message shows
+// (an older change is never taken back unseen), and says what it put back; says so when there
+// is nothing to take back.
 void undoLastChange(AppContext& context, const CourseId& courseId);
 
 }  // namespace gradeloom

@@ -37,6 +37,8 @@ class Toast : public Gtk::Revealer {
   void dismiss(MessageId id);
 
   bool showing() const { return !messages_.empty(); }
+  // Whether the message `id` still shows.
+  bool shows(MessageId id) const { return find(id) != nullptr; }
   // The message in front (urgent ones first, then the newest), and its buttons; an unused
   // hidden button when nothing shows.
   std::string text() const;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/views/divide_dialog.h"
+#include "app/views/students_view.h"
+#include "app/views/undo_message.h"
 #include "app/widgets/toast.h"
 #include "tests/support/course_fixture.h"
 
@@ -105,6 +107,47 @@ TEST_F(MessagesTest, CtrlZUndoesTheCoursesLastChange) {
   testing::typeKeys(window(), {"ctrl+z"});
   ASSERT_TRUE(runUntil([&] { return toast().text() == "Nothing to undo"; }));
   EXPECT_EQ(serverGrader("students", "3102"), "");
+}
+
+// Ctrl+Z typed in "Find by name" is the field's, and once a change's message with its Undo has
+// gone, Ctrl+Z takes back nothing: the course is never changed behind the user's back.
+TEST_F(MessagesTest, CtrlZTakesBackOnlyAChangeStillOfferedAndNeverFromATextField) {
+  startWithCourses();
+  openCourse();
+  StudentsView& view = page()->students();
+  view.tree().press({"3103"}, KeyedTree::Part::claim);
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3103") == testing::kMe; }));
+  ASSERT_TRUE(waitUntilQuietGui());
+  const std::size_t uploads = sim().requestsTo("/api/v1/courses/118/files").size();
+
+  testing::typeKeys(window(), {"ctrl+f"});
+  ASSERT_TRUE(runUntil([&] { return view.search().is_focus(); }));
+  testing::typeKeys(window(), {"S", "o", "ctrl+z", "f"});
+  // The letter after Ctrl+Z arrived: every key before it was handled.
+  ASSERT_TRUE(runUntil([&] { return view.search().get_text() == "Sof"; }));
+  ASSERT_TRUE(waitUntilQuietGui());
+  EXPECT_EQ(serverGrader("students", "3103"), testing::kMe);
+  EXPECT_EQ(sim().requestsTo("/api/v1/courses/118/files").size(), uploads) << "nothing sent";
+  EXPECT_EQ(view.tree().rowAt({"3103"})->claimText, "claimed");
+
+  // Out of the field, while the message offers Undo: taken back, and said.
+  view.tree().view().grab_focus();
+  ASSERT_TRUE(runUntil([&] { return view.tree().view().is_focus(); }));
+  testing::typeKeys(window(), {"ctrl+z"});
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3103").empty(); }));
+  EXPECT_EQ(toast().text(), "Undone: Claimed Sofia Rossi");
+
+  // A change whose message has gone stays.
+  view.tree().press({"3103"}, KeyedTree::Part::claim);
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3103") == testing::kMe; }));
+  ASSERT_TRUE(waitUntilQuietGui());
+  clock().advance(kUndoSeconds * 1000 + 8000);
+  ASSERT_TRUE(runUntil([&] { return !toast().showing(); }));
+  view.tree().view().grab_focus();
+  testing::typeKeys(window(), {"ctrl+z"});
+  ASSERT_TRUE(runUntil([&] { return toast().text() == "Nothing to undo"; }));
+  ASSERT_TRUE(waitUntilQuietGui());
+  EXPECT_EQ(serverGrader("students", "3103"), testing::kMe);
 }
 
 }  // namespace

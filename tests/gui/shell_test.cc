@@ -130,6 +130,16 @@ TEST(WindowState, TheSizeAndMaximizedStateAreKeptAcrossRuns) {
   EXPECT_EQ(width, 900);
   gtk_widget_destroy(GTK_WIDGET(third));
 
+  // A size bigger than the screen fits the screen (Xvfb's 1920 × 1080 here).
+  ASSERT_TRUE(g_file_set_contents(path, "[window]\nwidth=20000\nheight=15000\n", -1, nullptr));
+  GtkWindow* huge = newKeptWindow();
+  gtk_window_get_default_size(huge, &width, &height);
+  EXPECT_GE(width, 320);
+  EXPECT_LE(width, 1920);
+  EXPECT_GE(height, 240);
+  EXPECT_LE(height, 1080);
+  gtk_widget_destroy(GTK_WIDGET(huge));
+
   // A damaged file is left alone: the usual size.
   ASSERT_TRUE(g_file_set_contents(path, "not a key file", -1, nullptr));
   GtkWindow* fourth = newKeptWindow();

@@ -5,6 +5,7 @@
 
 #include "app/views/rows/staff_rows.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/waiting_counts.h"
 
 namespace gradeloom {
 namespace {
@@ -69,6 +70,10 @@ TEST_F(DemoDataTest, TheLargeCourseLoadsWithClaimsAndQueuesOfEveryAge) {
   for (const auto& [grader, list] : course.ungradedByGrader) waiting += list.size();
   EXPECT_EQ(colours, (std::set<AgeColour>{AgeColour::green, AgeColour::amber, AgeColour::red}));
   EXPECT_GT(waiting, 150u);
+
+  // Every assignment's count is Canvas's own, the quiz with answers to mark among them.
+  for (const auto& [id, counts] : testing::waitingCountsBesideCanvas(course, sim(), "3301"))
+    EXPECT_EQ(counts.first, counts.second) << id;
 
   bool beyondAscii = false;
   for (const Enrollment& student : course.students())

@@ -8,6 +8,7 @@
 
 #include "app/state/canvas_api/request_pace.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/waiting_counts.h"
 #include "tools/canvas_sim/records.h"
 
 namespace gradeloom {
@@ -126,17 +127,8 @@ TEST_F(WaitingWorkTest, TheQueuesHoldWhatCanvasCounts) {
   }
 
   // Each assignment's count of waiting students beside Canvas's own.
-  std::map<std::string, std::set<std::string>> students;
-  for (const auto& [grader, list] : info.ungradedByGrader)
-    for (const Submission& s : list) students[s.assignmentId.text()].insert(s.userId.text());
-  for (const Submission& s : info.ungradedWithoutGrader)
-    students[s.assignmentId.text()].insert(s.userId.text());
-  for (const auto& [id, assignment] : info.assignmentsById) {
-    const std::size_t canvas = sim().needsGradingCount("118", std::stoll(id.text()));
-    EXPECT_EQ(students[id.text()].size(), canvas) << "assignment " << id;
-    std::printf("assignment %s: %zu waiting here, needs_grading_count %zu\n", id.text().c_str(),
-                students[id.text()].size(), canvas);
-  }
+  for (const auto& [id, counts] : testing::waitingCountsBesideCanvas(info, sim(), "118"))
+    EXPECT_EQ(counts.first, counts.second) << "assignment " << id;
   // Only what the course-wide listing could not find was listed again, each record whatever
   // its state.
   std::size_t again = 0;
@@ -490,6 +482,40 @@ TEST_F(WaitingPartsTest, TheListingByPartsEqualsTheListingAsOne) {
   EXPECT_EQ(asked.size(), 12u) << "every assignment";
   EXPECT_EQ(count, 12u) << "each once";
   EXPECT_EQ(queues(), asOne) << "the same submissions in the same order in every queue";
+}
+
+// A generated course whose records take every state Canvas knows, some students inactive: after
+// the whole listing each assignment's count is Canvas's own.
+TEST_F(WaitingPartsTest, EveryAssignmentsCountIsCanvasOwnInARandomCourse) {
+  std::mt19937 random(41);
+  canvas_sim::Json& table = sim().data()["submissions"]["118"];
+  for (canvas_sim::Json& s : table) {
+    switch (random() % 8) {
+      case 0:
+        sim().gradeSubmission("118", s["id"].get<long long>());
+        break;
+      case 1:
+        sim().gradeSubmission("118", s["id"].get<long long>());
+        sim().removeGrade("118", s["id"].get<long long>());
+        break;
+      case 2:
+        sim().excuse("118", s["id"].get<long long>());
+        break;
+      case 3:
+        s["workflow_state"] = "pending_review";
+        break;
+      default:
+        break;
+    }
+  }
+  for (const canvas_sim::Json& e : canvas_sim::Json(sim().data()["enrollments"]["118"]))
+    if (e.value("type", "") == "StudentEnrollment" && random() % 10 == 0)
+      sim().setEnrollmentState("118", e["user_id"].get<long long>(), "inactive");
+  clock().advance(static_cast<unsigned>(ServerInfoNotifier::kAssignmentsFreshForUs / 1000));
+  await(state().getUngraded("118"));
+  const auto counts = testing::waitingCountsBesideCanvas(course(), sim(), "118");
+  ASSERT_EQ(counts.size(), 12u);
+  for (const auto& [id, count] : counts) EXPECT_EQ(count.first, count.second) << id;
 }
 
 // While Canvas says little of the rate limit is left, requests go one at a time; the bucket

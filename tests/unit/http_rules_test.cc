@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/platform/errors.h"
 #include "app/platform/http.h"
+#include "app/state/canvas_api/canvas_errors.h"
 #include "app/state/canvas_api/request_pace.h"
 
 namespace gradeloom {
@@ -32,6 +34,22 @@ INSTANTIATE_TEST_SUITE_P(
         TokenScopeCase{"https://127.0.0.1:4001/x", "127.0.0.1:4000", false},
         TokenScopeCase{"https://canvas.example.edu/x", "", false},
         TokenScopeCase{"not a uri", "canvas.example.edu", false}));
+
+// A failure's text, printed on the console, never carries a download address's verifier.
+TEST(FailureTexts, NameAnAddressWithoutItsQuery) {
+  const std::string download =
+      "https://h.edu/files/88001/download?download_frd=1&verifier=SECRETuuid";
+  const std::vector<std::string> texts = {
+      HttpError(download, "Connection refused").what(),
+      RequestRefused(download, 500, false).what(),
+      RequestRefused(download + "#top", 403, true).what(),
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.find("SECRETuuid"), std::string::npos) << text;
+    EXPECT_NE(text.find("https://h.edu/files/88001/download"), std::string::npos) << text;
+  }
+  EXPECT_EQ(HttpError(download, "x").uri, download) << "the whole address stays for the code";
+}
 
 TEST(Encoding, QueryComponentsAndPathSegments) {
   EXPECT_EQ(encodeQueryComponent("application/json"), "application%2Fjson");

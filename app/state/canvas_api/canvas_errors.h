@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/platform/errors.h"
+
 namespace gradeloom {
 
 // A request was attempted while the Canvas host name or token is absent.
@@ -36,7 +38,8 @@ struct ListingRefused : std::runtime_error {
 struct RequestRefused : std::runtime_error {
   RequestRefused(const std::string& uri, int status, bool throttled)
       : std::runtime_error("The server answered " + std::to_string(status) +
-                           (throttled ? " (rate limit exceeded)" : "") + " (" + uri + ")"),
+                           (throttled ? " (rate limit exceeded)" : "") + " (" + withoutQuery(uri) +
+                           ")"),
         uri(uri),
         status(status),
         throttled(throttled) {}
