@@ -119,6 +119,19 @@ void DivideDialog::preview() {
             // Translators: the piece is "4 students" or "4 groups".
             formatted(_("%s only in sections none of the ticked staff may grade stay as they are."),
                       {what(what_, plan_.studentsLeft)});
+  if (plan_.moderation) {
+    std::string names;
+    for (const UserId& id : plan_.moderation->leftOut) {
+      const Enrollment* staff = course ? course->ta(id) : nullptr;
+      names += (names.empty() ? "" : ", ") + (staff && staff->user ? staff->user->name : id.text());
+    }
+    note += (note.empty() ? "" : "\n") +
+            formatted(_("%s is moderated: Canvas lets %s take part; left out: %s."),
+                      {plan_.moderation->assignment,
+                       counted(static_cast<unsigned long>(plan_.moderation->graders), "%lu grader",
+                               "%lu graders"),
+                       names});
+  }
   // Why "Divide" cannot be pressed.
   if (plan_.items.empty())
     note += (note.empty() ? "" : "\n") +

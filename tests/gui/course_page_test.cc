@@ -239,6 +239,33 @@ TEST_F(CoursePageTest, TheSearchFieldNarrowsTheRowsWithTheFilter) {
 
 // Dividing the students between the two TAs: one upload carries every claim, the staff panel
 // shows the preview's totals, and Undo puts back all but what was changed in between.
+// A moderated assignment graded by student: the dialog ticks three members, gives the students
+// to the two Canvas lets take part, and says so on the screen.
+TEST_F(CoursePageTest, DivideKeepsAModeratedAssignmentWithinItsGraders) {
+  for (Json& group : sim().data()["assignment_groups"]["118"])
+    for (Json& assignment : group["assignments"])
+      if (assignment["id"] == 9001) {
+        assignment["moderated_grading"] = true;
+        assignment["grader_count"] = 2;
+      }
+  startWithCourses();
+  openCourse();
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::byStudent));
+  ASSERT_TRUE(waitUntilQuietGui());
+  testing::clickOn(window(), page()->students().divideButton());
+  ASSERT_TRUE(runUntil([&] { return page()->students().divideDialog() != nullptr; }));
+  DivideDialog& dialog = *page()->students().divideDialog();
+  testing::clickOn(dialog, dialog.staffCheck("1001"));
+  ASSERT_TRUE(runUntil([&] { return dialog.plan().shares.size() == 3u; }));
+  ASSERT_TRUE(dialog.plan().moderation);
+  EXPECT_EQ(dialog.noteText(),
+            "Binary heap is moderated: Canvas lets 2 graders take part; left out: Ravi Menon.");
+  EXPECT_EQ(dialog.plan().shares[2].gets, 0);
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  testing::onScreen(window())->save("/tmp/gradeloom-divide-moderated.png", "png");
+  EXPECT_TRUE(testing::paintedOnScreen(dialog));
+}
+
 TEST_F(CoursePageTest, DivideInOneUploadAndUndo) {
   startWithCourses();
   openCourse();

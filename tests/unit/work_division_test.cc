@@ -250,5 +250,55 @@ TEST(WorkDivision, EveryoneCountsTheColleaguesClaimsThatChange) {
   EXPECT_EQ(plan.colleaguesClaimsChanged, 2u);
 }
 
+// A moderated assignment graded by student lets only `grader_count` graders take part: Divide
+// gives its students to no more, those who keep students counting first, and says who got none.
+TEST(ModeratedDivisionTest, NeverGivesAModeratedAssignmentMoreGradersThanCanvasAllows) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> holders;
+    bool everyone;
+    std::vector<UserId> leftOut;
+  };
+  const std::vector<Case> cases = {
+      {"NothingClaimed", std::vector<std::string>(9, ""), false, {UserId("c")}},
+      {"AColleagueKeepsAPlace", {"x", "", "", "", "", "", ""}, false, {UserId("b"), UserId("c")}},
+      {"TheTickedWhoKeepComeFirst", {"c", "", "", "", ""}, false, {UserId("b")}},
+      {"EveryoneAgain", {"x", "x", "", "", "", ""}, true, {UserId("c")}},
+  };
+  for (const Case& c : cases) {
+    ConfigFile arrangement;
+    CourseInfo course = courseWith(c.holders, arrangement);
+    Assignment essay{AssignmentId("e"), "Essay", 10};
+    essay.moderatedGrading = true;
+    essay.graderCount = 2;
+    course.fileAssignmentGroup({"Essays", {essay}});
+    arrangement.assignments.set("e", AssignmentGrading("e", Grading::byStudent));
+    const DivisionRequest request{What::students, {"a", "b", "c"}, c.everyone, false};
+    const DivisionPlan plan = planDivision(course, arrangement, request);
+    ASSERT_TRUE(plan.moderation) << c.name;
+    EXPECT_EQ(plan.moderation->assignment, "Essay");
+    EXPECT_EQ(plan.moderation->leftOut, c.leftOut) << c.name;
+    ASSERT_EQ(plan.shares.size(), 3u) << "one share per ticked member, in order";
+    // Graders of the essay after the plan: whoever holds a student then.
+    std::map<std::string, std::string> holder;
+    for (std::size_t i = 0; i < c.holders.size(); ++i)
+      if (!c.holders[i].empty()) holder["s" + std::to_string(i + 1)] = c.holders[i];
+    for (const DivisionPlan::Item& item : plan.items) holder[item.id] = item.staffId.text();
+    std::set<std::string> graders;
+    for (const auto& [student, grader] : holder) graders.insert(grader);
+    EXPECT_LE(graders.size(), 2u) << c.name;
+    EXPECT_EQ(holder.size(), c.holders.size()) << c.name << ": every student still divided";
+  }
+  // Not moderated, or not graded by student: all three share as before.
+  ConfigFile arrangement;
+  CourseInfo course = courseWith(std::vector<std::string>(9, ""), arrangement);
+  course.fileAssignmentGroup({"Essays", {{AssignmentId("e"), "Essay", 10}}});
+  arrangement.assignments.set("e", AssignmentGrading("e", Grading::byStudent));
+  const DivisionPlan plain =
+      planDivision(course, arrangement, {What::students, {"a", "b", "c"}, false, false});
+  EXPECT_FALSE(plain.moderation);
+  EXPECT_EQ(totals(plain), (std::vector<std::int64_t>{3, 3, 3}));
+}
+
 }  // namespace
 }  // namespace gradeloom

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace gradeloom {
 
@@ -171,10 +172,24 @@ DivisionPlan planBySection(const CourseInfo& course, const ConfigFile& arrangeme
   return plan;
 }
 
-}  // namespace
+// The moderated assignment graded by what is divided that allows the fewest graders.
+const Assignment* tightestModeration(const CourseInfo& course, const ConfigFile& arrangement,
+                                     DivisionRequest::What what) {
+  const Grading follows =
+      what == DivisionRequest::What::students ? Grading::byStudent : Grading::byGroup;
+  const Assignment* tightest = nullptr;
+  for (const auto& [id, assignment] : course.assignmentsById) {
+    const AssignmentGrading* graded = arrangement.assignments.find(id);
+    if (!assignment.moderatedGrading || assignment.graderCount <= 0 || !graded ||
+        graded->grading != follows)
+      continue;
+    if (!tightest || assignment.graderCount < tightest->graderCount) tightest = &assignment;
+  }
+  return tightest;
+}
 
-DivisionPlan planDivision(const CourseInfo& course, const ConfigFile& arrangement,
-                          const DivisionRequest& request) {
+DivisionPlan planAmong(const CourseInfo& course, const ConfigFile& arrangement,
+                       const DivisionRequest& request) {
   if (request.bySection && request.what == DivisionRequest::What::students)
     return planBySection(course, arrangement, request);
   DivisionPlan plan;
@@ -209,6 +224,55 @@ DivisionPlan planDivision(const CourseInfo& course, const ConfigFile& arrangemen
   }
   for (std::size_t i = 0; i < staffCount; ++i)
     plan.shares.push_back({request.staffIds[i], scope.holds[i], got[i], baseline[i] + got[i], {}});
+  return plan;
+}
+
+}  // namespace
+
+DivisionPlan planDivision(const CourseInfo& course, const ConfigFile& arrangement,
+                          const DivisionRequest& request) {
+  const Assignment* moderated = tightestModeration(course, arrangement, request.what);
+  if (!moderated) return planAmong(course, arrangement, request);
+  // Who grades it after the division: whoever keeps an item, and the members who get some.
+  std::set<UserId> keeping;
+  if (!request.everyone)
+    for (const Candidate& item : candidates(course, arrangement, request.what))
+      if (item.holder) keeping.insert(*item.holder);
+  const auto limit = static_cast<std::size_t>(moderated->graderCount);
+  std::set<UserId> graders = keeping;
+  DivisionRequest allowed = request;
+  allowed.staffIds.clear();
+  DivisionPlan::ModerationLimit said{moderated->name, moderated->graderCount, {}};
+  // Members who keep items add no grader; the others take the places left, in order.
+  for (const UserId& id : request.staffIds)
+    if (keeping.contains(id)) allowed.staffIds.push_back(id);
+  for (const UserId& id : request.staffIds) {
+    if (keeping.contains(id)) continue;
+    if (graders.size() < limit) {
+      graders.insert(id);
+      allowed.staffIds.push_back(id);
+    } else {
+      said.leftOut.push_back(id);
+    }
+  }
+  if (said.leftOut.empty()) return planAmong(course, arrangement, request);
+  DivisionPlan plan = planAmong(course, arrangement, allowed);
+  // One share per chosen member in the request's order, those left out with nothing more.
+  const Scope scope = scopeOf(course, arrangement, request);
+  std::vector<StaffShare> shares;
+  for (std::size_t i = 0; i < request.staffIds.size(); ++i) {
+    auto planned = std::find_if(plan.shares.begin(), plan.shares.end(), [&](const StaffShare& s) {
+      return s.staffId == request.staffIds[i];
+    });
+    if (planned != plan.shares.end()) {
+      shares.push_back(*planned);
+      continue;
+    }
+    const std::int64_t keeps = request.everyone ? 0 : scope.holds[i];
+    shares.push_back({request.staffIds[i], scope.holds[i], 0, keeps, {}});
+  }
+  plan.shares = std::move(shares);
+  plan.moderation = std::move(said);
   return plan;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ struct DivisionPlan {
   // By section: the students to divide that no chosen staff member may take (they are only in
   // sections the chosen members are not limited to, or in no section); they stay as they are.
   std::size_t studentsLeft = 0;
+  // A moderated assignment graded by what is divided lets only so many graders take part: the
+  // chosen members beyond them (in the request's order, those who keep items first) get none.
+  struct ModerationLimit {
+    std::string assignment;
+    int graders = 0;
+    std::vector<UserId> leftOut;
+    bool operator==(const ModerationLimit&) const = default;
+  };
+  std::optional<ModerationLimit> moderation;
   bool operator==(const DivisionPlan&) const = default;
 };
 
