@@ -128,7 +128,8 @@ TEST(WorkloadTest, AGroupIsHeldAndWaitsInStudents) {
   std::vector<Submission> team = {waiting("20", "3", "s1", 1), waiting("21", "3", "s2", 1)};
   for (Submission& s : team) s.groupId = GroupId("g1");
   c.setUngradedSubmissions(team);
-  const WorkloadRow& b = workloadTable(c).rows[1];
+  const WorkloadTable table = workloadTable(c);
+  const WorkloadRow& b = table.rows[1];
   EXPECT_EQ(b.groups, 1);
   EXPECT_EQ(heldText(b.columns[2]), "2 waiting of 2");
 }
