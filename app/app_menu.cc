@@ -299,6 +299,7 @@ void AppMenu::onSignOutAnswer(int response) {
 
 Task<void> AppMenu::signOut(bool forgetCourses) {
   Lifetime::Token alive = lifetime_.token();
+  context_.toast.dismissAll();
   try {
     co_await context_.state().signOut(forgetCourses);
   } catch (...) {

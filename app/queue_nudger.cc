@@ -1,5 +1,7 @@
 #include "app/queue_nudger.h"
 
+#include <algorithm>
+
 #include "app/platform/errors.h"
 #include "app/platform/platform_services.h"
 #include "app/platform/translation.h"
@@ -28,6 +30,7 @@ QueueNudger::QueueNudger(AppContext& context, Gtk::Widget& root) : context_(cont
 }
 
 QueueNudger::~QueueNudger() {
+  periodic_.disconnect();
   if (!action_) return;
   g_signal_handlers_disconnect_by_data(action_.get(), this);
   if (GApplication* application = g_application_get_default())
@@ -36,19 +39,31 @@ QueueNudger::~QueueNudger() {
 
 void QueueNudger::check() {
   ServerInfoNotifier& state = context_.state();
-  if (!state.nudges.enabled || !state.currentUser) return;
+  if (!state.nudges.enabled || !state.currentUser) {
+    periodic_.disconnect();
+    return;
+  }
+  if (state.accountEpoch() != account_) {
+    notNews_.clear();
+    account_ = state.accountEpoch();
+  }
   const UserId me = state.currentUser->id;
   auto* window = dynamic_cast<Gtk::Window*>(root_.get_toplevel());
   const bool focused = window && window->is_active();
   const DateTime now = context_.now();
+  bool untold = false;
   for (const auto& [courseId, course] : state.courseInfos) {
     if (!course.ta(me)) continue;
     const std::size_t overdue = overdueCount(course, me, state.nudges, now);
-    std::size_t& seen = overdueSeen_[courseId];
-    auto last = lastNudged_.find(courseId);
+    auto record = state.nudgeRecords().find(courseId);
     const std::optional<DateTime> lastTime =
-        last == lastNudged_.end() ? std::nullopt : std::optional(last->second);
-    if (!focused && nudgeDue(overdue, seen, lastTime, now)) {
+        record == state.nudgeRecords().end() ? std::nullopt : std::optional(record->second.at);
+    auto known = notNews_.find(courseId);
+    if (known == notNews_.end())
+      known = notNews_.emplace(courseId, lastTime ? record->second.told : 0).first;
+    std::size_t& notNews = known->second;
+    notNews = std::min(notNews, overdue);
+    if (!focused && nudgeDue(overdue, notNews, lastTime, now)) {
       const std::string body =
           // Translators: "3 submissions in your queue have", then "2 days.".
           formatted(_("%s waited more than %s"),
@@ -60,15 +75,21 @@ void QueueNudger::check() {
         desktopNotifier().send("waiting-" + courseId.text(),
                                formatted(_("Work waiting in %s"), {course.name}), body, kAction,
                                courseId.text());
-        lastNudged_[courseId] = now;
+        state.recordNudge(courseId, {now, overdue});
+        notNews = overdue;
       } catch (...) {
         std::printf("A notification could not be sent: %s\n",
                     describeError(std::current_exception()).c_str());
       }
     }
-    // What was there while the user looked, or was told, is not news later.
-    seen = overdue;
+    untold |= overdue > notNews;
   }
+  // Looked at again every minute while there is something to tell (the window may lose the
+  // focus, a day may pass); no timer otherwise.
+  if (!untold)
+    periodic_.disconnect();
+  else if (!periodic_.connected())
+    periodic_ = context_.scheduler.every(kCheckEveryMs, [this] { check(); });
 }
 
 void QueueNudger::openOwnQueue(const CourseId& courseId) {

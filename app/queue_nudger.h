@@ -1,7 +1,10 @@
 // Tells the signed-in staff member, through a desktop notification, when their own queue in a
-// course opened in this run gains work that has waited longer than the settings allow: at most
-// once a day per course, and not while the window has the focus. Pressing the notification
-// shows that course's queue for them.
+// course opened in this run holds more work that has waited longer than the settings allow than
+// the course's last notification told of (kept on disk): at most once a day per course, and not
+// while the window has the focus. It looks at every change of the state, and every minute while
+// some course holds such work not told yet, so work waiting when the course opened is told
+// within a minute after the window loses the focus.
+// Pressing the notification shows that course's queue for them.
 #pragma once
 
 #include <gio/gio.h>
@@ -27,17 +30,22 @@ class QueueNudger {
   QueueNudger(const QueueNudger&) = delete;
   QueueNudger& operator=(const QueueNudger&) = delete;
 
-  // Looks at every course's queue now (also done on every change of the state).
+  // Looks at every course's queue now (also done on every change of the state, and every
+  // kCheckEveryMs while work waits to be told).
   void check();
+  static constexpr unsigned kCheckEveryMs = 60000;
   // What pressing the notification does: the user's queue in the course, the window in front.
   void openOwnQueue(const CourseId& courseId);
 
  private:
   AppContext& context_;
   Gtk::Widget& root_;
-  // Per course: how many items were overdue when last looked at, and when it was last told.
-  std::map<CourseId, std::size_t> overdueSeen_;
-  std::map<CourseId, DateTime> lastNudged_;
+  // Per course: how many overdue items are not news (what the last notification told of, or
+  // fewer once the queue has shrunk since).
+  std::map<CourseId, std::size_t> notNews_;
+  // The account those are of (the state object's epoch).
+  std::uint64_t account_ = 0;
+  sigc::connection periodic_;
   GObjectPtr<GSimpleAction> action_;
   Lifetime lifetime_;
 };

@@ -33,15 +33,19 @@ bool UnsavedChangesGuard::onDeleteEvent(GdkEventAny*) {
   if (!question_) {
     question_ = std::make_unique<Gtk::MessageDialog>(
         *window_, _(kQuestion), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
-    question_->set_secondary_text(
-        _("Gradeloom keeps trying to send them to Canvas. Wait, and the window closes as soon "
-          "as they are saved; quit now, and they are kept on this computer and sent at the next "
-          "start."));
     question_->add_button(_(kQuitAnyway), Gtk::RESPONSE_REJECT);
     question_->add_button(_(kWait), Gtk::RESPONSE_ACCEPT);
     question_->set_default_response(Gtk::RESPONSE_ACCEPT);
     question_->signal_response().connect(sigc::mem_fun(*this, &UnsavedChangesGuard::onAnswer));
   }
+  question_->set_secondary_text(
+      state_.keepsPendingChanges()
+          ? _("Gradeloom keeps trying to send them to Canvas. Wait, and the window closes as soon "
+              "as they are saved; quit now, and they are kept on this computer and sent at the "
+              "next start.")
+          : _("Gradeloom keeps trying to send them to Canvas. Wait, and the window closes as soon "
+              "as they are saved; quit now, and they are lost: they could not be kept on this "
+              "computer."));
   question_->present();
   return true;
 }

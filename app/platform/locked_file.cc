@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -51,12 +52,8 @@ std::optional<std::string> readIfPresent(const std::string& path) {
   return text;
 }
 
-}  // namespace
-
-void updateFileLocked(const std::string& path, const std::string& lockPath,
-                      const std::function<std::string(const std::optional<std::string>&)>& update) {
-  const FileLock lock(lockPath);
-  const std::string contents = update(readIfPresent(path));
+// Replaces `path` with `contents`, atomically.
+void replaceFile(const std::string& path, const std::string& contents) {
   const std::string temporary = path + ".tmp-" + std::to_string(getpid());
   GError* error = nullptr;
   if (!g_file_set_contents_full(temporary.c_str(), contents.data(),
@@ -71,6 +68,30 @@ void updateFileLocked(const std::string& path, const std::string& lockPath,
     g_unlink(temporary.c_str());
     throw StorageError("Cannot replace " + path + ": " + std::strerror(code));
   }
+}
+
+}  // namespace
+
+void updateFileLocked(const std::string& path, const std::string& lockPath,
+                      const std::function<std::string(const std::optional<std::string>&)>& update) {
+  const FileLock lock(lockPath);
+  replaceFile(path, update(readIfPresent(path)));
+}
+
+void updateOrRemoveFileLocked(
+    const std::string& path, const std::string& lockPath,
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update) {
+  const FileLock lock(lockPath);
+  const std::optional<std::string> contents = update(readIfPresent(path));
+  if (contents) {
+    replaceFile(path, *contents);
+  } else if (g_unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw StorageError("Cannot remove " + path + ": " + std::strerror(errno));
+  }
+}
+
+bool processRunning(long pid) {
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 }  // namespace gradeloom

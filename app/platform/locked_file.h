@@ -15,4 +15,12 @@ namespace gradeloom {
 void updateFileLocked(const std::string& path, const std::string& lockPath,
                       const std::function<std::string(const std::optional<std::string>&)>& update);
 
+// The same, except that when `update` returns nothing the file is removed.
+void updateOrRemoveFileLocked(
+    const std::string& path, const std::string& lockPath,
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& update);
+
+// Whether a process with this id runs on this computer.
+bool processRunning(long pid);
+
 }  // namespace gradeloom

@@ -158,10 +158,31 @@ Task<void> ServerInfoNotifier::signOut(bool forgetCourses) {
   }
   co_await forgetAccountFiles();
   if (!alive) co_return;
-  // The course list stays, in the account's folder, for whoever signs in next.
+  // The course list stays, in the account's folder, for whoever signs in next; nothing else of
+  // this account's.
+  leaveAccountData();
+  if (prefs) addCourseInfos(prefs->courses);
   accountDir_.clear();
   accountUser_.reset();
   notifyListeners();
+}
+
+void ServerInfoNotifier::leaveAccountData() {
+  ++accountEpoch_;
+  for (auto& [id, syncer] : syncers_) {
+    syncer->sync().stopTimers();
+    formerSyncers_.push_back(std::move(syncer));
+  }
+  syncers_.clear();
+  // Listings under way hold their course's entry: it stays, with nothing of what they saw.
+  for (auto& [id, listing] : waitingListings_) {
+    const int running = listing.running;
+    listing = WaitingListing{};
+    listing.running = running;
+  }
+  cached_.clear();
+  nudgeRecords_.clear();
+  courseInfos = OrderedMap<CourseId, CourseInfo>{};
 }
 
 Task<void> ServerInfoNotifier::forgetAccount() {
@@ -169,8 +190,8 @@ Task<void> ServerInfoNotifier::forgetAccount() {
   currentUser.reset();
   co_await forgetAccountFiles();
   if (!alive) co_return;
+  leaveAccountData();
   if (prefs) *prefs = Preferences{};
-  courseInfos = OrderedMap<CourseId, CourseInfo>{};
   try {
     const std::string list = co_await _localFile();
     g_unlink(list.c_str());

@@ -71,6 +71,9 @@ class ServerInfoNotifier {
   static void retire(std::unique_ptr<ServerInfoNotifier> state);
   // Whether an operation that talks to the server is under way.
   bool busy() const { return running_ > 0; }
+  // Grows each time the data of the account signed in so far is let go (Sign Out, another
+  // account): what was started or offered before is not applied after.
+  std::uint64_t accountEpoch() const { return accountEpoch_; }
   ServerInfoNotifier(const ServerInfoNotifier&) = delete;
   ServerInfoNotifier& operator=(const ServerInfoNotifier&) = delete;
 
@@ -92,6 +95,11 @@ class ServerInfoNotifier {
   // The notification of long-waiting work: read with the settings, stored and notified when set.
   NudgeSettings nudges;
   Task<void> setNudges(NudgeSettings settings);
+  // Each course's last such notification, kept in the account's folder so that a restart does
+  // not tell the same again within the day.
+  static constexpr const char* kNudgesFile = "nudges.json";
+  const std::map<CourseId, NudgeRecord>& nudgeRecords() const { return nudgeRecords_; }
+  void recordNudge(const CourseId& courseId, NudgeRecord record);
 
   // Forgets the host name and the token, here and in their stores; with `forgetCourses`, the
   // saved course list and favourites too. Pending changes are not sent any more.
@@ -214,6 +222,10 @@ class ServerInfoNotifier {
   std::size_t unsavedChangeCount() const;
   // Whether an upload of any course's configuration is under way.
   bool uploading() const;
+  // Whether every course's changes not saved yet are kept on this computer (a write can fail:
+  // it is tried again every kKeepRetryMs, and the course's status says so meanwhile).
+  bool keepsPendingChanges() const;
+  static constexpr unsigned kKeepRetryMs = 10000;
   // Off: behave as a plain whole-file writer (a download replaces memory, an upload sends
   // memory as it is). Only for measuring what merging saves; never off in the program.
   bool mergeChanges = true;
@@ -239,6 +251,16 @@ class ServerInfoNotifier {
   // account's, this one's course list and pending changes are read.
   Task<void> enterAccount(UserId userId);
   Task<void> readAccountFiles();
+  // Lets go of everything held in memory for the account signed in so far: the courses' contents
+  // (the course list stays), their syncs with what they offer (a restore, notices, timers), the
+  // listings' marks and the kept copies' marks; what is under way for it is dropped on arrival.
+  void leaveAccountData();
+  std::map<CourseId, NudgeRecord> nudgeRecords_;
+  Task<void> loadNudgeRecords();
+  Task<void> saveNudgeRecords();
+  std::uint64_t accountEpoch_ = 0;
+  // The syncs of accounts left behind, kept while their operations may still run.
+  std::vector<std::unique_ptr<CourseSyncer>> formerSyncers_;
   // Asks Canvas who the token belongs to; a failure leaves it for the next request to tell.
   Task<void> identifyAccount();
   // The account's folder name (account_folder.h); empty while no account is known.

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/platform/errors.h"
 #include "app/platform/files.h"
+#include "app/platform/locked_file.h"
 #include "app/platform/platform_services.h"
 #include "app/state/account/account_folder.h"
 #include "app/state/server_info.h"
+#include "app/state/sync/pending_file.h"
 
 namespace gradeloom {
 
@@ -117,6 +120,7 @@ Task<void> ServerInfoNotifier::enterAccount(UserId userId) {
       const std::string dataFolder = accountPathIn(data);
       unread = moveFiles(data, dataFolder, "pending-", ".json");
       unread = moveFiles(data, dataFolder, kPreferencesFile, kPreferencesFile) || unread;
+      moveFiles(data, dataFolder, kNudgesFile, kNudgesFile);
       moveFiles(cache, accountPathIn(cache), "course-", ".kept");
       g_unlink((data + "/pending.lock").c_str());
     }
@@ -124,14 +128,10 @@ Task<void> ServerInfoNotifier::enterAccount(UserId userId) {
     std::fprintf(stderr, "%s\n", e.what());
   }
   if (!fromUnknown) {
-    // Another account's changes are not this one's to send; they stay in its folder.
-    cached_.clear();
-    for (auto& [id, syncer] : syncers_) {
-      CourseSync& sync = syncer->sync();
-      sync.pending = PendingChanges{};
-      sync.adoptedPending.clear();
-      sync.stopTimers();
-    }
+    // Nothing of another account stays: its changes are not this one's to send (they stay in
+    // its folder), and its courses are read again from this one's list.
+    leaveAccountData();
+    prefs.reset();
   }
   for (auto& [id, syncer] : syncers_) syncer->sync().pendingWritten.clear();
   try {
@@ -157,6 +157,8 @@ Task<void> ServerInfoNotifier::enterAccount(UserId userId) {
 Task<void> ServerInfoNotifier::readAccountFiles() {
   Lifetime::Token alive = lifetime_.token();
   pendingRestored_ = false;
+  // Beside the rest: nothing waits for it.
+  spawn(loadNudgeRecords());
   co_await loadCourseData();
   if (!alive) co_return;
   co_await restorePending();
@@ -197,9 +199,18 @@ Task<void> ServerInfoNotifier::forgetAccountFiles() {
     const std::string cache = co_await paths().cacheDirectory();
     // Every course's, listed or not, in the account's folder and where files were kept before
     // Canvas named the user.
+    // What other running copies of the program for this account keep stays theirs.
+    auto running = [](const std::string& writer) {
+      return processRunning(std::atol(writer.c_str()));
+    };
     for (const std::string& folder : {data, accountPathIn(data)}) {
-      removeFiles(folder, "pending-", ".json");
-      g_unlink((folder + "/pending.lock").c_str());
+      const std::string lock = folder + "/pending.lock";
+      for (const std::string& name : filesNamed(folder, "pending-", ".json"))
+        updateOrRemoveFileLocked(inFolder(folder, name), lock, [&](const auto& current) {
+          return pendingTextOfOthers(current, writer_, running);
+        });
+      if (filesNamed(folder, "pending-", ".json").empty()) g_unlink(lock.c_str());
+      g_unlink(inFolder(folder, kNudgesFile).c_str());
     }
     for (const std::string& folder : {cache, accountPathIn(cache)})
       removeFiles(folder, "course-", ".kept");

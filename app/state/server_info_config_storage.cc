@@ -7,13 +7,21 @@ namespace gradeloom {
 CourseSyncer& ServerInfoNotifier::syncerOf(const CourseId& courseId) {
   std::unique_ptr<CourseSyncer>& syncer = syncers_[courseId];
   if (!syncer) {
-    CourseSyncer::Owner owner{[this, courseId] { return courseInfo(courseId); },
-                              [this]() -> Scheduler& { return *scheduler_; },
-                              [this] { return retired_; },
-                              [this] { return mergeChanges; },
-                              [this] { return std::make_shared<Running>(*this); },
-                              [this] { notifyListeners(); },
-                              [this, courseId] { keepPending(courseId); }};
+    // A syncer of an account left behind finds no course, starts no timer and tells nobody.
+    const std::uint64_t epoch = accountEpoch_;
+    auto current = [this, epoch] { return epoch == accountEpoch_; };
+    CourseSyncer::Owner owner{
+        [this, courseId, current] { return current() ? courseInfo(courseId) : nullptr; },
+        [this]() -> Scheduler& { return *scheduler_; },
+        [this, current] { return retired_ || !current(); },
+        [this] { return mergeChanges; },
+        [this] { return std::make_shared<Running>(*this); },
+        [this, current] {
+          if (current()) notifyListeners();
+        },
+        [this, courseId, current] {
+          if (current()) keepPending(courseId);
+        }};
     syncer = std::make_unique<CourseSyncer>(*canvas_, courseId, std::move(owner));
   }
   return *syncer;

@@ -73,6 +73,7 @@ void ServerInfoNotifier::keepPending(const CourseId& courseId) {
 Task<void> ServerInfoNotifier::writePending(CourseId courseId) {
   const Running running(*this);
   const std::uint64_t account = accountGeneration_;
+  std::optional<std::string> failure;
   try {
     const std::string folder = accountPathIn(co_await _localPath());
     // Signed out, or another account entered, meanwhile: nothing is written for this one.
@@ -86,10 +87,30 @@ Task<void> ServerInfoNotifier::writePending(CourseId courseId) {
                                                 sync.adoptedPending);
                      });
   } catch (const StorageError& e) {
-    // The changes are still in memory and sent while the program runs.
+    // The changes are still in memory and sent while the program runs; the course says that
+    // they are not kept, and they are written again shortly.
     std::fprintf(stderr, "Cannot keep the pending changes of course %s: %s\n",
                  courseId.text().c_str(), e.what());
+    failure = e.what();
   }
+  if (account != accountGeneration_) co_return;
+  CourseSync& sync = syncOf(courseId);
+  const bool told = sync.keepFailure != failure;
+  sync.keepFailure = failure;
+  if (failure) {
+    sync.pendingWritten.clear();
+    sync.keepRetryTimer.disconnect();
+    if (!retired_)
+      sync.keepRetryTimer =
+          scheduler_->once(kKeepRetryMs, [this, courseId] { keepPending(courseId); });
+  }
+  if (told) notifyListeners();
+}
+
+bool ServerInfoNotifier::keepsPendingChanges() const {
+  for (const auto& [id, syncer] : syncers_)
+    if (syncer->sync().keepFailure && !syncer->sync().pending.empty()) return false;
+  return true;
 }
 
 namespace {

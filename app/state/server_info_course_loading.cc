@@ -272,6 +272,9 @@ void ServerInfoNotifier::fileSections(const CourseId& courseId, CourseLoadSteps&
 
 Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch watch) {
   const Running running(*this);
+  const std::uint64_t epoch = accountEpoch_;
+  // A load is when a shared file a blueprint course had locked is tried again.
+  if (syncers_.contains(courseId)) syncOf(courseId).blueprintCopy.reset();
   // Held for the whole load: the caller may drop its reference once it has cancelled.
   GObjectPtr<GCancellable> cancellable(
       watch.cancellable ? G_CANCELLABLE(g_object_ref(watch.cancellable)) : nullptr);
@@ -312,6 +315,8 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
                              &steps.groups,   &steps.assignmentGroups,
                              &steps.sections, &steps.config};
   co_await runSideBySide(std::move(all));
+  // Signed out or into another account meanwhile: what was read is not that account's.
+  if (epoch != accountEpoch_) throw Cancelled();
 
   // Beside the course's maps, which keep every entry ever filed, which entries this load found:
   // what this computer keeps of the course.

@@ -1,5 +1,6 @@
 // The saved course list and favourites in "preferences.json".
 #include <algorithm>
+#include <cstdio>
 
 #include "app/platform/errors.h"
 #include "app/platform/files.h"
@@ -75,6 +76,39 @@ void ServerInfoNotifier::clearFavorite(const CourseId& courseId) {
   }
   spawn(saveCourseData());
   notifyListeners();
+}
+
+Task<void> ServerInfoNotifier::loadNudgeRecords() {
+  Lifetime::Token alive = lifetime_.token();
+  const std::uint64_t epoch = accountEpoch_;
+  std::optional<std::string> text;
+  try {
+    text = co_await readFile(accountPathIn(co_await _localPath()) + "/" + kNudgesFile);
+  } catch (const StorageError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  if (!alive || epoch != accountEpoch_) co_return;
+  // A notification sent meanwhile is the newer record.
+  std::map<CourseId, NudgeRecord> read = text ? nudgeRecordsFromText(*text) : decltype(read){};
+  for (auto& [course, record] : nudgeRecords_) read[course] = record;
+  nudgeRecords_ = std::move(read);
+}
+
+void ServerInfoNotifier::recordNudge(const CourseId& courseId, NudgeRecord record) {
+  nudgeRecords_[courseId] = record;
+  spawn(saveNudgeRecords());
+}
+
+Task<void> ServerInfoNotifier::saveNudgeRecords() {
+  const Running running(*this);
+  const std::uint64_t account = accountGeneration_;
+  try {
+    const std::string path = accountPathIn(co_await _localPath()) + "/" + kNudgesFile;
+    co_await writeAccountFile(path, nudgeRecordsToText(nudgeRecords_), account);
+  } catch (const StorageError& e) {
+    // Only a notification may come again within the day.
+    std::fprintf(stderr, "Cannot keep when work was last notified: %s\n", e.what());
+  }
 }
 
 }  // namespace gradeloom

@@ -75,8 +75,13 @@ Task<void> ServerInfoNotifier::listWaitingPart(std::string path, WaitingPart* pa
     for (Json& element : elements) {
       if (!element.is_object() || needsGrading(element))
         kept.push_back(std::move(element));
-      else if (const Json& id = member(element, "id"); !id.is_null())
+      else if (const Json& id = member(element, "id"); !id.is_null()) {
         part->done.insert(textForm(id));
+        const Json& graded = member(element, "graded_at");
+        if (graded.is_string())
+          if (auto at = DateTime::parseIso8601(graded.get<std::string>()))
+            part->gradedAt.emplace(textForm(id), *at);
+      }
     }
     elements = std::move(kept);
     waiting->read(elements);
@@ -92,6 +97,7 @@ Task<void> ServerInfoNotifier::listWaitingPart(std::string path, WaitingPart* pa
 
 Task<void> ServerInfoNotifier::listUngraded(CourseId courseId, bool whole) {
   const Running running(*this);
+  const std::uint64_t epoch = accountEpoch_;
   const WaitingListing& last = waitingListings_[courseId];
   // A refresh while a listing runs would only ask again for what that one brings; a whole
   // listing (the course opened, Reload) runs all the same.
@@ -127,13 +133,18 @@ Task<void> ServerInfoNotifier::listUngraded(CourseId courseId, bool whole) {
   std::vector<std::exception_ptr> failures = co_await inParallel(std::move(jobs), inFlight);
   for (std::size_t i = firstPart; i < failures.size(); ++i)
     if (failures[i]) std::rethrow_exception(failures[i]);
+  // Another account's listing is not this one's.
+  if (epoch != accountEpoch_) co_return;
   const DateTime seen = seenUntil(plan.parts, DateTime::now(), kRefreshOverlapUs);
   std::set<std::string> done;
+  std::map<std::string, DateTime> gradedAt;
   std::vector<std::vector<Submission>> found;
   for (WaitingPart& part : plan.parts) {
     done.merge(part.done);
+    gradedAt.merge(part.gradedAt);
     found.push_back(std::move(part.records));
   }
+  settleListedTwice(found, done, gradedAt);
   // Without the assignments (refused, unreadable, failed) the listing stands as it is.
   const bool assignmentsRead =
       assignments && !failures.front() && assignmentsListed.complete() && !assignments->unreadable;
@@ -147,6 +158,7 @@ Task<void> ServerInfoNotifier::listUngraded(CourseId courseId, bool whole) {
       if (const CourseInfo* info = courseInfo(courseId))
         for (const auto& [id, assignment] : info->assignmentsById)
           plan.listedAssignments->insert(id.text());
+    if (epoch != accountEpoch_) co_return;
   }
   if (CourseInfo* info = courseInfo(courseId)) {
     if (whole) {

@@ -108,8 +108,7 @@ void DivideDialog::preview() {
       if (const Section* section = course->section(id))
         sections += (sections.empty() ? "" : ", ") + section->name;
     row[columns_.sections] = sections;
-    if (bySection && staff && staff->limitedToSection)
-      limited += (limited.empty() ? "" : ", ") + name;
+    if (staff && staff->limitedToSection) limited += (limited.empty() ? "" : ", ") + name;
   }
   std::string note;
   if (!limited.empty())
@@ -119,19 +118,8 @@ void DivideDialog::preview() {
             // Translators: the piece is "4 students" or "4 groups".
             formatted(_("%s only in sections none of the ticked staff may grade stay as they are."),
                       {what(what_, plan_.studentsLeft)});
-  if (plan_.moderation) {
-    std::string names;
-    for (const UserId& id : plan_.moderation->leftOut) {
-      const Enrollment* staff = course ? course->ta(id) : nullptr;
-      names += (names.empty() ? "" : ", ") + (staff && staff->user ? staff->user->name : id.text());
-    }
-    note += (note.empty() ? "" : "\n") +
-            formatted(_("%s is moderated: Canvas lets %s take part; left out: %s."),
-                      {plan_.moderation->assignment,
-                       counted(static_cast<unsigned long>(plan_.moderation->graders), "%lu grader",
-                               "%lu graders"),
-                       names});
-  }
+  if (plan_.moderation)
+    note += (note.empty() ? "" : "\n") + moderationNote(course, *plan_.moderation);
   // Why "Divide" cannot be pressed.
   if (plan_.items.empty())
     note += (note.empty() ? "" : "\n") +
@@ -144,6 +132,8 @@ void DivideDialog::preview() {
 void DivideDialog::divide() {
   preview();  // what a refresh brought meanwhile counts: a colleague's new claim stays theirs
   if (plan_.items.empty()) return;
+  if (const CourseInfo* course = context_.state().courseInfo(courseId_))
+    asked_ = AskedChanges(course->configFile, changes());
   if (plan_.colleaguesClaimsChanged == 0) {
     apply();
     return;
@@ -163,7 +153,7 @@ void DivideDialog::divide() {
   confirm_->show();
 }
 
-void DivideDialog::apply() {
+std::vector<ConfigEntry> DivideDialog::changes() const {
   const bool students = what_ == DivisionRequest::What::students;
   std::vector<ConfigEntry> changes;
   changes.reserve(plan_.items.size());
@@ -173,11 +163,24 @@ void DivideDialog::apply() {
     else
       changes.emplace_back(GroupGrading(GroupId(item.id), UserId(item.staffId)));
   }
+  return changes;
+}
+
+void DivideDialog::apply() {
+  // Only what still holds what it held when asked: a colleague's claim meanwhile stands.
+  const CourseInfo* course = context_.state().courseInfo(courseId_);
+  std::size_t changedMeanwhile = 0;
+  std::vector<ConfigEntry> still;
+  if (course) still = asked_.stillAsked(course->configFile, changedMeanwhile);
   std::vector<ServerInfoNotifier::BatchChange> batch =
-      context_.state().applyBatch(courseId_, changes);
-  const std::string message = formatted(
+      context_.state().applyBatch(courseId_, still);
+  std::string message = formatted(
       _("Divided %s among %s"),
       {what(what_, batch.size()), counted(plan_.shares.size(), "%lu staff", "%lu staff")});
+  if (changedMeanwhile > 0)
+    // Translators: the first piece is the message before; the second "2 students" or "2 groups".
+    message = formatted(_("%s; %s changed meanwhile stay as they are"),
+                        {message, what(what_, changedMeanwhile)});
   hide();
   offerUndo(context_, courseId_, message, std::move(batch));
 }

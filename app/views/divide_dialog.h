@@ -13,6 +13,7 @@
 #include "app/platform/translation.h"
 #include "app/state/plans/work_division.h"
 #include "app/views/app_context.h"
+#include "app/views/plan_dialog_parts.h"
 
 namespace gradeloom {
 
@@ -38,11 +39,14 @@ class DivideDialog : public Gtk::Dialog {
   DivisionRequest request() const;
   void preview();
   void apply();
+  // The plan's claims as entries.
+  std::vector<ConfigEntry> changes() const;
 
   AppContext& context_;
   const CourseId courseId_;
   const DivisionRequest::What what_;
   DivisionPlan plan_;
+  AskedChanges asked_;
   std::map<UserId, Gtk::CheckButton*> checks_;
   Gtk::RadioButton unclaimedOnly_{_("Unclaimed only")};
   Gtk::RadioButton everyone_{_("Everyone")};

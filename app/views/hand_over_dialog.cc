@@ -98,12 +98,29 @@ void HandOverDialog::preview() {
     row[columns_.members] = fromTo(share.now.groupMembers, share.after.groupMembers);
     row[columns_.assignments] = fromTo(share.now.assignments, share.after.assignments);
   }
-  const std::string left =
+  std::string left =
       plan_.left == 0
           ? std::string()
           // Translators: "4 students", then the name of whom they stay with.
           : formatted(_("%s only in sections the colleagues ticked may not grade stay with %s."),
                       {counted(plan_.left, "%lu student", "%lu students"), from_.name});
+  if (plan_.groupsLeft > 0)
+    left += (left.empty() ? "" : " ") +
+            // Translators: "2 groups", then the name of whom they stay with.
+            formatted(_("%s with members outside the sections of the colleagues ticked stay with "
+                        "%s."),
+                      {counted(plan_.groupsLeft, "%lu group", "%lu groups"), from_.name});
+  for (const ModerationLimit& limit : plan_.moderation)
+    left += (left.empty() ? "" : " ") + moderationNote(course, limit);
+  const std::size_t kept = plan_.studentsKeptByModeration + plan_.groupsKeptByModeration;
+  if (kept > 0)
+    left += (left.empty() ? "" : " ") +
+            // Translators: "4 students" or "2 groups", then the name of whom they stay with.
+            formatted(_("%s no more graders may take stay with %s."),
+                      {plan_.studentsKeptByModeration > 0
+                           ? counted(plan_.studentsKeptByModeration, "%lu student", "%lu students")
+                           : counted(plan_.groupsKeptByModeration, "%lu group", "%lu groups"),
+                       from_.name});
   if (plan_.shares.empty())
     summary_.set_text(_("Tick who takes the work."));
   else if (plan_.changes.empty())
@@ -121,6 +138,8 @@ void HandOverDialog::preview() {
 void HandOverDialog::handOver() {
   preview();  // what a refresh brought meanwhile counts
   if (plan_.changes.empty()) return;
+  if (const CourseInfo* course = context_.state().courseInfo(courseId_))
+    asked_ = AskedChanges(course->configFile, entriesOf(plan_.changes));
   const std::size_t count = plan_.changes.size();
   confirm_ = std::make_unique<Gtk::MessageDialog>(
       *this,
@@ -140,11 +159,21 @@ void HandOverDialog::handOver() {
 }
 
 void HandOverDialog::apply() {
+  // Only what still holds what it held when asked: a colleague's change meanwhile stands.
+  const CourseInfo* course = context_.state().courseInfo(courseId_);
+  std::size_t changedMeanwhile = 0;
+  std::vector<ConfigEntry> still;
+  if (course) still = asked_.stillAsked(course->configFile, changedMeanwhile);
   std::vector<ServerInfoNotifier::BatchChange> batch =
-      context_.state().applyBatch(courseId_, entriesOf(plan_.changes));
-  const std::string message = formatted(
-      _("Handed over %s of %s to %s"),
-      {itemsText(plan_), from_.name, counted(plan_.shares.size(), "%lu staff", "%lu staff")});
+      context_.state().applyBatch(courseId_, still);
+  const std::string staff = counted(plan_.shares.size(), "%lu staff", "%lu staff");
+  const std::string message =
+      changedMeanwhile == 0
+          ? formatted(_("Handed over %s of %s to %s"), {itemsText(plan_), from_.name, staff})
+          : formatted(_("Handed over %s of %s items of %s to %s; the others were changed "
+                        "meanwhile and stay as they are"),
+                      {std::to_string(batch.size()),
+                       std::to_string(batch.size() + changedMeanwhile), from_.name, staff});
   hide();
   offerUndo(context_, courseId_, message, std::move(batch));
 }

@@ -12,6 +12,7 @@
 #include "app/platform/translation.h"
 #include "app/state/plans/hand_over.h"
 #include "app/views/app_context.h"
+#include "app/views/plan_dialog_parts.h"
 
 namespace gradeloom {
 
@@ -39,6 +40,7 @@ class HandOverDialog : public Gtk::Dialog {
   const CourseId courseId_;
   const User from_;
   HandOverPlan plan_;
+  AskedChanges asked_;
   std::map<UserId, Gtk::CheckButton*> checks_;
   Gtk::RadioButton everything_{_("Everything they hold")};
   Gtk::RadioButton onlyWaiting_{_("Only what is waiting in their queue (they keep the rest)")};

@@ -43,4 +43,34 @@ std::vector<UserId> tickedStaff(const CourseInfo* course,
   return ticked;
 }
 
+AskedChanges::AskedChanges(const ConfigFile& now, std::vector<ConfigEntry> changes)
+    : changes_(std::move(changes)) {
+  for (const ConfigEntry& entry : changes_)
+    startedFrom_.push_back(entryAt(now, entry, keyOf(entry)));
+}
+
+std::vector<ConfigEntry> AskedChanges::stillAsked(const ConfigFile& now, std::size_t& left) const {
+  std::vector<ConfigEntry> still;
+  left = 0;
+  for (std::size_t i = 0; i < changes_.size(); ++i) {
+    if (sameSetting(entryAt(now, changes_[i], keyOf(changes_[i])), startedFrom_[i]))
+      still.push_back(changes_[i]);
+    else
+      ++left;
+  }
+  return still;
+}
+
+std::string moderationNote(const CourseInfo* course, const ModerationLimit& limit) {
+  std::string names;
+  for (const UserId& id : limit.leftOut) {
+    const Enrollment* staff = course ? course->ta(id) : nullptr;
+    names += (names.empty() ? "" : ", ") + (staff && staff->user ? staff->user->name : id.text());
+  }
+  return formatted(
+      _("%s is moderated: Canvas lets %s take part; left out: %s."),
+      {limit.assignment,
+       counted(static_cast<unsigned long>(limit.graders), "%lu grader", "%lu graders"), names});
+}
+
 }  // namespace gradeloom

@@ -316,6 +316,7 @@ void ServerPrefsForm::onSwitchAnswer(int response) {
 
 Task<void> ServerPrefsForm::switchAccount(ServerInfoNotifier& state, Account account,
                                           Toast& toast) {
+  toast.dismissAll();
   co_await state.forgetAccount();
   state.currentUser = account.user;
   co_await store(state, account.hostname, account.token, toast);

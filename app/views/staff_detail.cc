@@ -28,6 +28,9 @@ std::string joined(const std::vector<std::string>& lines) {
 
 StaffDetail::StaffDetail(const StaffRow& row) {
   title_.set_xalign(0.0f);
+  // Very long names (a member's, a section's) are cut, whole in the tooltip, rather than
+  // widening the panel past the screen.
+  title_.set_ellipsize(Pango::ELLIPSIZE_END);
   title_.get_style_context()->add_class("gl-label-large");
   star_.set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_BUTTON);
   star_.get_accessible()->set_name(_("You"));
@@ -35,6 +38,7 @@ StaffDetail::StaffDetail(const StaffRow& row) {
   titleLine_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   titleLine_.pack_end(star_, Gtk::PACK_SHRINK);
   lines_.set_xalign(0.0f);
+  lines_.set_ellipsize(Pango::ELLIPSIZE_END);
   ungraded_.set_xalign(0.0f);
   ungraded_.set_name("ungraded");
   ungraded_.set_no_show_all(true);
@@ -52,10 +56,14 @@ void StaffDetail::update(const StaffRow& row) { write(row, false); }
 void StaffDetail::write(const StaffRow& row, bool everything) {
   if (everything || row.name != row_.name) {
     title_.set_text(row.name);
+    title_.set_tooltip_text(row.name);
     get_accessible()->set_name(row.name);
   }
   if (everything || row.isMe != row_.isMe) star_.set_visible(row.isMe);
-  if (everything || row.lines != row_.lines) lines_.set_text(joined(row.lines));
+  if (everything || row.lines != row_.lines) {
+    lines_.set_text(joined(row.lines));
+    lines_.set_tooltip_text(joined(row.lines));
+  }
   if (everything || row.ungraded != row_.ungraded) {
     auto style = ungraded_.get_style_context();
     for (const char* name : {"gl-age-red", "gl-age-amber", "gl-age-green"})

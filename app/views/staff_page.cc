@@ -46,6 +46,9 @@ Gtk::Widget* section(const std::string& title, const std::vector<std::string>& i
   for (const std::string& item : items) {
     auto* label = Gtk::manage(new Gtk::Label(item));
     label->set_xalign(0.0f);
+    // A very long name must not widen the page past the screen: cut, and whole on hover.
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_tooltip_text(item);
     list->append(*label);
   }
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
@@ -104,6 +107,7 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   right_.pack_start(*claimedRow, Gtk::PACK_SHRINK);
   memberSections_.set_xalign(0.0f);
   memberSections_.set_line_wrap(true);
+  memberSections_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   memberSections_.set_name("member-sections");
   memberSections_.set_no_show_all(true);
   right_.pack_start(memberSections_, Gtk::PACK_SHRINK);
@@ -307,6 +311,7 @@ void StaffPage::placeQueueRows(const std::vector<QueueRow>& queue) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     auto* label = Gtk::manage(new Gtk::Label());
     label->set_xalign(0.0f);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_margin_top(4);
     label->set_margin_bottom(4);
     box->pack_start(*label, Gtk::PACK_SHRINK);
@@ -355,7 +360,9 @@ void StaffPage::showQueued(Gtk::ListBoxRow& row, const QueueRow& queued, const D
   const std::string text =
       queued.student + "\n" + assignment + "\n" + queued.submitted + "\n" + waited;
   if (label->get_text() != text) label->set_text(text);
-  std::string tooltip = formatted(_("Submitted %s"), {localTimeText(queued.submittedAt)});
+  // The whole name first: a very long one is cut in the row.
+  std::string tooltip =
+      queued.student + "\n" + formatted(_("Submitted %s"), {localTimeText(queued.submittedAt)});
   if (queued.moderated)
     tooltip += "\n" + std::string(_("Moderated: a provisional grade leaves it waiting until the "
                                     "final grader publishes the grades"));

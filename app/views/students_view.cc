@@ -13,8 +13,15 @@ StudentsView::StudentsView(AppContext& context, CourseId courseId)
     : ClaimPanel(context, std::move(courseId), _("Students")) {
   set_name("students-view");
   sectionChoice_.set_name("students-section");
+  // A very long section name is cut (whole in the tooltip) rather than widening the panel.
+  for (Gtk::CellRenderer* cell : sectionChoice_.get_cells())
+    if (auto* text = dynamic_cast<Gtk::CellRendererText*>(cell)) {
+      text->property_ellipsize() = Pango::ELLIPSIZE_END;
+      text->property_width_chars() = 16;
+    }
   sectionChoice_.get_accessible()->set_name(_("Section"));
   sectionChoice_.signal_changed().connect([this] {
+    sectionChoice_.set_tooltip_text(sectionChoice_.get_active_text());
     if (filling_) return;
     const std::string id = sectionChoice_.get_active_id();
     chosenSection_ = id.empty() ? std::nullopt : std::optional(SectionId(id));

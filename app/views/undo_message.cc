@@ -39,9 +39,11 @@ void offerUndo(AppContext& context, CourseId courseId, const std::string& messag
   auto change = std::make_shared<UndoHistory::Change>();
   change->entries = std::move(changes);
   change->text = message;
+  change->account = context.state().accountEpoch();
   change->message =
       context.toast.show(message, kUndoSeconds, _("Undo"), [&context, courseId, change] {
         context.undoHistory.forget(courseId, change.get());
+        if (change->account != context.state().accountEpoch()) return;
         putBack(context, courseId, *change);
       });
   context.undoHistory.remember(courseId, change);
@@ -49,7 +51,8 @@ void offerUndo(AppContext& context, CourseId courseId, const std::string& messag
 
 void undoLastChange(AppContext& context, const CourseId& courseId) {
   auto change = context.undoHistory.take(courseId);
-  if (!change || !context.toast.shows(change->message)) {
+  if (!change || !context.toast.shows(change->message) ||
+      change->account != context.state().accountEpoch()) {
     context.toast.show(_(kNothingToUndo));
     return;
   }

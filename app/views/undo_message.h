@@ -24,6 +24,8 @@ class UndoHistory {
     // Its message ("Claimed Amara Okafor"), which offers Undo while it shows.
     std::string text;
     Toast::MessageId message = 0;
+    // The account it was made in (the state object's epoch): no undo crosses accounts.
+    std::uint64_t account = 0;
   };
   void remember(const CourseId& courseId, std::shared_ptr<Change> change) {
     last_[courseId] = std::move(change);

@@ -147,6 +147,12 @@ void Toast::expire(MessageId id) {
 
 void Toast::dismiss(MessageId id) { remove(id); }
 
+void Toast::dismissAll() {
+  std::vector<MessageId> ids;
+  for (const auto& message : messages_) ids.push_back(message->id);
+  for (MessageId id : ids) remove(id);
+}
+
 void Toast::remove(MessageId id) {
   auto found = std::find_if(messages_.begin(), messages_.end(),
                             [id](const auto& message) { return message->id == id; });

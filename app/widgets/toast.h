@@ -35,6 +35,8 @@ class Toast : public Gtk::Revealer {
                        std::function<void()> action);
   // Closes the message if it still shows.
   void dismiss(MessageId id);
+  // Closes every message (another account's are not for the next one).
+  void dismissAll();
 
   bool showing() const { return !messages_.empty(); }
   // Whether the message `id` still shows.

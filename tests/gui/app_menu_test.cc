@@ -164,31 +164,32 @@ TEST_F(AppMenuTest, LongWaitingWorkIsNotifiedOnceADayWhenAwayFromTheWindow) {
   ASSERT_TRUE(runUntil([&] { return other.get_mapped(); }));
   testing::clickOn(other, otherButton);
   ASSERT_TRUE(runUntil([&] { return !window().is_active(); }));
-  auto submitOld = [&](long long id, long long student) {
-    sim().data()["submissions"]["118"].push_back(
-        canvas_sim::records::submission(id, 9001, student, "2026-11-29T10:00:00Z", nullptr));
-  };
-  state().setGrading("9002", "118", AssignmentGrading("9002", Grading::single, testing::kMe));
-  sim().data()["submissions"]["118"].push_back(
-      canvas_sim::records::submission(700500, 9002, 3101, "2026-11-29T10:00:00Z", nullptr));
-  sim().data()["submissions"]["118"].push_back(
-      canvas_sim::records::submission(700501, 9002, 3102, "2026-11-29T10:00:00Z", nullptr));
-  testing::await(state().getUngraded("118"));
-  ASSERT_EQ(sent.size(), 1u);
+  // What waited long already when the course opened is told within a minute of leaving.
+  clock().advance(QueueNudger::kCheckEveryMs);
+  ASSERT_TRUE(runUntil([&] { return sent.size() == 1u; }));
   EXPECT_EQ(sent[0].title, "Work waiting in Data Structures (Fall)");
-  EXPECT_EQ(sent[0].body, "10 submissions in your queue have waited more than 7 days.");
+  EXPECT_EQ(sent[0].body, "8 submissions in your queue have waited more than 7 days.");
   EXPECT_EQ(sent[0].id, "waiting-118");
   EXPECT_EQ(sent[0].action, QueueNudger::kAction);
   EXPECT_EQ(sent[0].target, "118");
+  ASSERT_EQ(state().nudgeRecords().at("118").told, 8u) << "kept for the next start";
+  ASSERT_TRUE(runUntil([&] { return readSupportFile(accountFile("nudges.json")).has_value(); }));
 
-  // More, the same day: nothing; a day later: again.
-  sim().data()["submissions"]["118"].push_back(
-      canvas_sim::records::submission(700502, 9002, 3103, "2026-11-29T10:00:00Z", nullptr));
+  // Three submissions of three weeks ago come to the queue the same day: nothing; a day later,
+  // with one more: told.
+  auto submitOld = [&](long long id, long long student) {
+    sim().data()["submissions"]["118"].push_back(
+        canvas_sim::records::submission(id, 9002, student, "2026-11-29T10:00:00Z", nullptr));
+  };
+  state().setGrading("9002", "118", AssignmentGrading("9002", Grading::single, testing::kMe));
+  submitOld(700500, 3101);
+  submitOld(700501, 3102);
+  submitOld(700502, 3103);
   testing::await(state().getUngraded("118"));
+  clock().advance(QueueNudger::kCheckEveryMs);
   EXPECT_EQ(sent.size(), 1u) << "at most once a day";
   now = *DateTime::parseIso8601("2026-12-21T01:00:00Z");
-  sim().data()["submissions"]["118"].push_back(
-      canvas_sim::records::submission(700503, 9002, 3104, "2026-11-29T10:00:00Z", nullptr));
+  submitOld(700503, 3104);
   testing::await(state().getUngraded("118"));
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].body, "12 submissions in your queue have waited more than 7 days.");
@@ -324,6 +325,10 @@ TEST_P(SignOutTest, LeavesNoTokenAndOpensTheSettings) {
   const bool forgetCourses = GetParam();
   startWithCourses();
   openCourse();
+  // A claim whose message offers Undo: neither stays for whoever signs in next.
+  page()->students().tree().press({"3103"}, Part::claim);
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3103") == testing::kMe; }));
+  ASSERT_TRUE(runUntil([&] { return root().toast().showing(); }));
   chooseFromMenu("Sign Out");
   ASSERT_TRUE(runUntil([&] { return root().menu().signOutQuestion() != nullptr; }));
   root().menu().forgetCourses().set_active(forgetCourses);
@@ -336,6 +341,11 @@ TEST_P(SignOutTest, LeavesNoTokenAndOpensTheSettings) {
   EXPECT_EQ(testing::await(keyValueStore().getString(ServerInfoNotifier::kServerKey)),
             std::nullopt);
   EXPECT_EQ(courses().shownRows().size(), forgetCourses ? 0u : 3u);
+  EXPECT_FALSE(root().toast().showing());
+  if (const CourseInfo* course = state().courseInfo("118")) {
+    EXPECT_TRUE(course->studentsById.empty()) << "nothing of the course's contents";
+  }
+  EXPECT_EQ(state().syncStatus("118"), SyncStatus{});
 }
 
 INSTANTIATE_TEST_SUITE_P(CourseList, SignOutTest, ::testing::Values(false, true),

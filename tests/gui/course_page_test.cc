@@ -259,6 +259,7 @@ TEST_F(CoursePageTest, DivideKeepsAModeratedAssignmentWithinItsGraders) {
   ASSERT_TRUE(runUntil([&] { return dialog.plan().shares.size() == 3u; }));
   ASSERT_TRUE(dialog.plan().moderation);
   EXPECT_EQ(dialog.noteText(),
+            "Limited to their own sections, so given only those: Ravi Menon.\n"
             "Binary heap is moderated: Canvas lets 2 graders take part; left out: Ravi Menon.");
   EXPECT_EQ(dialog.plan().shares[2].gets, 0);
   testing::drainMainLoop(std::chrono::milliseconds(200));
@@ -285,15 +286,20 @@ TEST_F(CoursePageTest, DivideInOneUploadAndUndo) {
   ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3108") == "2412"; }));
   ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
   EXPECT_EQ(sim().requestsTo("/upload").size(), uploadsBefore + 1) << "one upload";
-  for (const char* id : {"3101", "3102", "3103", "3104"})
+  // Ravi Menon may grade only Section 2's students: those are his, Section 1's the user's.
+  for (const char* id : {"3101", "3103", "3105", "3107"})
     EXPECT_EQ(serverGrader("students", id), testing::kMe) << id;
+  for (const char* id : {"3102", "3104", "3106"})
+    EXPECT_EQ(serverGrader("students", id), "2412") << id;
   EXPECT_EQ(page()->staff().rows()[0]->row().lines[1], "4 students");
   EXPECT_EQ(page()->staff().rows()[2]->row().lines[1], "4 students");
   EXPECT_EQ(root().toast().text(), "Divided 8 students among 2 staff");
   // Everything is claimed now: the dialog says why it cannot divide.
   page()->students().divideButton().clicked();
   ASSERT_TRUE(runUntil([&] { return page()->students().divideDialog()->get_mapped(); }));
-  EXPECT_EQ(page()->students().divideDialog()->noteText(), DivideDialog::kNothingToDivide);
+  EXPECT_EQ(page()->students().divideDialog()->noteText(),
+            std::string("Limited to their own sections, so given only those: Ravi Menon.\n") +
+                DivideDialog::kNothingToDivide);
   page()->students().divideDialog()->hide();
 
   // Changed in between (not through the panel, whose own message would replace this one): it

@@ -297,7 +297,9 @@ TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
   ASSERT_NE(firstLabel, nullptr);
   EXPECT_NE(firstLabel->get_text().find("\nwaiting 8 days"), std::string::npos)
       << firstLabel->get_text();
-  EXPECT_EQ(firstLabel->get_tooltip_text().rfind("Submitted ", 0), 0u);
+  // The whole name (a long one is cut in the row), then the time in the user's zone.
+  const std::string tooltip = firstLabel->get_tooltip_text();
+  EXPECT_EQ(tooltip.find(staffPage->queue().front().student + "\nSubmitted "), 0u) << tooltip;
   testing::clickOn(window(), testing::find<Gtk::RadioButton>(*staffPage, "queue-as-listed"));
   ASSERT_TRUE(runUntil([&] { return !staffPage->oldestFirst(); }));
   EXPECT_EQ(staffPage->queue(), listed);
@@ -604,6 +606,111 @@ TEST_F(StaffAndAssignmentsTest, HandOverInOneUploadAndUndo) {
   EXPECT_EQ(serverGrader("students", "3104"), "");
   EXPECT_EQ(serverArrangement("9001"), "single/2412");
   EXPECT_EQ(root().toast().text(), "4 of 5 put back; the others were changed since.");
+}
+
+// A moderated assignment graded by student that lets one grader take part: the colleague who
+// holds students already takes them all, and the dialog says who was left out.
+TEST_F(StaffAndAssignmentsTest, HandOverKeepsAModeratedAssignmentWithinItsGraders) {
+  for (Json& group : sim().data()["assignment_groups"]["118"])
+    for (Json& assignment : group["assignments"])
+      if (assignment["id"] == 9001) {
+        assignment["moderated_grading"] = true;
+        assignment["grader_count"] = 1;
+      }
+  for (const char* id : {"3102", "3104"})
+    state().setStudentGrading("118", StudentGrading(id, "2412"), id);
+  state().setStudentGrading("118", StudentGrading("3101", testing::kMe), "3101");
+  StaffPage* staffPage = openQueueOf("2412");
+  ASSERT_NE(staffPage, nullptr);
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::byStudent));
+  ASSERT_TRUE(runUntil([&] { return staffPage->handOverButton().is_sensitive(); }));
+  testing::clickOn(window(), staffPage->handOverButton());
+  ASSERT_TRUE(runUntil([&] { return staffPage->handOverDialog() != nullptr; }));
+  HandOverDialog& dialog = *staffPage->handOverDialog();
+  ASSERT_TRUE(runUntil([&] { return dialog.get_mapped(); }));
+  testing::clickOn(dialog, dialog.staffCheck("1001"));
+  ASSERT_TRUE(runUntil([&] { return dialog.plan().shares.size() == 2u; }));
+  EXPECT_EQ(dialog.plan().shares[0].after.students, 3) << "Dana holds one and takes both";
+  EXPECT_EQ(dialog.plan().shares[1].after.students, 0);
+  EXPECT_EQ(dialog.summaryText(),
+            "2 students go; Binary heap is moderated: Canvas lets 1 grader take part; left out: "
+            "Prof. Ada Lindqvist.");
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  EXPECT_TRUE(testing::paintedOnScreen(dialog));
+}
+
+// A change that comes while the question is open stands: only what still holds what it held
+// when asked is handed over, and the message says so.
+TEST_F(StaffAndAssignmentsTest, HandOverLeavesWhatChangedWhileItAsked) {
+  for (const char* id : {"3102", "3104", "3106"})
+    state().setStudentGrading("118", StudentGrading(id, "2412"), id);
+  StaffPage* staffPage = openQueueOf("2412");
+  ASSERT_NE(staffPage, nullptr);
+  ASSERT_TRUE(runUntil([&] { return staffPage->handOverButton().is_sensitive(); }));
+  testing::clickOn(window(), staffPage->handOverButton());
+  ASSERT_TRUE(runUntil([&] { return staffPage->handOverDialog() != nullptr; }));
+  HandOverDialog& dialog = *staffPage->handOverDialog();
+  ASSERT_TRUE(runUntil([&] { return dialog.get_mapped(); }));
+  ASSERT_TRUE(waitUntilQuietGui());
+  testing::clickOn(dialog, *dialog.get_widget_for_response(Gtk::RESPONSE_ACCEPT));
+  ASSERT_TRUE(runUntil([&] { return dialog.confirmation() != nullptr; }));
+  Gtk::MessageDialog& question = *dialog.confirmation();
+  ASSERT_TRUE(runUntil([&] { return question.get_mapped(); }));
+  state().setStudentGrading("118", StudentGrading("3104", "1001"), "3104");
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3104") == "1001"; }));
+  ASSERT_TRUE(waitUntilQuietGui());
+  testing::clickOn(question, *question.get_widget_for_response(Gtk::RESPONSE_ACCEPT));
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3106") == testing::kMe; }));
+  ASSERT_TRUE(waitUntilQuietGui());
+  EXPECT_EQ(serverGrader("students", "3102"), testing::kMe);
+  EXPECT_EQ(serverGrader("students", "3104"), "1001") << "changed meanwhile: stands";
+  EXPECT_EQ(root().toast().text(),
+            "Handed over 2 of 3 items of Ravi Menon to 1 staff; the others were changed "
+            "meanwhile and stay as they are");
+}
+
+// Very long names (a student's, a section's) are cut with an ellipsis in the queue, the claimed
+// items and the section choice, whole in their tooltips: the window keeps its size.
+TEST_F(StaffAndAssignmentsTest, VeryLongNamesAreCutRatherThanWideningTheWindow) {
+  const std::string longName =
+      "Maximiliana Alexandra Konstantina Wolfeschlegelsteinhausen"
+      "bergerdorff-Montgomery-Featherstonehaugh de la Cruz y Villanueva";
+  const std::string longSection =
+      "Section 2: Tuesday and Thursday evening laboratory for the "
+      "students of the continuing education programme (remote)";
+  for (Json& enrollment : sim().data()["enrollments"]["118"])
+    if (enrollment["user_id"] == 3101) enrollment["user"]["name"] = longName;
+  for (Json& section : sim().data()["sections"]["118"])
+    if (section["id"] == 141) section["name"] = longSection;
+  const int width = window().get_width();
+  testing::await(state().populateCourse("118"));
+  auto& choice = testing::find<Gtk::ComboBoxText>(*coursePage_, "students-section");
+  choice.set_active(2);
+  ASSERT_TRUE(
+      runUntil([&] { return choice.get_tooltip_text().find("evening") != Glib::ustring::npos; }));
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  testing::onScreen(window())->save("/tmp/gradeloom-long-section.png", "png");
+  EXPECT_EQ(window().get_width(), width) << "the course page fits the window as it was";
+
+  state().setStudentGrading("118", StudentGrading("3101", "2412"), "3101");
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
+  StaffPage* staffPage = openQueueOf("2412");
+  ASSERT_NE(staffPage, nullptr);
+  ASSERT_TRUE(runUntil([&] { return staffPage->queue().size() == 8u; }));
+  auto& queueList = testing::find<Gtk::ListBox>(*staffPage, "grading-queue");
+  Gtk::Label* longRow = nullptr;
+  for (int i = 0; i < 8; ++i) {
+    auto* box = dynamic_cast<Gtk::Box*>(queueList.get_row_at_index(i)->get_child());
+    auto* label = dynamic_cast<Gtk::Label*>(box->get_children().back());
+    if (label->get_text().find(longName) == 0) longRow = label;
+  }
+  ASSERT_NE(longRow, nullptr);
+  ASSERT_TRUE(runUntil([&] { return longRow->get_mapped(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  EXPECT_TRUE(longRow->get_layout()->is_ellipsized()) << "cut on the screen";
+  EXPECT_EQ(longRow->get_tooltip_text().find(longName), 0u) << "whole on hover";
+  EXPECT_EQ(window().get_width(), width) << "the staff page fits the window as it was";
+  testing::onScreen(window())->save("/tmp/gradeloom-long-names.png", "png");
 }
 
 // The desktop's file chooser for a save, once it is shown (GTK's own dialog when no portal runs;

@@ -5,6 +5,7 @@
 
 #include "app/platform/platform_services.h"
 #include "app/state/sync/pending_file.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/shared_file_data.h"
 #include "tests/support/test_environment.h"
 #include "tools/canvas_sim/records.h"
@@ -96,6 +97,26 @@ TEST_F(AccountFilesTest, TwoProgramsSharingOneAccountEachKeepTheirPendingChanges
   }));
 }
 
+// Signing out in one of two running copies of one account removes only its own unsent changes:
+// the other copy's stay kept for it.
+TEST_F(AccountFilesTest, SignOutLeavesAnotherRunningCopysChanges) {
+  ObservedState first;
+  first.waitUntilLoaded();
+  signIn(first.state, sim().token());
+  refuseUploads();
+  ObservedState second;
+  second.waitUntilLoaded();
+  first.state.setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  second.state.setStudentGrading(kCourse, StudentGrading("3103", kMe), "3103");
+  ASSERT_TRUE(runUntil([&] {
+    return pendingFileHolds(accountFile("pending-118.json"), {"3102", "3103"});
+  }));
+  await(first.state.signOut(false));
+  ASSERT_TRUE(runUntil([&] { return !first.state.busy(); }));
+  EXPECT_TRUE(pendingFileHolds(accountFile("pending-118.json"), {"3103"}));
+  EXPECT_FALSE(pendingFileHolds(accountFile("pending-118.json"), {"3102"}));
+}
+
 // Another user's token on the same host: the first account's unsent claim is neither sent with
 // the new token nor shown; it waits in its own folder and goes out when that account is back.
 TEST_F(AccountFilesTest, AnotherAccountNeverReadsTheFiles) {
@@ -126,6 +147,90 @@ TEST_F(AccountFilesTest, AnotherAccountNeverReadsTheFiles) {
   signIn(again.state, sim().token());
   ASSERT_TRUE(runUntil([&] { return serverGrader("3102") == "2411"; }));
   EXPECT_EQ(serverGrader("3103"), "2499");
+}
+
+// Signing out and signing in as another account in the same run, or switching accounts from
+// Preferences: the course is in the list, but nothing of the first account's reading of it
+// stays (roster, arrangement, waiting work, unsent claims and what was said of them), and the
+// first account's claim is never sent with the new token.
+TEST_F(AccountFilesTest, NothingOfTheFirstAccountStaysInMemory) {
+  enum class Path { signOutThenIn, switchInPreferences };
+  for (Path path : {Path::signOutThenIn, Path::switchInPreferences}) {
+    SCOPED_TRACE(path == Path::signOutThenIn ? "sign out, then in" : "switch in Preferences");
+    ManualScheduler clock;
+    ObservedState observed;
+    ServerInfoNotifier& state = observed.state;
+    observed.waitUntilLoaded();
+    state.setScheduler(clock);
+    signIn(state, sim().token());
+    await(state.populateCourse(kCourse));
+    await(state.getUngraded(kCourse));
+    ASSERT_FALSE(state.courseInfo(kCourse)->studentsById.empty());
+    refuseUploads();
+    state.setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+    ASSERT_FALSE(state.courseInfo(kCourse)->configFile.students.empty());
+    ASSERT_TRUE(runUntil([&] { return state.syncStatus(kCourse).reason.size() > 0; }));
+    const std::uint64_t epoch = state.accountEpoch();
+
+    if (path == Path::signOutThenIn) {
+      await(state.signOut(false));
+      ASSERT_NE(state.courseInfo(kCourse), nullptr) << "the course list stays";
+      EXPECT_TRUE(state.courseInfo(kCourse)->studentsById.empty());
+      state.currentUser = await(state.userAt(sim().authority(), "ravi-token"));
+      await(state.setPrefs(sim().authority(), "ravi-token"));
+    } else {
+      state.currentUser = await(state.userAt(sim().authority(), "ravi-token"));
+      await(state.setPrefs(sim().authority(), "ravi-token"));
+    }
+    EXPECT_GT(state.accountEpoch(), epoch);
+    sim().clearFaults();
+    if (const CourseInfo* course = state.courseInfo(kCourse)) {
+      EXPECT_TRUE(course->studentsById.empty());
+      EXPECT_TRUE(course->staffById.empty());
+      EXPECT_TRUE(course->configFile.students.empty());
+      EXPECT_TRUE(course->ungradedByGrader.empty());
+    }
+    EXPECT_FALSE(state.hasUnsavedChanges());
+    EXPECT_EQ(state.syncStatus(kCourse), SyncStatus{});
+    EXPECT_TRUE(state.notices(kCourse).empty());
+    // The first account's retry and watch timers are gone with it: nothing is sent with Ravi's
+    // token.
+    ASSERT_TRUE(runUntil([&] { return !state.busy(); }));
+    const std::size_t uploads = sim().requestsTo("/api/v1/courses/118/files").size();
+    clock.advance(10 * 60 * 1000);
+    ASSERT_TRUE(runUntil([&] { return !state.busy(); }));
+    EXPECT_EQ(sim().requestsTo("/api/v1/courses/118/files").size(), uploads);
+    EXPECT_EQ(serverGrader("3102"), "none");
+  }
+}
+
+// A write of the unsent changes that fails is said on the course's status (and so in the quit
+// question) and tried again; once one succeeds, nothing more is said.
+TEST_F(AccountFilesTest, AChangeThatCannotBeKeptIsSaidAndKeptLater) {
+  ManualScheduler clock;
+  ObservedState observed;
+  ServerInfoNotifier& state = observed.state;
+  observed.waitUntilLoaded();
+  state.setScheduler(clock);
+  signIn(state, sim().token());
+  refuseUploads();
+  // A folder where the file goes: nothing can be read or written there.
+  const std::string inTheWay = supportDir() + "/" + accountFile("pending-118.json");
+  ASSERT_EQ(g_mkdir_with_parents((inTheWay + "/in-the-way").c_str(), 0700), 0);
+  state.setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+  ASSERT_TRUE(runUntil([&] { return !state.keepsPendingChanges(); }));
+  const SyncStatus status = state.syncStatus(kCourse);
+  EXPECT_NE(status.notKept.find("pending-118.json"), std::string::npos) << status.notKept;
+  EXPECT_NE(status.text().find(" · Not kept on this computer: "), std::string::npos)
+      << status.text();
+
+  g_rmdir((inTheWay + "/in-the-way").c_str());
+  g_rmdir(inTheWay.c_str());
+  clock.advance(ServerInfoNotifier::kKeepRetryMs);
+  ASSERT_TRUE(
+      runUntil([&] { return pendingFileHolds(accountFile("pending-118.json"), {"3102"}); }));
+  ASSERT_TRUE(runUntil([&] { return state.keepsPendingChanges(); }));
+  EXPECT_TRUE(state.syncStatus(kCourse).notKept.empty());
 }
 
 // Settings stored before Canvas had named their user (an earlier version's): the course list

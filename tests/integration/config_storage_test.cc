@@ -2,6 +2,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/http.h"
+#include "app/platform/lifetime.h"
 #include "app/state/canvas_api/canvas_errors.h"
 #include "tests/support/id_texts.h"
 #include "tests/support/test_environment.h"
@@ -323,9 +324,13 @@ TEST_F(ConfigStorageTest, TheSharedFileIsLockedForStudents) {
 // A TA without the right to change files: the lock is refused, the change is saved all the
 // same, and the course says what a teacher can do.
 TEST_F(ConfigStorageTest, ARefusedLockLeavesTheChangeSavedAndSaysSo) {
+  int tokenRefusals = 0;
+  Lifetime connections;
+  connections.keep(state().onTokenRefused([&] { ++tokenRefusals; }));
   sim().setFileUpdatesAllowed(false);
   state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
   ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_EQ(tokenRefusals, 0) << "a right refused (401) is no refused token";
   EXPECT_EQ(testing::withoutStamps(sim().fileContents("118", "gradeloom_config.json")),
             kClaimedText);
   EXPECT_FALSE(state().hasUnsavedChanges());
@@ -340,6 +345,48 @@ TEST_F(ConfigStorageTest, ARefusedLockLeavesTheChangeSavedAndSaysSo) {
   ASSERT_TRUE(waitUntilQuiet());
   EXPECT_EQ(state().syncStatus("118").text(), "All changes saved");
   EXPECT_TRUE(sim().data()["files"]["118"][0]["locked"].get<bool>());
+
+  // A token refused is still told.
+  state().token = "revoked";
+  state().setStudentGrading("118", StudentGrading("3", "2411"), "3");
+  ASSERT_TRUE(testing::runUntil([&] { return tokenRefusals > 0; }));
+  state().token = sim().token();
+  testing::await(state().getConfigFile("118"));  // a refresh tries a refused change again
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_FALSE(state().hasUnsavedChanges());
+}
+
+// A file a blueprint course locks: Canvas saves an upload beside it under another name. The
+// change is never called saved, the status says what a teacher can do, no further copies are
+// made, and once the file is unlocked the next load sends the change.
+TEST_F(ConfigStorageTest, ABlueprintLockedFileIsSaidAndNotCopiedAgain) {
+  state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
+  ASSERT_TRUE(waitUntilQuiet());
+  sim().setBlueprintLocked("118", "gradeloom_config.json", true);
+  state().setStudentGrading("118", StudentGrading("2", "2411"), "2");
+  ASSERT_TRUE(waitUntilQuiet());
+  const SyncStatus status = state().syncStatus("118");
+  EXPECT_EQ(status.state, SyncStatus::State::notSaved);
+  EXPECT_NE(status.reason.find("locked by a blueprint course"), std::string::npos) << status.reason;
+  EXPECT_NE(status.reason.find("gradeloom_config-1.json"), std::string::npos) << status.reason;
+  EXPECT_TRUE(state().hasUnsavedChanges());
+
+  // A refresh and time passing make no other copy.
+  testing::await(state().getConfigFile("118"));
+  clock().advance(10 * 60 * 1000);
+  ASSERT_TRUE(waitUntilQuiet());
+  std::vector<std::string> names;
+  for (const Json& file : sim().data()["files"]["118"])
+    names.push_back(file["display_name"].get<std::string>());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "gradeloom_config-2.json"), 0);
+  EXPECT_TRUE(state().hasUnsavedChanges());
+
+  sim().setBlueprintLocked("118", "gradeloom_config.json", false);
+  testing::await(state().populateCourse("118"));
+  ASSERT_TRUE(testing::runUntil([&] { return !state().hasUnsavedChanges(); }));
+  ASSERT_TRUE(waitUntilQuiet());
+  EXPECT_NE(sim().fileContents("118", "gradeloom_config.json").find("\"studentId\":\"2\""),
+            std::string::npos);
 }
 
 TEST_F(ConfigStorageTest, SettersForAnUnknownCourseOnlyNotify) {

@@ -231,6 +231,32 @@ TEST(PendingChanges, ReconcileKeepsWhatHasNotLandedAndDropsWhatStands) {
   EXPECT_EQ(pending.unsentCount(), 2u) << "the group goes again, beside 2";
 }
 
+// A read that ends while an upload sends a change cannot tell whether it lands: the change
+// stays shown, pending and untold; the read after the upload decides.
+TEST(PendingChanges, AChangeBeingSentIsLeftToTheReadAfterItsUpload) {
+  PendingChanges pending;
+  pending.record(ConfigFile{}, "1", StudentGrading("1", kMe));
+  const std::vector<std::uint64_t> carried = pending.unsentSerials();
+  ConfigFile server;
+  server.students.set("1", stamped(StudentGrading("1", kColleague), "theirs"));
+  const ConfigFile shown = pending.reconcile(server, kNow, carried);
+  EXPECT_EQ(shown.students.find("1")->graderId, kMe);
+  EXPECT_TRUE(pending.takeYielded().empty()) << "nothing said before the upload ends";
+  EXPECT_EQ(pending.unsentCount(), 1u);
+  // The upload landed over the colleague's claim: saved, and nothing to tell.
+  pending.markSent(carried);
+  server.students.set("1", StudentGrading("1", kMe));
+  pending.reconcile(server, kNow + 1);
+  EXPECT_TRUE(pending.takeYielded().empty());
+  EXPECT_EQ(pending.unsentCount(), 0u);
+  // Without an upload under way the same read rules as before: theirs came first.
+  PendingChanges unsent;
+  unsent.record(ConfigFile{}, "1", StudentGrading("1", kMe));
+  server.students.set("1", stamped(StudentGrading("1", kColleague), "theirs"));
+  unsent.reconcile(server, kNow);
+  EXPECT_EQ(unsent.takeYielded().size(), 1u);
+}
+
 TEST(YieldedMessage, NamesTheColleagueAndTheItem) {
   CourseInfo course("DS");
   Json enrollments = parseJson(R"([
@@ -263,6 +289,15 @@ TEST(YieldedMessage, NamesTheColleagueAndTheItem) {
              YieldedChange::How::repaired},
             "A colleague's copy replaced your change of how Essay 1 is graded; it was sent "
             "again."},
+           // An Undo put back a hand-over: what it left is said as such, not as a claim.
+           {{"7", StudentGrading("7", "30"), StudentGrading("7", bea),
+             YieldedChange::How::cameFirst, true},
+            "Undo did not put back Ivy Invited: it was given to Bea Grader since."},
+           {{"7", StudentGrading("7"), StudentGrading("7"), YieldedChange::How::cameFirst, true},
+            "Undo did not put back Ivy Invited: a colleague changed it since."},
+           {{"7", StudentGrading("7", "30"), StudentGrading("7", bea), YieldedChange::How::replaced,
+             true},
+            "Bea Grader claimed Ivy Invited after you; what Undo put back was replaced."},
        })
     EXPECT_EQ(yieldedMessage(&course, c.change), c.said);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "tests/support/course_records.h"
 
 namespace gradeloom {
@@ -159,6 +162,76 @@ TEST(HandOver, ALimitedColleagueTakesOnlyTheirSectionsStudents) {
   HandOverPlan alone = planHandOver(course.info, course.arrangement, {UserId("x"), {"b"}, false});
   EXPECT_EQ(course.given(alone), (std::vector<std::string>{"s1>b", "s2>b"}));
   EXPECT_EQ(alone.left, 2u);
+  // Groups: b takes only one all of whose members are in Lab 1.
+  for (const auto& [id, members] : std::vector<std::pair<std::string, std::vector<UserId>>>{
+           {"g1", {UserId("s1"), UserId("s2")}}, {"g2", {UserId("s2"), UserId("s3")}}}) {
+    Group group;
+    group.id = GroupId(id);
+    group.members = members;
+    group.membersCount = 2;
+    course.info.groupsById.set(group.id, group);
+    course.arrangement.groups.set(group.id, GroupGrading(group.id, UserId("x")));
+  }
+  HandOverPlan groups = planHandOver(course.info, course.arrangement, {UserId("x"), {"b"}, false});
+  EXPECT_EQ(groups.groups, 1u);
+  EXPECT_EQ(groups.groupsLeft, 1u);
+}
+
+// A moderated assignment graded by student lets only `grader_count` graders take part: Hand
+// Over gives its students to no more, the colleagues who hold students already first; what no
+// colleague may take stays with the member, and the plan says who was left out.
+TEST(HandOver, NeverGivesAModeratedAssignmentMoreGradersThanCanvasAllows) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> holders;
+    std::vector<UserId> to;
+    bool onlyWaiting;
+    std::vector<UserId> leftOut;
+    std::size_t kept;
+  };
+  const std::vector<Case> cases = {
+      {"TwoPlacesThreeTicked", {"x", "x", "x", "x"}, {"a", "b", "c"}, false, {UserId("c")}, 0},
+      {"AHolderComesFirst", {"x", "x", "x", "c"}, {"a", "b", "c"}, false, {UserId("b")}, 0},
+      {"ColleaguesFillEveryPlace", {"x", "x", "y", "z"}, {"a"}, false, {UserId("a")}, 2},
+      // The member keeps what is not waiting, and so a place.
+      {"TheMemberKeepsAPlace", {"x", "x", "x"}, {"a", "b"}, true, {UserId("b")}, 0},
+      {"RoomForAll", {"x", "x", "x", "x"}, {"a", "b"}, false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    Course course(c.holders);
+    Assignment essay{AssignmentId("e"), "Essay", 10};
+    essay.moderatedGrading = true;
+    essay.graderCount = 2;
+    course.info.fileAssignmentGroup({"Essays", {essay}});
+    course.arrangement.assignments.set("e", AssignmentGrading("e", Grading::byStudent));
+    if (c.onlyWaiting) {  // only s1 waits in x's queue
+      std::vector<Submission> queue(1);
+      queue[0].id = "1", queue[0].assignmentId = AssignmentId("e"), queue[0].userId = UserId("s1");
+      course.info.ungradedByGrader.set("x", queue);
+    }
+    const HandOverPlan plan =
+        planHandOver(course.info, course.arrangement, {UserId("x"), c.to, c.onlyWaiting});
+    if (c.leftOut.empty()) {
+      EXPECT_TRUE(plan.moderation.empty()) << c.name;
+    } else {
+      ASSERT_EQ(plan.moderation.size(), 1u) << c.name;
+      EXPECT_EQ(plan.moderation[0].assignment, "Essay");
+      EXPECT_EQ(plan.moderation[0].leftOut, c.leftOut) << c.name;
+    }
+    EXPECT_EQ(plan.studentsKeptByModeration, c.kept) << c.name;
+    EXPECT_EQ(plan.left, 0u) << c.name << ": nobody stays for their sections";
+    // Graders of the essay after the plan (whoever holds a student then): no more than Canvas
+    // allows, or than there were already.
+    std::map<std::string, std::string> holder;
+    for (std::size_t i = 0; i < c.holders.size(); ++i)
+      holder["s" + std::to_string(i + 1)] = c.holders[i];
+    const std::set<std::string> before(c.holders.begin(), c.holders.end());
+    for (const std::string& given : course.given(plan))
+      holder[given.substr(0, given.find('>'))] = given.substr(given.find('>') + 1);
+    std::set<std::string> graders;
+    for (const auto& [student, grader] : holder) graders.insert(grader);
+    EXPECT_LE(graders.size(), std::max<std::size_t>(2, before.size())) << c.name;
+  }
 }
 
 }  // namespace

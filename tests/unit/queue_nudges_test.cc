@@ -61,5 +61,19 @@ TEST(QueueNudgesTest, NotifiesOnAGainAtMostOnceADay) {
     EXPECT_EQ(nudgeDue(c.overdue, c.before, c.last, day(10)), c.due) << c.name;
 }
 
+// The last notification of each course survives a restart; a record that cannot be read is left
+// out (its course may be told again), and an unreadable file is no record at all.
+TEST(QueueNudgesTest, RecordsReadBackWhatWasWritten) {
+  const std::map<CourseId, NudgeRecord> records = {{CourseId("118"), {day(9.5), 3}},
+                                                   {CourseId("7"), {day(2), 0}}};
+  EXPECT_EQ(nudgeRecordsFromText(nudgeRecordsToText(records)), records);
+  const auto partly = nudgeRecordsFromText(
+      R"({"118":{"at":"2026-12-20T10:00:00.000Z","told":3},"9":{"at":"soon","told":1},)"
+      R"("10":{"told":-2,"at":"2026-12-20T10:00:00Z"},"11":[]})");
+  ASSERT_EQ(partly.size(), 1u);
+  EXPECT_EQ(partly.at(CourseId("118")).told, 3u);
+  EXPECT_TRUE(nudgeRecordsFromText("not json").empty());
+}
+
 }  // namespace
 }  // namespace gradeloom

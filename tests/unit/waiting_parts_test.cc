@@ -56,5 +56,36 @@ TEST(MergeInListingOrderTest, OrdersByIdAsCanvasLists) {
     EXPECT_EQ(merged[i].listed, i) << "each numbered with its place, for filing again later";
 }
 
+// A refresh lists what was submitted and what was graded since side by side; a submission
+// graded or submitted again between the two is in both, and the later event decides.
+TEST(SettleListedTwiceTest, TheLaterOfSubmissionAndGradeDecides) {
+  auto at = [](const char* text) { return *DateTime::parseIso8601(text); };
+  struct Case {
+    const char* name;
+    std::optional<const char*> gradedAt;
+    bool stillWaiting;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"graded after it was submitted", "2026-12-14T10:05:00Z", false},
+           {"graded in the same second", "2026-12-14T10:00:00Z", false},
+           {"submitted again after the grade", "2026-12-14T09:00:00Z", true},
+           {"done without a grade's time (excused)", std::nullopt, true},
+       }) {
+    Submission listed;
+    listed.id = "77";
+    listed.submittedAt = at("2026-12-14T10:00:00Z");
+    Submission other = listed;
+    other.id = "78";
+    std::vector<std::vector<Submission>> found = {{listed}, {other}};
+    std::set<std::string> done = {"77"};
+    std::map<std::string, DateTime> gradedAt;
+    if (c.gradedAt) gradedAt.emplace("77", at(*c.gradedAt));
+    settleListedTwice(found, done, gradedAt);
+    EXPECT_EQ(found[0].size(), c.stillWaiting ? 1u : 0u) << c.name;
+    EXPECT_EQ(done.contains("77"), !c.stillWaiting) << c.name;
+    EXPECT_EQ(found[1].size(), 1u) << c.name << ": a record listed once stays";
+  }
+}
+
 }  // namespace
 }  // namespace gradeloom

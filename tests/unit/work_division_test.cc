@@ -250,6 +250,54 @@ TEST(WorkDivision, EveryoneCountsTheColleaguesClaimsThatChange) {
   EXPECT_EQ(plan.colleaguesClaimsChanged, 2u);
 }
 
+// Without "by section" too, a member limited to their own sections gets only students of
+// those sections and groups all of whose members are in them; what nobody ticked may take
+// stays as it is.
+TEST(WorkDivision, ALimitedMemberGetsOnlyWhatIsWithinTheirSections) {
+  ConfigFile arrangement;
+  CourseInfo course = courseWith(std::vector<std::string>(6, ""), arrangement);
+  course.sectionsById.set(
+      "1", Section{SectionId("1"), "Lab 1", {UserId("s1"), UserId("s2"), UserId("s3")}});
+  course.sectionsById.set(
+      "2", Section{SectionId("2"), "Lab 2", {UserId("s4"), UserId("s5"), UserId("b")}});
+  Enrollment limited = person("b", "Bo", "TaEnrollment");
+  limited.limitedToSection = true;
+  course.staffById.set("b", limited);
+  course.staffById.set("a", person("a", "Ann", "TaEnrollment"));
+  for (bool mix : {false, true}) {
+    SCOPED_TRACE(mix ? "mixed" : "in runs");
+    // b first: a run of b's would take s1-s3, which b cannot see.
+    const DivisionPlan plan =
+        planDivision(course, arrangement, {What::students, {"b", "a"}, false, mix});
+    for (const DivisionPlan::Item& item : plan.items)
+      if (item.staffId == UserId("b")) {
+        EXPECT_TRUE(item.id == "s4" || item.id == "s5") << item.id;
+      }
+    EXPECT_EQ(plan.items.size(), 6u) << "a takes the rest";
+    EXPECT_EQ(plan.studentsLeft, 0u);
+    // b alone: only Lab 2's students; s6 (in no section) and Lab 1's stay.
+    const DivisionPlan alone =
+        planDivision(course, arrangement, {What::students, {"b"}, false, mix});
+    EXPECT_EQ(alone.items.size(), 2u);
+    EXPECT_EQ(alone.studentsLeft, 4u);
+  }
+  // Groups: one within Lab 2, one with a member outside it, one whose members are not known.
+  const std::vector<std::pair<std::string, std::vector<UserId>>> teams = {
+      {"g1", {UserId("s4"), UserId("s5")}}, {"g2", {UserId("s1"), UserId("s4")}}, {"g3", {}}};
+  for (const auto& [id, members] : teams) {
+    Group group;
+    group.id = GroupId(id);
+    group.members = members;
+    group.membersCount = static_cast<std::int64_t>(members.size());
+    course.groupsById.set(group.id, group);
+  }
+  const DivisionPlan groups =
+      planDivision(course, arrangement, {What::groups, {"b"}, false, false});
+  ASSERT_EQ(groups.items.size(), 1u);
+  EXPECT_EQ(groups.items[0].id, "g1");
+  EXPECT_EQ(groups.studentsLeft, 2u);
+}
+
 // A moderated assignment graded by student lets only `grader_count` graders take part: Divide
 // gives its students to no more, those who keep students counting first, and says who got none.
 TEST(ModeratedDivisionTest, NeverGivesAModeratedAssignmentMoreGradersThanCanvasAllows) {

@@ -1025,6 +1025,20 @@ long long Simulator::putFile(const std::string& courseId, const std::string& fil
                              long long folderId, bool replace, const std::string& contentType) {
   Json& files = data_["files"][courseId];
   if (!files.is_array()) files = Json::array();
+  auto present = [&](const std::string& name) {
+    for (const Json& f : files)
+      if (f.value("display_name", "") == name && f.value("folder_id", kDefaultFolder) == folderId)
+        return true;
+    return false;
+  };
+  // A file a blueprint course locks is not overwritten: Canvas saves the upload beside it.
+  std::string savedAs = fileName;
+  if (replace && blueprintLocked_.count(courseId + "/" + fileName) && present(fileName)) {
+    replace = false;
+    const std::size_t dot = fileName.rfind('.');
+    const std::string stem = fileName.substr(0, dot), extension = fileName.substr(dot);
+    for (int n = 1; present(savedAs); ++n) savedAs = stem + "-" + std::to_string(n) + extension;
+  }
   // Overwriting gives the file a new id, as Canvas does.
   Json kept = Json::array();
   // The overwrite carries the replaced file's lock and hidden state over, as Canvas does.
@@ -1045,8 +1059,8 @@ long long Simulator::putFile(const std::string& courseId, const std::string& fil
   record["id"] = id;
   record["uuid"] = uuid;
   record["folder_id"] = folderId;
-  record["display_name"] = fileName;
-  record["filename"] = fileName;
+  record["display_name"] = savedAs;
+  record["filename"] = savedAs;
   record["upload_status"] = "success";
   record["content-type"] = contentType;
   record["url"] = fileUrl(id, uuid);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,14 @@ class Simulator {
   // Whether the file update (locking a file) is allowed to the staff token (a TA without the
   // right to manage files is refused).
   void setFileUpdatesAllowed(bool allowed) { fileUpdatesAllowed_ = allowed; }
+  // Whether the course's file of this name is locked by a blueprint course: an upload that would
+  // overwrite it is saved under a new name instead ("name-1.json", "name-2.json", …).
+  void setBlueprintLocked(const std::string& courseId, const std::string& fileName, bool locked) {
+    if (locked)
+      blueprintLocked_.insert(courseId + "/" + fileName);
+    else
+      blueprintLocked_.erase(courseId + "/" + fileName);
+  }
   // Lets `token` sign in as another user (its /users/self answers `user`); it reads what the
   // data set's user reads.
   void addUser(const std::string& token, Json user) {
@@ -216,6 +225,7 @@ class Simulator {
   std::vector<long long> deletedFolders_;
   bool honourParentFolder_ = true;
   bool fileUpdatesAllowed_ = true;
+  std::set<std::string> blueprintLocked_;
   // Whether any submission left the submitted state, or any student's enrollment changed
   // (listings then filter by them).
   bool submissionsGraded_ = false;

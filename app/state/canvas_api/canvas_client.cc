@@ -52,10 +52,21 @@ std::string CanvasClient::buildUri(const std::string& path, const QueryParams& q
   return "https://" + hostname_.value_or("") + path + (query.empty() ? "" : "?" + query);
 }
 
+bool refusesToken(const HttpResponse& response) {
+  if (response.status != 401) return false;
+  // Canvas answers a missing right with 401 too, marked "unauthorized" in its body.
+  try {
+    const Json body = parseJson(response.body);
+    return !(body.is_object() && member(body, "status") == "unauthorized");
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
 HttpResponse& CanvasClient::noteStatus(HttpResponse& response) {
   // Only an answer from the configured host is about the token, and about its rate limit.
   if (!mayCarryToken(response.uri, hostname_.value_or(""))) return response;
-  if (response.status == 401) tokenRefused_.emit();
+  if (refusesToken(response)) tokenRefused_.emit();
   pace_.note(response.header("x-rate-limit-remaining"));
   return response;
 }

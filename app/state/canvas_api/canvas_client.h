@@ -68,6 +68,9 @@ struct ListingWatch {
 // "/api/v1/courses/" + the id as one encoded path segment + `rest`.
 std::string coursePath(const CourseId& courseId, const std::string& rest);
 
+// Whether a 401 answer refuses the token itself, rather than a right its user lacks.
+bool refusesToken(const HttpResponse& response);
+
 class CanvasClient {
  public:
   // Where and as whom to ask: the owner's settings, read at every request, so that a change

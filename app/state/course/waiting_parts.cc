@@ -48,7 +48,7 @@ WaitingPlan planWaitingListing(const WaitingListing& last,
                                bool whole, std::size_t inFlight) {
   WaitingPlan plan;
   const auto part = [&plan](QueryParams query) {
-    plan.parts.push_back({std::move(query), {}, {}, {}});
+    plan.parts.push_back({std::move(query), {}, {}, {}, {}});
   };
   if (whole || !last.seenUntil) {
     if (known.size() < 2) {
@@ -141,6 +141,18 @@ std::vector<Submission> mergeInListingOrder(std::vector<std::vector<Submission>>
   std::sort(all.begin(), all.end(),
             [](const Submission& a, const Submission& b) { return a.listed < b.listed; });
   return all;
+}
+
+void settleListedTwice(std::vector<std::vector<Submission>>& found, std::set<std::string>& done,
+                       const std::map<std::string, DateTime>& gradedAt) {
+  for (std::vector<Submission>& part : found)
+    std::erase_if(part, [&](const Submission& s) {
+      if (!done.contains(s.id)) return false;
+      auto graded = gradedAt.find(s.id);
+      if (graded != gradedAt.end() && !(graded->second < s.submittedAt)) return true;
+      done.erase(s.id);
+      return false;
+    });
 }
 
 }  // namespace gradeloom

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,8 +37,16 @@ struct WaitingPart {
   // The records Canvas counts as needing a grade, and the ids of those it does not.
   std::vector<Submission> records;
   std::set<std::string> done;
+  // When those that do not wait were graded, where Canvas said.
+  std::map<std::string, DateTime> gradedAt;
   std::optional<DateTime> serverDate;
 };
+
+// A submission graded while a refresh's listings ran side by side can be in one as waiting and
+// in another as graded: the later of its submission and its grade decides. Takes the waiting
+// records graded since out of `found`, and out of `done` the graded ones submitted again since.
+void settleListedTwice(std::vector<std::vector<Submission>>& found, std::set<std::string>& done,
+                       const std::map<std::string, DateTime>& gradedAt);
 
 // What one listing of a course's waiting work asks for, its parts listed side by side.
 struct WaitingPlan {

@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "app/state/plans/moderation_limit.h"
+#include "app/state/plans/section_reach.h"
 #include "app/state/plans/work_division.h"
 
 namespace gradeloom {
@@ -30,11 +32,12 @@ Waiting waitingOf(const CourseInfo& course, const UserId& graderId) {
 
 // Hands over one kind: the entries of `from` in `entries` (those in `only`, when given) go in
 // runs to the colleagues so that their holdings of this kind come out level; each only to a
-// colleague who `mayTake` it (index in the request).
-template <typename Entries, typename Weigh, typename MayTake>
+// colleague who `mayTake` it (index in the request); what nobody may take stays, told to `stays`.
+template <typename Entries, typename Weigh, typename MayTake, typename Stays>
 void handOverKind(const Entries& entries, const HandOverRequest& request,
                   const std::set<typename Entries::key_type>* only, Weigh weigh, MayTake mayTake,
-                  std::int64_t Holdings::*holding, HandOverPlan& plan, std::size_t& count) {
+                  Stays stays, std::int64_t Holdings::*holding, HandOverPlan& plan,
+                  std::size_t& count) {
   using Entry = typename Entries::mapped_type;
   using Key = typename Entries::key_type;
   std::map<UserId, std::size_t> indexOf;
@@ -66,7 +69,7 @@ void handOverKind(const Entries& entries, const HandOverRequest& request,
       for (std::size_t i = 0; i < n; ++i)
         if (mayTake(key, i) && (!to || baseline[i] + got[i] < baseline[*to] + got[*to])) to = i;
     if (!to) {
-      ++plan.left;
+      stays(key);
       continue;
     }
     got[*to] += weigh(key);
@@ -77,6 +80,34 @@ void handOverKind(const Entries& entries, const HandOverRequest& request,
   }
   for (std::size_t i = 0; i < plan.shares.size(); ++i)
     plan.shares[i].after.*holding = baseline[i] + got[i];
+}
+
+// The colleagues (by index in the request) a moderated assignment graded by `follows` lets take
+// items of that kind; every colleague when none limits them.
+template <typename Entries>
+std::vector<bool> mayTakeUnderModeration(const CourseInfo& course, const ConfigFile& arrangement,
+                                         const Entries& entries, Grading follows,
+                                         const HandOverRequest& request,
+                                         const std::set<typename Entries::key_type>* only,
+                                         HandOverPlan& plan) {
+  std::vector<bool> may(request.toStaffIds.size(), true);
+  const Assignment* moderated = tightestModeration(course, arrangement, follows);
+  if (!moderated) return may;
+  // Who grades it afterwards anyway: the other holders, and the member when they keep some.
+  std::set<UserId> keeping;
+  for (const auto& [key, entry] : entries) {
+    if (!entry.graderId) continue;
+    if (*entry.graderId != request.from || (only && !only->count(key)))
+      keeping.insert(*entry.graderId);
+  }
+  const ModeratedTakers takers =
+      moderatedTakers(moderated->graderCount, keeping, request.toStaffIds);
+  if (takers.leftOut.empty()) return may;
+  for (std::size_t i = 0; i < may.size(); ++i)
+    may[i] = std::find(takers.allowed.begin(), takers.allowed.end(), request.toStaffIds[i]) !=
+             takers.allowed.end();
+  plan.moderation.push_back({moderated->name, moderated->graderCount, takers.leftOut});
+  return may;
 }
 
 }  // namespace
@@ -92,28 +123,52 @@ HandOverPlan planHandOver(const CourseInfo& course, const ConfigFile& arrangemen
   const bool only = request.onlyWaiting;
   auto one = [](const auto&) -> std::int64_t { return 1; };
   auto anyone = [](const auto&, std::size_t) { return true; };
-  // A colleague limited to their own sections takes only students of those sections.
-  std::vector<std::optional<std::set<UserId>>> studentsOf(colleagues.toStaffIds.size());
-  for (std::size_t i = 0; i < colleagues.toStaffIds.size(); ++i) {
-    const Enrollment* staff = course.ta(colleagues.toStaffIds[i]);
-    if (!staff || !staff->limitedToSection) continue;
-    studentsOf[i].emplace();
-    for (const Section* section : course.sectionsOf(colleagues.toStaffIds[i]))
-      for (const UserId& member : section->members) studentsOf[i]->insert(member);
-  }
+  auto ignored = [](const auto&) {};
+  // A colleague limited to their own sections takes only students of those sections, and
+  // groups all of whose members are in them.
+  std::vector<std::optional<std::set<UserId>>> studentsOf;
+  for (const UserId& id : colleagues.toStaffIds) studentsOf.push_back(sectionReach(course, id));
   auto mayGrade = [&studentsOf](const UserId& student, std::size_t i) {
     return !studentsOf[i] || studentsOf[i]->count(student) > 0;
+  };
+  auto mayGradeGroup = [&](const GroupId& groupId, std::size_t i) {
+    const Group* group = course.group(groupId);
+    return !studentsOf[i] || (group && groupWithin(*group, *studentsOf[i]));
+  };
+  const std::vector<bool> studentTakers =
+      mayTakeUnderModeration(course, arrangement, arrangement.students, Grading::byStudent,
+                             colleagues, only ? &waiting.students : nullptr, plan);
+  const std::vector<bool> groupTakers =
+      mayTakeUnderModeration(course, arrangement, arrangement.groups, Grading::byGroup, colleagues,
+                             only ? &waiting.groups : nullptr, plan);
+  auto mayTakeStudent = [&](const UserId& student, std::size_t i) {
+    return studentTakers[i] && mayGrade(student, i);
+  };
+  // A student stays for their sections when no colleague ticked may grade them at all.
+  auto studentStays = [&](const UserId& student) {
+    bool anyMayGrade = false;
+    for (std::size_t i = 0; i < studentsOf.size(); ++i) anyMayGrade |= mayGrade(student, i);
+    ++(anyMayGrade ? plan.studentsKeptByModeration : plan.left);
   };
   auto members = [&course](const GroupId& groupId) -> std::int64_t {
     const Group* group = course.group(groupId);
     return group ? std::max<std::int64_t>(group->membersCount, 0) : 0;
   };
-  handOverKind(arrangement.students, colleagues, only ? &waiting.students : nullptr, one, mayGrade,
-               &Holdings::students, plan, plan.students);
-  handOverKind(arrangement.groups, colleagues, only ? &waiting.groups : nullptr, members, anyone,
-               &Holdings::groupMembers, plan, plan.groups);
+  handOverKind(arrangement.students, colleagues, only ? &waiting.students : nullptr, one,
+               mayTakeStudent, studentStays, &Holdings::students, plan, plan.students);
+  handOverKind(
+      arrangement.groups, colleagues, only ? &waiting.groups : nullptr, members,
+      [&](const GroupId& group, std::size_t i) {
+        return groupTakers[i] && mayGradeGroup(group, i);
+      },
+      [&](const GroupId& group) {
+        bool anyMayGrade = false;
+        for (std::size_t i = 0; i < studentsOf.size(); ++i) anyMayGrade |= mayGradeGroup(group, i);
+        ++(anyMayGrade ? plan.groupsKeptByModeration : plan.groupsLeft);
+      },
+      &Holdings::groupMembers, plan, plan.groups);
   handOverKind(arrangement.assignments, colleagues, only ? &waiting.assignments : nullptr, one,
-               anyone, &Holdings::assignments, plan, plan.assignments);
+               anyone, ignored, &Holdings::assignments, plan, plan.assignments);
   return plan;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/state/course/course_info.h"
+#include "app/state/plans/moderation_limit.h"
 #include "app/state/sync/config_merge.h"
 
 namespace gradeloom {
@@ -51,8 +52,14 @@ struct HandOverPlan {
   // How many items of each kind go.
   std::size_t students = 0, groups = 0, assignments = 0;
   // Students no ticked colleague may grade (every colleague ticked is limited to sections the
-  // student is not in): they stay with the member.
+  // student is not in), and groups with such a member: they stay with the member.
   std::size_t left = 0;
+  std::size_t groupsLeft = 0;
+  // Moderated assignments graded by student or by group let only so many graders take part (at
+  // most one limit per kind): the colleagues left out take none of that kind, and what no
+  // colleague may take for that reason stays with the member.
+  std::vector<ModerationLimit> moderation;
+  std::size_t studentsKeptByModeration = 0, groupsKeptByModeration = 0;
   bool operator==(const HandOverPlan&) const = default;
 };
 

@@ -40,4 +40,29 @@ bool nudgeDue(std::size_t overdue, std::size_t overdueBefore,
   return !lastNudged || now.unixMicroseconds() - lastNudged->unixMicroseconds() >= kNudgeEveryUs;
 }
 
+std::map<CourseId, NudgeRecord> nudgeRecordsFromText(const std::string& text) {
+  std::map<CourseId, NudgeRecord> records;
+  try {
+    const Json json = Json::parse(text);
+    if (!json.is_object()) return records;
+    for (const auto& [course, record] : json.items()) {
+      if (!record.is_object() || !record.contains("at") || !record["at"].is_string() ||
+          !record.contains("told") || !record["told"].is_number_unsigned())
+        continue;
+      const std::optional<DateTime> at = DateTime::parseIso8601(record["at"].get<std::string>());
+      if (at) records[CourseId(course)] = {*at, record["told"].get<std::size_t>()};
+    }
+  } catch (const std::exception&) {
+    // Unreadable: nothing is known of earlier notifications.
+  }
+  return records;
+}
+
+std::string nudgeRecordsToText(const std::map<CourseId, NudgeRecord>& records) {
+  Json json = Json::object();
+  for (const auto& [course, record] : records)
+    json[course.text()] = Json{{"at", record.at.toIso8601()}, {"told", record.told}};
+  return json.dump();
+}
+
 }  // namespace gradeloom

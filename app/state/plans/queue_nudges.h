@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -32,9 +33,22 @@ inline constexpr std::int64_t kNudgeEveryUs = 24LL * 3600 * 1000000;
 std::size_t overdueCount(const CourseInfo& course, const UserId& graderId,
                          const NudgeSettings& settings, const DateTime& now);
 
-// Whether to notify now: more items are overdue than when last looked at, and the course was not
-// notified within the last day.
+// Whether to notify now: more items are overdue than the course's last notification told of
+// (or than have been overdue since, when fewer), and the course was not notified within the
+// last day.
 bool nudgeDue(std::size_t overdue, std::size_t overdueBefore,
               const std::optional<DateTime>& lastNudged, const DateTime& now);
+
+// A course's last notification: when, and how many overdue items it told of.
+struct NudgeRecord {
+  DateTime at;
+  std::size_t told = 0;
+  bool operator==(const NudgeRecord&) const = default;
+};
+
+// Kept in the account's folder as {"118":{"at":"2026-12-20T10:00:00.000Z","told":3}}; a course
+// whose record cannot be read is left out (it may be told again).
+std::map<CourseId, NudgeRecord> nudgeRecordsFromText(const std::string& text);
+std::string nudgeRecordsToText(const std::map<CourseId, NudgeRecord>& records);
 
 }  // namespace gradeloom

@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "app/state/plans/section_reach.h"
+
 namespace gradeloom {
 
 namespace {
@@ -172,22 +174,6 @@ DivisionPlan planBySection(const CourseInfo& course, const ConfigFile& arrangeme
   return plan;
 }
 
-// The moderated assignment graded by what is divided that allows the fewest graders.
-const Assignment* tightestModeration(const CourseInfo& course, const ConfigFile& arrangement,
-                                     DivisionRequest::What what) {
-  const Grading follows =
-      what == DivisionRequest::What::students ? Grading::byStudent : Grading::byGroup;
-  const Assignment* tightest = nullptr;
-  for (const auto& [id, assignment] : course.assignmentsById) {
-    const AssignmentGrading* graded = arrangement.assignments.find(id);
-    if (!assignment.moderatedGrading || assignment.graderCount <= 0 || !graded ||
-        graded->grading != follows)
-      continue;
-    if (!tightest || assignment.graderCount < tightest->graderCount) tightest = &assignment;
-  }
-  return tightest;
-}
-
 DivisionPlan planAmong(const CourseInfo& course, const ConfigFile& arrangement,
                        const DivisionRequest& request) {
   if (request.bySection && request.what == DivisionRequest::What::students)
@@ -200,28 +186,61 @@ DivisionPlan planAmong(const CourseInfo& course, const ConfigFile& arrangement,
   std::vector<std::int64_t> quota =
       staffCount == 0 ? std::vector<std::int64_t>{} : levelShares(baseline, scope.weight);
   std::vector<std::int64_t> got(staffCount, 0);
+  // A member limited to their own sections takes only what lies within them.
+  std::vector<std::optional<std::set<UserId>>> reach;
+  for (const UserId& id : request.staffIds) reach.push_back(sectionReach(course, id));
+  auto mayTake = [&](const Candidate& item, std::size_t i) {
+    if (!reach[i]) return true;
+    if (request.what == DivisionRequest::What::students)
+      return reach[i]->count(UserId(item.id)) > 0;
+    const Group* group = course.group(GroupId(item.id));
+    return group && groupWithin(*group, *reach[i]);
+  };
 
+  // Whom each item goes to (nothing: nobody chosen may take it).
+  std::vector<std::optional<std::size_t>> to(scope.items.size());
+  auto everyoneMay = [&](const Candidate& item) {
+    for (std::size_t i = 0; i < staffCount; ++i)
+      if (!mayTake(item, i)) return false;
+    return true;
+  };
+  // First what only some may take: to whoever of them is furthest below their share (on a tie,
+  // the first), so that the runs below are left what anyone may take.
+  for (std::size_t k = 0; k < scope.items.size(); ++k) {
+    const Candidate& item = scope.items[k];
+    if (everyoneMay(item)) continue;
+    for (std::size_t i = 0; i < staffCount; ++i)
+      if (mayTake(item, i) && (!to[k] || quota[i] - got[i] > quota[*to[k]] - got[*to[k]]))
+        to[k] = i;
+    if (to[k])
+      got[*to[k]] += item.weight;
+    else
+      ++plan.studentsLeft;
+  }
   std::size_t current = 0;
   std::size_t turn = 0;
-  for (const Candidate& item : scope.items) {
-    if (staffCount == 0) break;
-    std::size_t to = 0;
+  for (std::size_t k = 0; k < scope.items.size() && staffCount > 0; ++k) {
+    const Candidate& item = scope.items[k];
+    if (!everyoneMay(item)) continue;
+    std::size_t next = 0;
     if (request.mix) {
       // To whoever is furthest below their share; on a tie, in turn after the last one dealt.
-      to = turn % staffCount;
+      next = turn % staffCount;
       for (std::size_t step = 1; step < staffCount; ++step) {
         const std::size_t i = (turn + step) % staffCount;
-        if (quota[i] - got[i] > quota[to] - got[to]) to = i;
+        if (quota[i] - got[i] > quota[next] - got[next]) next = i;
       }
-      turn = to + 1;
+      turn = next + 1;
     } else {
       // One run each: move on once the share is reached (the last takes what is left).
       while (current + 1 < staffCount && got[current] >= quota[current]) ++current;
-      to = current;
+      next = current;
     }
-    got[to] += item.weight;
-    give(plan, item, request.staffIds[to]);
+    to[k] = next;
+    got[next] += item.weight;
   }
+  for (std::size_t k = 0; k < scope.items.size(); ++k)
+    if (to[k]) give(plan, scope.items[k], request.staffIds[*to[k]]);
   for (std::size_t i = 0; i < staffCount; ++i)
     plan.shares.push_back({request.staffIds[i], scope.holds[i], got[i], baseline[i] + got[i], {}});
   return plan;
@@ -231,30 +250,19 @@ DivisionPlan planAmong(const CourseInfo& course, const ConfigFile& arrangement,
 
 DivisionPlan planDivision(const CourseInfo& course, const ConfigFile& arrangement,
                           const DivisionRequest& request) {
-  const Assignment* moderated = tightestModeration(course, arrangement, request.what);
+  const Assignment* moderated = tightestModeration(
+      course, arrangement,
+      request.what == DivisionRequest::What::students ? Grading::byStudent : Grading::byGroup);
   if (!moderated) return planAmong(course, arrangement, request);
   // Who grades it after the division: whoever keeps an item, and the members who get some.
   std::set<UserId> keeping;
   if (!request.everyone)
     for (const Candidate& item : candidates(course, arrangement, request.what))
       if (item.holder) keeping.insert(*item.holder);
-  const auto limit = static_cast<std::size_t>(moderated->graderCount);
-  std::set<UserId> graders = keeping;
+  ModeratedTakers takers = moderatedTakers(moderated->graderCount, keeping, request.staffIds);
+  ModerationLimit said{moderated->name, moderated->graderCount, std::move(takers.leftOut)};
   DivisionRequest allowed = request;
-  allowed.staffIds.clear();
-  DivisionPlan::ModerationLimit said{moderated->name, moderated->graderCount, {}};
-  // Members who keep items add no grader; the others take the places left, in order.
-  for (const UserId& id : request.staffIds)
-    if (keeping.contains(id)) allowed.staffIds.push_back(id);
-  for (const UserId& id : request.staffIds) {
-    if (keeping.contains(id)) continue;
-    if (graders.size() < limit) {
-      graders.insert(id);
-      allowed.staffIds.push_back(id);
-    } else {
-      said.leftOut.push_back(id);
-    }
-  }
+  allowed.staffIds = std::move(takers.allowed);
   if (said.leftOut.empty()) return planAmong(course, arrangement, request);
   DivisionPlan plan = planAmong(course, arrangement, allowed);
   // One share per chosen member in the request's order, those left out with nothing more.

@@ -11,6 +11,7 @@
 
 #include "app/state/config/config_file.h"
 #include "app/state/course/course_info.h"
+#include "app/state/plans/moderation_limit.h"
 
 namespace gradeloom {
 
@@ -56,17 +57,12 @@ struct DivisionPlan {
   std::vector<StaffShare> shares;
   // With everyone: how many items a colleague held that go to someone else.
   std::size_t colleaguesClaimsChanged = 0;
-  // By section: the students to divide that no chosen staff member may take (they are only in
-  // sections the chosen members are not limited to, or in no section); they stay as they are.
+  // The students (or groups) to divide that no chosen staff member may take: every chosen member
+  // is limited to sections they are not in (or, by section, they are in no section); they stay
+  // as they are.
   std::size_t studentsLeft = 0;
   // A moderated assignment graded by what is divided lets only so many graders take part: the
   // chosen members beyond them (in the request's order, those who keep items first) get none.
-  struct ModerationLimit {
-    std::string assignment;
-    int graders = 0;
-    std::vector<UserId> leftOut;
-    bool operator==(const ModerationLimit&) const = default;
-  };
   std::optional<ModerationLimit> moderation;
   bool operator==(const DivisionPlan&) const = default;
 };

@@ -16,9 +16,12 @@ std::optional<ConfigFileStore::Created> createdFile(const std::string& body) {
   try {
     Json record = parseJson(body);
     const Json& id = record.is_object() ? member(record, "id") : record;
-    if (id.is_number_integer())
+    if (id.is_number_integer()) {
+      const Json& name = record.is_object() ? member(record, "display_name") : Json();
       return ConfigFileStore::Created{FileId(textForm(id)),
-                                      record.is_object() && member(record, "locked") == true};
+                                      record.is_object() && member(record, "locked") == true,
+                                      name.is_string() ? name.get<std::string>() : ""};
+    }
   } catch (const std::exception&) {
     // Not a record: the read-back searches instead.
   }

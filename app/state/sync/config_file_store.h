@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/platform/task.h"
@@ -12,6 +13,14 @@
 #include "app/state/sync/config_replies.h"
 
 namespace gradeloom {
+
+// Canvas saved an upload under another name (`savedAs`) instead of replacing the course's file:
+// a blueprint course locks that file.
+struct BlueprintLocked : std::runtime_error {
+  explicit BlueprintLocked(const std::string& name)
+      : std::runtime_error("The shared file is locked by a blueprint course"), savedAs(name) {}
+  std::string savedAs;
+};
 
 class ConfigFileStore {
  public:
@@ -34,6 +43,8 @@ class ConfigFileStore {
   struct Created {
     FileId id;
     bool locked = false;
+    // The name Canvas gave it (empty when the reply did not say).
+    std::string name;
   };
   // Steps two and three: sends `text` by the ticket. Nothing when neither reply names the new
   // file. A refusal throws RequestRefused with the server's Retry-After.

@@ -132,7 +132,7 @@ ChangeFate fateOf(const ConfigChange& change, const ConfigFile& server, std::int
 }
 
 const ConfigChange& PendingChanges::record(const ConfigFile& current, std::string key,
-                                           ConfigEntry entry) {
+                                           ConfigEntry entry, bool undoing) {
   auto existing = std::find_if(changes_.begin(), changes_.end(),
                                [&](const ConfigChange& c) { return sameKey(c, key, entry); });
   if (existing != changes_.end()) {
@@ -143,6 +143,7 @@ const ConfigChange& PendingChanges::record(const ConfigFile& current, std::strin
     existing->guardedUntilUs.reset();
     existing->serial = nextSerial_++;
     existing->stamp = newStamp();
+    existing->undoing = undoing;
     return *existing;
   }
   ConfigChange change;
@@ -151,20 +152,26 @@ const ConfigChange& PendingChanges::record(const ConfigFile& current, std::strin
   change.entry = std::move(entry);
   change.serial = nextSerial_++;
   change.stamp = newStamp();
+  change.undoing = undoing;
   return changes_.emplace_back(std::move(change));
 }
 
-ConfigFile PendingChanges::reconcile(ConfigFile server, std::int64_t nowUs) {
+ConfigFile PendingChanges::reconcile(ConfigFile server, std::int64_t nowUs,
+                                     const std::vector<std::uint64_t>& undecided) {
   std::vector<ConfigChange> kept;
   kept.reserve(changes_.size());
   for (ConfigChange& change : changes_) {
+    if (std::find(undecided.begin(), undecided.end(), change.serial) != undecided.end()) {
+      kept.push_back(std::move(change));
+      continue;
+    }
     switch (fateOf(change, server, nowUs)) {
       case ChangeFate::superseded: {
         // Uploaded (or shown by a read): it was saved, and a colleague changed it afterwards.
         const auto how = change.sent || change.guardedUntilUs ? YieldedChange::How::replaced
                                                               : YieldedChange::How::cameFirst;
-        yielded_.push_back(
-            {change.key, change.entry, entryAt(server, change.entry, change.key), how});
+        yielded_.push_back({change.key, change.entry, entryAt(server, change.entry, change.key),
+                            how, change.undoing});
         continue;
       }
       case ChangeFate::settled:
@@ -177,7 +184,7 @@ ConfigFile PendingChanges::reconcile(ConfigFile server, std::int64_t nowUs) {
         // A stale write undid what a read had shown saved: the user hears that it was mended.
         if (change.guardedUntilUs)
           yielded_.push_back({change.key, change.entry, entryAt(server, change.entry, change.key),
-                              YieldedChange::How::repaired});
+                              YieldedChange::How::repaired, change.undoing});
         change.sent = false;
         break;
       case ChangeFate::unsent:

@@ -64,6 +64,8 @@ struct ConfigChange {
   std::optional<std::int64_t> guardedUntilUs;
   // Tells the uploads which changes they carried.
   std::uint64_t serial = 0;
+  // Made by an Undo (what it puts back is no claim of the user's): said so if it yields.
+  bool undoing = false;
 };
 
 // How long a confirmed change stays guarded: longer than another copy's refresh period (30 s)
@@ -87,6 +89,7 @@ struct YieldedChange {
   // What the server holds instead (nothing: no entry).
   std::optional<ConfigEntry> theirs;
   How how = How::cameFirst;
+  bool undoing = false;
 };
 
 // The same kind of entry with the same setting, whatever other members (a stamp) either
@@ -121,13 +124,15 @@ class PendingChanges {
   // Records a change made to `current` (the configuration as shown); a change of a key that
   // already has a pending change replaces it, remembering our entry it replaced. Returns the
   // change as now pending.
-  const ConfigChange& record(const ConfigFile& current, std::string key, ConfigEntry entry);
+  const ConfigChange& record(const ConfigFile& current, std::string key, ConfigEntry entry,
+                             bool undoing = false);
 
   // Decides every change's fate by `server`; drops the superseded and settled ones and marks
   // the overwritten ones for sending again. Returns the configuration to show: `server` with
   // the remaining changes applied. Changes that yielded before they were ever saved are kept
-  // for takeYielded.
-  ConfigFile reconcile(ConfigFile server, std::int64_t nowUs);
+  // for takeYielded. The changes in `undecided` (an upload is sending them) keep their state.
+  ConfigFile reconcile(ConfigFile server, std::int64_t nowUs,
+                       const std::vector<std::uint64_t>& undecided = {});
   // The changes that yielded since the last call, in the order they were ruled.
   std::vector<YieldedChange> takeYielded() { return std::exchange(yielded_, {}); }
 

@@ -8,6 +8,7 @@
 #include "app/platform/task.h"
 #include "app/platform/translation.h"
 #include "app/state/canvas_api/canvas_errors.h"
+#include "app/state/sync/config_file_store.h"
 
 namespace gradeloom {
 
@@ -37,6 +38,8 @@ std::string SyncStatus::text() const {
              after;
       break;
   }
+  if (!notKept.empty())
+    text += " · " + formatted(_("Not kept on this computer: %s; trying again"), {notKept});
   return visibleToStudents ? text + " · " + _(kVisibleToStudents) : text;
 }
 
@@ -66,10 +69,18 @@ std::string yieldedMessage(const CourseInfo* course, const YieldedChange& change
   const bool assignment = std::holds_alternative<AssignmentGrading>(change.ours);
   // Translators: the "%s" of the messages below that follow "after you;", "first;" or
   // "replaced".
-  const std::string yours =
-      !assignment && takesSomething(change.ours) ? _("your claim") : _("your change");
+  const std::string yours = change.undoing                               ? _("what Undo put back")
+                            : !assignment && takesSomething(change.ours) ? _("your claim")
+                                                                         : _("your change");
   std::optional<UserId> grader;
   if (change.theirs) grader = std::visit([](const auto& e) { return e.graderId; }, *change.theirs);
+  // What an Undo puts back is no claim of the user's: say what it left.
+  if (change.undoing && change.how == YieldedChange::How::cameFirst) {
+    if (grader && !assignment)
+      return formatted(_("Undo did not put back %s: it was given to %s since."),
+                       {item, userName(course, *grader)});
+    return formatted(_("Undo did not put back %s: a colleague changed it since."), {item});
+  }
   switch (change.how) {
     case YieldedChange::How::repaired:
       return formatted(assignment ? _("A colleague's copy replaced %s of how %s is graded; it was "
@@ -130,6 +141,13 @@ SyncFailure describeSyncFailure(std::exception_ptr error) {
     failure.transient = true;
   } catch (const NoCredentials&) {
     failure.reason = _("no Canvas host name or access token is set");
+  } catch (const BlueprintLocked& e) {
+    failure.reason = formatted(
+        _("the course's shared file is locked by a blueprint course, so Canvas saved the "
+          "changes as %s, which nobody reads; a teacher can unlock the file in the blueprint "
+          "course (or remove %s), then Reload"),
+        {e.savedAs, e.savedAs});
+    failure.refused = true;
   } catch (const RequestRefused& e) {
     failure = refusedBy(e);
   } catch (const ListingRefused& e) {
@@ -167,6 +185,7 @@ SyncStatus CourseSync::status() const {
   status.fileDeletions = fileDeletions;
   status.visibleToStudents = visibleToStudents;
   status.restorable = deletedCopy.has_value();
+  if (keepFailure && !pending.empty()) status.notKept = *keepFailure;
   if (!everRead && readFailure) {
     // Changes made meanwhile (a kept course opened without a network) are what matters.
     status.state =

@@ -45,11 +45,14 @@ struct SyncStatus {
   bool restorable = false;
   // Canvas refused to lock the shared file, so students may be able to open it.
   bool visibleToStudents = false;
+  // Why the changes not saved yet could not be kept on this computer (empty: they are).
+  std::string notKept;
 
   // "All changes saved", "Saving…", "Not saved: <reason>; trying again" or "Arrangement not
   // loaded yet: <reason>; trying again"; while changes have yielded or were replaced, how many
   // ("1 change not saved: a colleague's came first", "1 change replaced by a colleague's later
-  // one") instead of "All changes saved", or after the others.
+  // one") instead of "All changes saved", or after the others; and when they cannot be kept
+  // on this computer, why.
   std::string text() const;
   bool operator==(const SyncStatus&) const = default;
 };
@@ -107,11 +110,21 @@ class CourseSync {
   // The file the last upload created (read back by its id), and the changes it carried.
   std::optional<FileId> uploadedFileId;
   std::vector<std::uint64_t> lastCarried;
+  // The changes the upload under way is sending: a read that ends meanwhile cannot tell whether
+  // they land, so it leaves them to the reads after the upload.
+  std::vector<std::uint64_t> carrying;
+  // The name Canvas saved an upload under instead of replacing the shared file (a blueprint
+  // course locks it): no upload is made until the course is loaded again.
+  std::optional<std::string> blueprintCopy;
   // Uploads in a row that the read-back did not show.
   unsigned unshownUploads = 0;
 
   // Canvas refused to lock the shared file: students may be able to open it.
   bool visibleToStudents = false;
+  // Why the pending changes could not be kept on this computer (nothing: they are); kept again
+  // when the retry timer fires.
+  std::optional<std::string> keepFailure;
+  sigc::connection keepRetryTimer;
   // The upload loop: whether one runs, and whether another pass is wanted after it.
   bool uploadRunning = false;
   bool uploadWanted = false;
@@ -153,6 +166,7 @@ class CourseSync {
   CourseSync() = default;
   ~CourseSync() { stopTimers(); }
   void stopTimers() {
+    keepRetryTimer.disconnect();
     retryTimer.disconnect();
     recheckTimer.disconnect();
     watchTimer.disconnect();

@@ -168,7 +168,7 @@ void CourseSyncer::adopt(ConfigFile server, CourseSync::ReadTicket ticket, bool 
   }
   const bool merging = owner_.merging();
   if (merging) {
-    shown = sync_.pending.reconcile(server, owner_.scheduler().nowUs());
+    shown = sync_.pending.reconcile(server, owner_.scheduler().nowUs(), sync_.carrying);
     sync_.serverCopy = std::move(server);
     for (const YieldedChange& change : sync_.pending.takeYielded()) {
       SyncNotice notice{change.how, yieldedMessage(info, change)};
@@ -241,7 +241,8 @@ void CourseSyncer::record(std::string key, ConfigEntry entry) {
   requestUpload();
 }
 
-std::vector<BatchChange> CourseSyncer::applyBatch(const std::vector<ConfigEntry>& changes) {
+std::vector<BatchChange> CourseSyncer::applyBatch(const std::vector<ConfigEntry>& changes,
+                                                  bool undoing) {
   std::vector<BatchChange> applied;
   CourseInfo* info = owner_.course();
   if (!info) return applied;
@@ -249,7 +250,7 @@ std::vector<BatchChange> CourseSyncer::applyBatch(const std::vector<ConfigEntry>
   for (const ConfigEntry& entry : changes) {
     const std::string& key = keyOf(entry);
     applied.push_back({key, entryAt(info->configFile, entry, key), entry});
-    applyChange(info->configFile, sync_.pending.record(info->configFile, key, entry));
+    applyChange(info->configFile, sync_.pending.record(info->configFile, key, entry, undoing));
   }
   info->fileUngradedAgain();
   owner_.keepPending();
@@ -287,7 +288,7 @@ std::size_t CourseSyncer::undoBatch(const std::vector<BatchChange>& batch) {
     back.push_back(std::move(previous));
   }
   const std::size_t count = back.size();
-  if (count > 0) applyBatch(back);
+  if (count > 0) applyBatch(back, /*undoing=*/true);
   return count;
 }
 
@@ -330,6 +331,9 @@ void CourseSyncer::requestUpload() { loop_.request(); }
 Task<void> CourseSyncer::upload() {
   const std::shared_ptr<void> held = owner_.hold();
   if (!owner_.course()) co_return;
+  // Every upload would leave one more copy beside the locked file: none until the course is
+  // loaded again.
+  if (sync_.blueprintCopy) throw BlueprintLocked(*sync_.blueprintCopy);
   sync_.lastCarried.clear();
   sync_.uploadedFileId.reset();
 
@@ -351,8 +355,22 @@ Task<void> CourseSyncer::upload() {
   if (carried.empty()) co_return;
 
   CourseInfo& info = requireCourse();
-  std::optional<ConfigFileStore::Created> created =
-      co_await store_.finishUpload(std::move(ticket), compactJson(info.configFile.toJson()));
+  std::optional<ConfigFileStore::Created> created;
+  sync_.carrying = carried;
+  try {
+    created =
+        co_await store_.finishUpload(std::move(ticket), compactJson(info.configFile.toJson()));
+  } catch (...) {
+    sync_.carrying.clear();
+    throw;
+  }
+  sync_.carrying.clear();
+  if (created && !created->name.empty() && created->name != ConfigFile::kFileName) {
+    // Canvas kept the course's file and saved ours beside it: nothing of ours is on the file
+    // the program reads.
+    sync_.blueprintCopy = created->name;
+    throw BlueprintLocked(created->name);
+  }
   sync_.uploadedFileId.reset();
   if (created) sync_.uploadedFileId = created->id;
   sync_.pending.markSent(carried);

@@ -67,8 +67,9 @@ class CourseSyncer : private ConfigTransport {
   Task<ConfigFile> read(bool notify);
   // A change made here: shown at once, kept, watched and sent (the caller tells the screens).
   void record(std::string key, ConfigEntry entry);
-  // Many changes at once, sent in one upload, one notification.
-  std::vector<BatchChange> applyBatch(const std::vector<ConfigEntry>& changes);
+  // Many changes at once, sent in one upload, one notification; `undoing`: an Undo's.
+  std::vector<BatchChange> applyBatch(const std::vector<ConfigEntry>& changes,
+                                      bool undoing = false);
   // Puts back what a batch replaced, for every key that still has the batch's entry, in one
   // upload; how many were put back.
   std::size_t undoBatch(const std::vector<BatchChange>& batch);

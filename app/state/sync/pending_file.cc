@@ -118,6 +118,31 @@ std::string mergedPendingText(const std::optional<std::string>& current, const P
   return compactJson(merged);
 }
 
+std::optional<std::string> pendingTextOfOthers(
+    const std::optional<std::string>& current, const std::string& writer,
+    const std::function<bool(const std::string& writer)>& running) {
+  if (!current) return std::nullopt;
+  Json file;
+  try {
+    file = parseJson(*current);
+    requireObject(file, "The pending changes");
+  } catch (const FormatError&) {
+    return std::nullopt;
+  }
+  if (member(file, "version") != kPendingFileVersion) return current;
+  const Json& items = member(file, "changes");
+  if (!items.is_array()) return std::nullopt;
+  Json others = Json::array();
+  for (const Json& item : items) {
+    const Json& by = item.is_object() ? member(item, "writer") : Json();
+    if (by.is_string() && by.get<std::string>() != writer && running(by.get<std::string>()))
+      others.push_back(item);
+  }
+  if (others.empty()) return std::nullopt;
+  file["changes"] = std::move(others);
+  return compactJson(file);
+}
+
 std::string pendingFileName(const CourseId& courseId) {
   return "pending-" + textForFileName(courseId.text()) + ".json";
 }

@@ -4,6 +4,7 @@
 // mended) after a restart too.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +30,12 @@ std::string adoptedName(const std::string& key, const std::string& stamp);
 // over when it started (`adopted`), which it holds itself. `current`: the file as it is now.
 std::string mergedPendingText(const std::optional<std::string>& current, const PendingChanges& own,
                               const std::string& writer, const std::set<std::string>& adopted);
+// The file's text with only the changes of other copies of the program that still run (by
+// `running`, given a writer's name; `writer` is this copy): what a sign-out leaves. Nothing when
+// none remain (the file goes); a file of another version stays as it is.
+std::optional<std::string> pendingTextOfOthers(
+    const std::optional<std::string>& current, const std::string& writer,
+    const std::function<bool(const std::string& writer)>& running);
 // "pending-<id>.json", the id as above.
 std::string pendingFileName(const CourseId& courseId);
 
