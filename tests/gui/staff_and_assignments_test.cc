@@ -62,6 +62,15 @@ class StaffAndAssignmentsTest : public testing::CourseFixture {
     coursePage_->staff().openStaff(UserId(staffId));
     return top<StaffPage>();
   }
+  // Presses "Hand Over…" on the page as a user does; its dialog once it is on the screen.
+  HandOverDialog* openHandOver(StaffPage& staffPage) {
+    if (!runUntil([&] { return staffPage.handOverButton().is_sensitive(); })) return nullptr;
+    testing::clickOn(window(), staffPage.handOverButton());
+    if (!runUntil(
+            [&] { return staffPage.handOverDialog() && staffPage.handOverDialog()->get_mapped(); }))
+      return nullptr;
+    return staffPage.handOverDialog();
+  }
   static bool queued(const StaffPage& page, const std::string& studentId) {
     for (const QueueRow& row : page.queue())
       if (row.studentId.text() == studentId) return true;
@@ -560,11 +569,9 @@ TEST_F(StaffAndAssignmentsTest, HandOverInOneUploadAndUndo) {
   state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
   StaffPage* staffPage = openQueueOf("2412");
   ASSERT_NE(staffPage, nullptr);
-  ASSERT_TRUE(runUntil([&] { return staffPage->handOverButton().is_sensitive(); }));
-  testing::clickOn(window(), staffPage->handOverButton());
-  ASSERT_TRUE(runUntil([&] { return staffPage->handOverDialog() != nullptr; }));
-  HandOverDialog& dialog = *staffPage->handOverDialog();
-  ASSERT_TRUE(runUntil([&] { return dialog.get_mapped(); }));
+  HandOverDialog* opened = openHandOver(*staffPage);
+  ASSERT_NE(opened, nullptr);
+  HandOverDialog& dialog = *opened;
   EXPECT_TRUE(dialog.staffCheck(testing::kMe).get_active()) << "a TA";
   EXPECT_FALSE(dialog.staffCheck("1001").get_active()) << "a teacher only when ticked";
   EXPECT_THROW(dialog.staffCheck("2412"), std::out_of_range) << "not to themself";
@@ -623,11 +630,9 @@ TEST_F(StaffAndAssignmentsTest, HandOverKeepsAModeratedAssignmentWithinItsGrader
   StaffPage* staffPage = openQueueOf("2412");
   ASSERT_NE(staffPage, nullptr);
   state().setGrading("9001", "118", AssignmentGrading("9001", Grading::byStudent));
-  ASSERT_TRUE(runUntil([&] { return staffPage->handOverButton().is_sensitive(); }));
-  testing::clickOn(window(), staffPage->handOverButton());
-  ASSERT_TRUE(runUntil([&] { return staffPage->handOverDialog() != nullptr; }));
-  HandOverDialog& dialog = *staffPage->handOverDialog();
-  ASSERT_TRUE(runUntil([&] { return dialog.get_mapped(); }));
+  HandOverDialog* opened = openHandOver(*staffPage);
+  ASSERT_NE(opened, nullptr);
+  HandOverDialog& dialog = *opened;
   testing::clickOn(dialog, dialog.staffCheck("1001"));
   ASSERT_TRUE(runUntil([&] { return dialog.plan().shares.size() == 2u; }));
   EXPECT_EQ(dialog.plan().shares[0].after.students, 3) << "Dana holds one and takes both";
@@ -646,11 +651,9 @@ TEST_F(StaffAndAssignmentsTest, HandOverLeavesWhatChangedWhileItAsked) {
     state().setStudentGrading("118", StudentGrading(id, "2412"), id);
   StaffPage* staffPage = openQueueOf("2412");
   ASSERT_NE(staffPage, nullptr);
-  ASSERT_TRUE(runUntil([&] { return staffPage->handOverButton().is_sensitive(); }));
-  testing::clickOn(window(), staffPage->handOverButton());
-  ASSERT_TRUE(runUntil([&] { return staffPage->handOverDialog() != nullptr; }));
-  HandOverDialog& dialog = *staffPage->handOverDialog();
-  ASSERT_TRUE(runUntil([&] { return dialog.get_mapped(); }));
+  HandOverDialog* opened = openHandOver(*staffPage);
+  ASSERT_NE(opened, nullptr);
+  HandOverDialog& dialog = *opened;
   ASSERT_TRUE(waitUntilQuietGui());
   testing::clickOn(dialog, *dialog.get_widget_for_response(Gtk::RESPONSE_ACCEPT));
   ASSERT_TRUE(runUntil([&] { return dialog.confirmation() != nullptr; }));

@@ -38,8 +38,29 @@ class AccountFilesTest : public SimulatorFixture {
     state.courseInfos.set(kCourse, CourseInfo(course.name));
     await(state.saveCourseData());
   }
+  // Signs in with the state object's timers on `clock` (which outlives it).
+  void signInOnClock(ObservedState& observed, ManualScheduler& clock) {
+    observed.waitUntilLoaded();
+    observed.state.setScheduler(clock);
+    signIn(observed.state, sim().token());
+  }
   // Uploads refused: changes stay pending on this computer.
   void refuseUploads() { sim().addFault(refused_); }
+  // `first` signs in and `second` starts for the same account; each claims a student Canvas
+  // does not take yet (3102 and 3103), and both claims are kept in the account's pending file.
+  void claimInTwoCopies(ObservedState& first, std::unique_ptr<ObservedState>& second) {
+    first.waitUntilLoaded();
+    signIn(first.state, sim().token());
+    refuseUploads();
+    second = std::make_unique<ObservedState>();
+    second->waitUntilLoaded();
+    ASSERT_NE(second->state.courseInfo(kCourse), nullptr) << "the account's course list";
+    first.state.setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
+    second->state.setStudentGrading(kCourse, StudentGrading("3103", kMe), "3103");
+    ASSERT_TRUE(runUntil([&] {
+      return pendingFileHolds(accountFile("pending-118.json"), {"3102", "3103"});
+    }));
+  }
 
   bool pendingFileHolds(const std::string& name, std::initializer_list<const char*> students) {
     auto text = readSupportFile(name);
@@ -68,24 +89,14 @@ class AccountFilesTest : public SimulatorFixture {
 TEST_F(AccountFilesTest, TwoProgramsSharingOneAccountEachKeepTheirPendingChanges) {
   {
     ObservedState first;
-    first.waitUntilLoaded();
-    signIn(first.state, sim().token());
-    refuseUploads();
-    ObservedState second;
-    second.waitUntilLoaded();
-    ASSERT_NE(second.state.courseInfo(kCourse), nullptr) << "the account's course list";
-
-    first.state.setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
-    second.state.setStudentGrading(kCourse, StudentGrading("3103", kMe), "3103");
-    ASSERT_TRUE(runUntil([&] {
-      return pendingFileHolds(accountFile("pending-118.json"), {"3102", "3103"});
-    }));
+    std::unique_ptr<ObservedState> second;
+    ASSERT_NO_FATAL_FAILURE(claimInTwoCopies(first, second));
     // A later write of the first copy still keeps the second's claim.
     first.state.setStudentGrading(kCourse, StudentGrading("3104", kMe), "3104");
     ASSERT_TRUE(runUntil([&] {
       return pendingFileHolds(accountFile("pending-118.json"), {"3102", "3103", "3104"});
     }));
-    ASSERT_TRUE(runUntil([&] { return !first.state.busy() && !second.state.busy(); }));
+    ASSERT_TRUE(runUntil([&] { return !first.state.busy() && !second->state.busy(); }));
     EXPECT_FALSE(readSupportFile("pending-118.json").has_value()) << "only in the account's folder";
   }
   sim().clearFaults();
@@ -101,16 +112,8 @@ TEST_F(AccountFilesTest, TwoProgramsSharingOneAccountEachKeepTheirPendingChanges
 // the other copy's stay kept for it.
 TEST_F(AccountFilesTest, SignOutLeavesAnotherRunningCopysChanges) {
   ObservedState first;
-  first.waitUntilLoaded();
-  signIn(first.state, sim().token());
-  refuseUploads();
-  ObservedState second;
-  second.waitUntilLoaded();
-  first.state.setStudentGrading(kCourse, StudentGrading("3102", kMe), "3102");
-  second.state.setStudentGrading(kCourse, StudentGrading("3103", kMe), "3103");
-  ASSERT_TRUE(runUntil([&] {
-    return pendingFileHolds(accountFile("pending-118.json"), {"3102", "3103"});
-  }));
+  std::unique_ptr<ObservedState> second;
+  ASSERT_NO_FATAL_FAILURE(claimInTwoCopies(first, second));
   await(first.state.signOut(false));
   ASSERT_TRUE(runUntil([&] { return !first.state.busy(); }));
   EXPECT_TRUE(pendingFileHolds(accountFile("pending-118.json"), {"3103"}));
@@ -160,9 +163,7 @@ TEST_F(AccountFilesTest, NothingOfTheFirstAccountStaysInMemory) {
     ManualScheduler clock;
     ObservedState observed;
     ServerInfoNotifier& state = observed.state;
-    observed.waitUntilLoaded();
-    state.setScheduler(clock);
-    signIn(state, sim().token());
+    signInOnClock(observed, clock);
     await(state.populateCourse(kCourse));
     await(state.getUngraded(kCourse));
     ASSERT_FALSE(state.courseInfo(kCourse)->studentsById.empty());
@@ -176,12 +177,9 @@ TEST_F(AccountFilesTest, NothingOfTheFirstAccountStaysInMemory) {
       await(state.signOut(false));
       ASSERT_NE(state.courseInfo(kCourse), nullptr) << "the course list stays";
       EXPECT_TRUE(state.courseInfo(kCourse)->studentsById.empty());
-      state.currentUser = await(state.userAt(sim().authority(), "ravi-token"));
-      await(state.setPrefs(sim().authority(), "ravi-token"));
-    } else {
-      state.currentUser = await(state.userAt(sim().authority(), "ravi-token"));
-      await(state.setPrefs(sim().authority(), "ravi-token"));
     }
+    state.currentUser = await(state.userAt(sim().authority(), "ravi-token"));
+    await(state.setPrefs(sim().authority(), "ravi-token"));
     EXPECT_GT(state.accountEpoch(), epoch);
     sim().clearFaults();
     if (const CourseInfo* course = state.courseInfo(kCourse)) {
@@ -210,9 +208,7 @@ TEST_F(AccountFilesTest, AChangeThatCannotBeKeptIsSaidAndKeptLater) {
   ManualScheduler clock;
   ObservedState observed;
   ServerInfoNotifier& state = observed.state;
-  observed.waitUntilLoaded();
-  state.setScheduler(clock);
-  signIn(state, sim().token());
+  signInOnClock(observed, clock);
   refuseUploads();
   // A folder where the file goes: nothing can be read or written there.
   const std::string inTheWay = supportDir() + "/" + accountFile("pending-118.json");
