@@ -291,6 +291,12 @@ Task<HttpResponse> HttpClient::putForm(HttpRequest request, std::vector<FormFiel
   co_return co_await sendUnredirected(message.get(), std::move(request));
 }
 
+Task<HttpResponse> HttpClient::sendDelete(HttpRequest request) {
+  auto message = adopt(soup_message_new("DELETE", request.uri.c_str()));
+  if (!message) throw HttpError(request.uri, "Invalid address");
+  co_return co_await sendUnredirected(message.get(), std::move(request));
+}
+
 std::string encodeQueryComponent(const std::string& text) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;

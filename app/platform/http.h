@@ -92,6 +92,8 @@ class HttpClient {
                                           std::vector<FilePart> files);
   // application/x-www-form-urlencoded PUT of the fields in order; never follows a redirect.
   static Task<HttpResponse> putForm(HttpRequest request, std::vector<FormField> fields);
+  // DELETE; never follows a redirect.
+  static Task<HttpResponse> sendDelete(HttpRequest request);
 
  private:
   // Requests still in flight hold their own reference to the session.

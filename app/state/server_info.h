@@ -150,7 +150,9 @@ class ServerInfoNotifier {
   // The waiting work again, asking Canvas only for what was submitted or graded since the last
   // listing (two short listings), and for the whole listing when none was complete in the last
   // half hour (what those two cannot show: a grade removed, a submission deleted, a student
-  // who left). Nothing when a listing of the course is under way.
+  // who left). Asked while a listing of the course is under way, it runs once that one has
+  // ended (what that one saw may be older than a grade made meanwhile); several asked then run
+  // as one.
   Task<void> refreshUngraded(CourseId courseId);
   static constexpr std::int64_t kWholeListingEveryUs = 30LL * 60 * 1000000;
   // Canvas's counts of what waits, read with the course's assignments, stand in for a whole
@@ -340,6 +342,7 @@ class ServerInfoNotifier {
   // Each course's listings of waiting work.
   std::map<CourseId, WaitingListing> waitingListings_;
   Task<void> listUngraded(CourseId courseId, bool whole);
+  Task<void> listUngradedOnce(CourseId courseId, bool whole);
   // One part followed to its end, its records and the time of its answer filled in.
   Task<void> listWaitingPart(std::string path, WaitingPart* part);
   // Lists again, each whole, the assignments whose waiting students Canvas counts more of than

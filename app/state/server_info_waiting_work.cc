@@ -2,6 +2,7 @@
 // only for what was submitted or graded since.
 #include <map>
 #include <set>
+#include <utility>
 
 #include "app/platform/parallel.h"
 #include "app/state/canvas_api/records_read.h"
@@ -96,12 +97,23 @@ Task<void> ServerInfoNotifier::listWaitingPart(std::string path, WaitingPart* pa
 }
 
 Task<void> ServerInfoNotifier::listUngraded(CourseId courseId, bool whole) {
+  // A refresh while a listing runs would ask again for what that one brings, side by side; it
+  // waits for its end instead. A whole listing (the course opened, Reload) runs all the same.
+  if (!whole && waitingListings_[courseId].running > 0) {
+    waitingListings_[courseId].refreshAfter = true;
+    co_return;
+  }
+  const std::uint64_t epoch = accountEpoch_;
+  co_await listUngradedOnce(courseId, whole);
+  while (epoch == accountEpoch_ && waitingListings_[courseId].running == 0 &&
+         std::exchange(waitingListings_[courseId].refreshAfter, false))
+    co_await listUngradedOnce(courseId, false);
+}
+
+Task<void> ServerInfoNotifier::listUngradedOnce(CourseId courseId, bool whole) {
   const Running running(*this);
   const std::uint64_t epoch = accountEpoch_;
   const WaitingListing& last = waitingListings_[courseId];
-  // A refresh while a listing runs would only ask again for what that one brings; a whole
-  // listing (the course opened, Reload) runs all the same.
-  if (!whole && last.running > 0) co_return;
   const ListingRuns runs(waitingListings_[courseId].running);
   if (!last.seenUntil || scheduler_->nowUs() - last.wholeAtUs >= kWholeListingEveryUs) whole = true;
   std::vector<std::pair<std::string, std::size_t>> known;

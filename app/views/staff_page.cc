@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "app/platform/platform_services.h"
 #include "app/platform/translation.h"
@@ -158,6 +159,7 @@ Task<void> StaffPage::readOrder() {
 
 Task<void> StaffPage::refresh() {
   const Lifetime::Token alive = lifetime_.token();
+  refreshedAtUs_ = context_.scheduler.nowUs();
   refresh_.set_sensitive(false);
   std::optional<std::string> failure;
   try {
@@ -391,12 +393,16 @@ void StaffPage::openGradingPage(const QueueRow& queued) {
 
 Task<void> StaffPage::launch(std::string url) {
   const Lifetime::Token alive = lifetime_.token();
+  // Counted from the press: the browser may take the focus, and give it back, before the
+  // launcher answers.
+  const std::optional<std::int64_t> openedBefore =
+      std::exchange(gradingOpenedAtUs_, context_.scheduler.nowUs());
   const bool opened = co_await urlLauncher().launch(url);
   if (!alive) co_return;
-  if (!opened)
+  if (!opened) {
+    gradingOpenedAtUs_ = openedBefore;
     context_.toast.show(formatted(_("The browser could not be started to open %s."), {url}));
-  else
-    gradingOpened_ = true;
+  }
 }
 
 void StaffPage::watchWindow() {
@@ -410,13 +416,22 @@ void StaffPage::watchWindow() {
 
 void StaffPage::windowActiveAgain() {
   // Back from grading in the browser: what was graded there leaves the queue.
-  if (!gradingOpened_ || !get_mapped()) return;
-  gradingOpened_ = false;
   const std::int64_t now = context_.scheduler.nowUs();
-  if (returnRefreshAtUs_ && now - *returnRefreshAtUs_ < kReturnRefreshEveryUs) return;
-  if (!refresh_.is_sensitive()) return;
-  returnRefreshAtUs_ = now;
-  spawn(refresh());
+  if (!gradingOpenedAtUs_ || now - *gradingOpenedAtUs_ > kReturnsRefreshForUs) return;
+  if (!get_mapped() || returnRefreshDue_) return;
+  const std::int64_t waitUs =
+      refreshedAtUs_ ? *refreshedAtUs_ + kReturnRefreshEveryUs - now : std::int64_t{0};
+  if (waitUs <= 0) {
+    spawn(refresh());
+    return;
+  }
+  returnRefreshDue_ = true;
+  context_.scheduler.once(static_cast<unsigned>((waitUs + 999) / 1000),
+                          [this, alive = lifetime_.token()] {
+                            if (!alive) return;
+                            returnRefreshDue_ = false;
+                            if (get_mapped()) spawn(refresh());
+                          });
 }
 
 }  // namespace gradeloom

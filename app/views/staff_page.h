@@ -28,8 +28,11 @@ class StaffPage : public Page {
 
   static constexpr const char* kOrderKey = "queue_order";
   // The window active again after a grading page was opened refreshes the queue, at most this
-  // often.
+  // often (a return sooner refreshes at the end of this time after the last refresh)...
   static constexpr std::int64_t kReturnRefreshEveryUs = 15LL * 1000000;
+  // ...on every return for this long after the last grading page was opened: one page of
+  // SpeedGrader grades student after student, and the user comes back in between.
+  static constexpr std::int64_t kReturnsRefreshForUs = 30LL * 60 * 1000000;
 
   // The queue as shown, grouped by assignment: oldest first, unless "As listed" is chosen.
   const std::vector<QueueRow>& queue() const { return queue_; }
@@ -108,8 +111,10 @@ class StaffPage : public Page {
   std::unique_ptr<HandOverDialog> handOverDialog_;
   Gtk::Button refresh_;
   bool watchedWindow_ = false;
-  bool gradingOpened_ = false;
-  std::optional<std::int64_t> returnRefreshAtUs_;
+  std::optional<std::int64_t> gradingOpenedAtUs_;
+  // When this page last asked for a refresh (its button, Ctrl+R, a return).
+  std::optional<std::int64_t> refreshedAtUs_;
+  bool returnRefreshDue_ = false;
   Lifetime lifetime_;
 };
 

@@ -918,46 +918,59 @@ TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {
   EXPECT_TRUE(rowPixels() == pixelsBefore) << "the screen shows it there";
 }
 
-// Grading in the browser and coming back refreshes the queue once; coming back again within
-// 15 s does not.
+// Grading in the browser, another program's window, and coming back to the window refreshes
+// the queue, on each return while one grades student after student there; a return within 15 s
+// of the last refresh refreshes at the end of those 15 s.
 TEST_F(StaffAndAssignmentsTest, BackFromTheBrowserTheQueueIsRefreshed) {
-  std::vector<std::string> opened;
-  auto previous = std::move(platform().urlLauncher);
-  platform().urlLauncher = std::make_unique<testing::RecordingLauncher>(&opened);
+  testing::installBrowser("Grading page");
   state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
   StaffPage* staffPage = openQueueOf("2412");
   ASSERT_NE(staffPage, nullptr);
   ASSERT_TRUE(runUntil([&] { return staffPage->get_mapped() && window().is_active(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(300));
   auto waiting = [&](const std::string& studentId) { return queued(*staffPage, studentId); };
-  // The browser takes the focus; the window gets it back.
-  auto gradeInTheBrowser = [&](long long submission) {
-    staffPage->openQueued(0);
-    ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
-    opened.clear();
-    Gtk::Window browser;
-    browser.set_default_size(300, 200);
-    browser.show();
-    browser.present();
-    ASSERT_TRUE(runUntil([&] { return browser.is_active() && !window().is_active(); }));
-    sim().gradeSubmission("118", submission);
-    browser.hide();
-    window().present();
+  const std::string listings = "/api/v1/courses/118/students/submissions";
+  const auto listed = [&] { return sim().requestsTo(listings).size(); };
+  // The user leaves for another program's window and comes back by its title bar.
+  auto awayAndBack = [&](testing::OtherProgramWindow& other, long long gradedThere,
+                         unsigned awayMs) {
+    other.activate();
+    ASSERT_TRUE(runUntil([&] { return !window().is_active(); }));
+    if (gradedThere) sim().gradeSubmission("118", gradedThere);
+    clock().advance(awayMs);
+    testing::clickTitleBar(window());
     ASSERT_TRUE(runUntil([&] { return window().is_active(); }));
   };
-  const std::string listings = "/api/v1/courses/118/students/submissions";
 
+  {
+    testing::OtherProgramWindow elsewhere = [] {
+      return testing::OtherProgramWindow::start("Elsewhere");
+    }();
+    sim().clearRequests();
+    ASSERT_NO_FATAL_FAILURE(awayAndBack(elsewhere, 0, 20000));
+    ASSERT_TRUE(runUntil([&] { return !state().busy(); }));
+    testing::drainMainLoop(std::chrono::milliseconds(200));
+    EXPECT_EQ(listed(), 0u) << "no grading page was opened";
+  }
+
+  Gtk::ListBox& list = find<Gtk::ListBox>(*staffPage, "grading-queue");
+  testing::clickOn(window(), *list.get_row_at_index(0));
+  testing::OtherProgramWindow browser("Grading page");
   sim().clearRequests();
-  ASSERT_NO_FATAL_FAILURE(gradeInTheBrowser(700201));  // 3101's
+  ASSERT_NO_FATAL_FAILURE(awayAndBack(browser, 700201, 6000));  // 3101's, back after 6 s
   ASSERT_TRUE(runUntil([&] { return !waiting("3101") && !state().busy(); }));
-  EXPECT_EQ(sim().requestsTo(listings).size(), 2u) << "one refresh";
+  EXPECT_EQ(listed(), 2u) << "one refresh";
 
   sim().clearRequests();
-  ASSERT_NO_FATAL_FAILURE(gradeInTheBrowser(700203));  // 3102's, at once
-  clock().advance(static_cast<unsigned>(StaffPage::kReturnRefreshEveryUs / 1000));
-  ASSERT_NO_FATAL_FAILURE(gradeInTheBrowser(700205));  // 3103's, 15 s later
-  ASSERT_TRUE(runUntil([&] { return !waiting("3103") && !state().busy(); }));
-  EXPECT_EQ(sim().requestsTo(listings).size(), 2u) << "not on the return within 15 s";
-  platform().urlLauncher = std::move(previous);
+  ASSERT_NO_FATAL_FAILURE(awayAndBack(browser, 700203, 10000));  // 3102's, back 10 s later
+  ASSERT_TRUE(runUntil([&] { return !state().busy(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  EXPECT_EQ(listed(), 0u) << "not within 15 s of the last refresh";
+  EXPECT_TRUE(waiting("3102"));
+  clock().advance(5000);
+  ASSERT_TRUE(runUntil([&] { return !waiting("3102") && !state().busy(); }))
+      << "refreshed at the end of the 15 s";
+  EXPECT_EQ(listed(), 2u);
 }
 
 }  // namespace

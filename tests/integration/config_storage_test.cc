@@ -357,9 +357,16 @@ TEST_F(ConfigStorageTest, ARefusedLockLeavesTheChangeSavedAndSaysSo) {
 }
 
 // A file a blueprint course locks: Canvas saves an upload beside it under another name. The
-// change is never called saved, the status says what a teacher can do, no further copies are
-// made, and once the file is unlocked the next load sends the change.
-TEST_F(ConfigStorageTest, ABlueprintLockedFileIsSaidAndNotCopiedAgain) {
+// change is never called saved, the status says what a teacher can do, the copy is removed
+// (or named, where the member may not delete files), no further copies are made, and once the
+// file is unlocked the next load sends the change.
+class BlueprintLockedTest : public ConfigStorageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BlueprintLockedTest, ABlueprintLockedFileIsSaidAndNotCopiedAgain) {
+  const bool mayDelete = GetParam();
+  sim().setFileDeletesAllowed(mayDelete);
+  bool tokenRefused = false;
+  sigc::connection refusals = state().onTokenRefused([&] { tokenRefused = true; });
   state().setStudentGrading("118", StudentGrading("1", "2411"), "1");
   ASSERT_TRUE(waitUntilQuiet());
   sim().setBlueprintLocked("118", "gradeloom_config.json", true);
@@ -368,8 +375,12 @@ TEST_F(ConfigStorageTest, ABlueprintLockedFileIsSaidAndNotCopiedAgain) {
   const SyncStatus status = state().syncStatus("118");
   EXPECT_EQ(status.state, SyncStatus::State::notSaved);
   EXPECT_NE(status.reason.find("locked by a blueprint course"), std::string::npos) << status.reason;
-  EXPECT_NE(status.reason.find("gradeloom_config-1.json"), std::string::npos) << status.reason;
+  EXPECT_EQ(status.reason.find("gradeloom_config-1.json") != std::string::npos, !mayDelete)
+      << status.reason;
+  EXPECT_EQ(sim().fileCount("118", "gradeloom_config-1.json"), mayDelete ? 0u : 1u);
   EXPECT_TRUE(state().hasUnsavedChanges());
+  EXPECT_FALSE(tokenRefused) << "a refused deletion is no refused token";
+  refusals.disconnect();
 
   // A refresh and time passing make no other copy.
   testing::await(state().getConfigFile("118"));
@@ -388,6 +399,8 @@ TEST_F(ConfigStorageTest, ABlueprintLockedFileIsSaidAndNotCopiedAgain) {
   EXPECT_NE(sim().fileContents("118", "gradeloom_config.json").find("\"studentId\":\"2\""),
             std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(MayDeleteFiles, BlueprintLockedTest, ::testing::Bool());
 
 TEST_F(ConfigStorageTest, SettersForAnUnknownCourseOnlyNotify) {
   int before = notifications();

@@ -307,6 +307,33 @@ TEST_F(WaitingWorkTest, AThrottledListingWaitsAndGoesOn) {
   EXPECT_FALSE(queues()["2411"].contains("700201"));
 }
 
+// A refresh asked while another runs (coming back from grading while the periodic one is under
+// way) runs after it, once for all asked then: what the first saw may predate the grade.
+TEST_F(WaitingWorkTest, ARefreshAskedWhileOneRunsRunsAfterIt) {
+  canvas_sim::Fault held = canvas_sim::Fault::throttle(kSubmissions, 429);
+  held.headers = {{"Retry-After", "5"}};
+  held.times = 1;
+  sim().addFault(held);
+  sim().clearRequests();
+  const std::size_t timers = clock().pending();
+  bool firstEnded = false, laterEnded = false;
+  std::exception_ptr error;
+  spawn(noteEnd(state().refreshUngraded("118"), &firstEnded, &error));
+  ASSERT_TRUE(runUntil([&] { return listings().size() == 2 && clock().pending() == timers + 1; }));
+
+  sim().gradeSubmission("118", 700201);
+  spawn(noteEnd(state().refreshUngraded("118"), &laterEnded, &error));
+  spawn(noteEnd(state().refreshUngraded("118"), &laterEnded, &error));
+  ASSERT_TRUE(runUntil([&] { return laterEnded; }));
+  EXPECT_EQ(listings().size(), 2u) << "nothing side by side with the running one";
+
+  clock().advance(5000);
+  ASSERT_TRUE(runUntil([&] { return firstEnded && !state().busy(); }));
+  EXPECT_FALSE(error) << describeError(error);
+  EXPECT_EQ(listings().size(), 5u) << "the held listing again, then one refresh for both asked";
+  EXPECT_FALSE(queues()["2411"].contains("700201"));
+}
+
 // Any series of changes on the server: after a refresh the queues hold what Canvas has waiting,
 // except after the changes the two filters cannot show, which the whole listing repairs.
 TEST_F(WaitingWorkTest, RefreshesAgreeWithTheWholeListing) {

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -25,6 +26,29 @@ void runXdotool(std::vector<std::string> command) {
     throw std::runtime_error("xdotool did not run: " + message);
   }
   if (status != 0) throw std::runtime_error("xdotool failed");
+}
+
+// Another program's window, clear of the test's window and its title bar.
+constexpr const char* kOtherWindowAt = "360x120+1400+40";
+
+// What xdotool printed, without the last line's end; empty when it failed.
+std::string xdotoolOutput(std::vector<std::string> command) {
+  command.insert(command.begin(), "xdotool");
+  std::vector<char*> argv;
+  argv.reserve(command.size());
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  gchar* out = nullptr;
+  gint status = 0;
+  if (!g_spawn_sync(nullptr, argv.data(), nullptr,
+                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+                    nullptr, nullptr, &out, nullptr, &status, nullptr))
+    return {};
+  std::string text = out ? out : "";
+  g_free(out);
+  if (status != 0) return {};
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 }  // namespace
@@ -84,6 +108,53 @@ void pointAt(Gtk::Window& window, Gtk::Widget& widget, std::vector<std::string> 
 void clickOn(Gtk::Window& window, Gtk::Widget& widget) { pointAt(window, widget, {"click", "1"}); }
 
 void moveOnto(Gtk::Window& window, Gtk::Widget& widget) { pointAt(window, widget, {}); }
+
+void clickTitleBar(Gtk::Window& window) {
+  Gdk::Rectangle frame;
+  window.get_window()->get_frame_extents(frame);
+  int x = 0, y = 0;
+  window.get_window()->get_origin(x, y);
+  if (y <= frame.get_y()) throw std::runtime_error("the window has no title bar over it");
+  // Not --sync: that waits for the pointer to move, forever when it is already there.
+  runXdotool({"mousemove", std::to_string(frame.get_x() + frame.get_width() / 2),
+              std::to_string(frame.get_y() + (y - frame.get_y()) / 2), "click", "1"});
+  drainMainLoop(std::chrono::milliseconds(50));
+}
+
+OtherProgramWindow::OtherProgramWindow(std::string title) {
+  runUntil([&] {
+    xid_ = xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"});
+    return !xid_.empty() && xid_.find('\n') == std::string::npos;
+  });
+  if (xid_.empty()) throw std::runtime_error(title + " did not show");
+}
+
+OtherProgramWindow OtherProgramWindow::start(const std::string& title) {
+  std::vector<std::string> command = {"xmessage",  "-title",       title,
+                                      "-geometry", kOtherWindowAt, title};
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                     nullptr))
+    throw std::runtime_error("xmessage did not start");
+  return OtherProgramWindow(title);
+}
+
+OtherProgramWindow::~OtherProgramWindow() { xdotoolOutput({"windowkill", xid_}); }
+
+void OtherProgramWindow::activate() { runXdotool({"windowactivate", "--sync", xid_}); }
+
+void installBrowser(const std::string& title) {
+  const std::string applications = std::string(g_get_user_data_dir()) + "/applications";
+  g_mkdir_with_parents(applications.c_str(), 0700);
+  g_mkdir_with_parents(g_get_user_config_dir(), 0700);
+  std::ofstream(applications + "/test-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Browser\nExec=xmessage -title \"" << title
+      << "\" -geometry " << kOtherWindowAt << " %u\nMimeType=x-scheme-handler/https;\n";
+  std::ofstream(std::string(g_get_user_config_dir()) + "/mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n";
+}
 
 Glib::RefPtr<Gdk::Pixbuf> onScreen(Gtk::Window& window) {
   auto drawn = window.get_window();

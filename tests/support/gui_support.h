@@ -42,6 +42,32 @@ void clickOn(Gtk::Window& window, Gtk::Widget& widget);
 // Moves the pointer to the middle of where `widget` is drawn in `window`, through the X server.
 void moveOnto(Gtk::Window& window, Gtk::Widget& widget);
 
+// Clicks the title bar the window manager draws over `window`, as a user brings a window back
+// from behind another program's: the window manager gives it the focus and raises it.
+void clickTitleBar(Gtk::Window& window);
+
+// Another program's window (another X client), as a browser's that a link opened.
+class OtherProgramWindow {
+ public:
+  // Waits until a window with this title shows (up to the usual wait), or throws.
+  explicit OtherProgramWindow(std::string title);
+  // Starts a program (xmessage) whose window has this title.
+  static OtherProgramWindow start(const std::string& title);
+  // Closes it (its program quits).
+  ~OtherProgramWindow();
+  OtherProgramWindow(const OtherProgramWindow&) = delete;
+  OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+  // Asks the window manager to give it the focus, as a click on it does.
+  void activate();
+
+ private:
+  std::string xid_;
+};
+
+// Makes the desktop's handler of https addresses the program that `start` starts, with this
+// title, so that opening a link starts another program whose window takes the focus.
+void installBrowser(const std::string& title);
+
 // What the X server shows where `window` is (its frame excluded), read from the root window's
 // framebuffer, so that a window covered, unmapped or never painted shows as what is really there.
 Glib::RefPtr<Gdk::Pixbuf> onScreen(Gtk::Window& window);

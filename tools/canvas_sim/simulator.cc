@@ -493,6 +493,7 @@ struct Simulator::Impl {
     if (r.method == "POST" && s.size() == 3 && s[0] == "courses" && s[2] == "files")
       return startUpload(r, s[1]);
     if (r.method == "PUT" && s.size() == 2 && s[0] == "files") return updateFile(r, s[1]);
+    if (r.method == "DELETE" && s.size() == 2 && s[0] == "files") return deleteFile(r, s[1]);
     return errorReply(404, kNotFound);
   }
 
@@ -727,6 +728,24 @@ struct Simulator::Impl {
     for (const FormPart& part : r.form)
       if (part.name == "locked" || part.name == "hidden") (*file)[part.name] = part.value == "true";
     return jsonReply(*file);
+  }
+
+  // Canvas answers a deletion with the file's record; deleting needs the right to.
+  Reply deleteFile(const RecordedRequest& r, const std::string& id) {
+    Json* file = findFile(id);
+    if (!file) return errorReply(404, kNotFound);
+    if (student(r) || !owner.fileDeletesAllowed_)
+      return errorReply(
+          401,
+          R"({"status":"unauthorized","errors":[{"message":"user not authorized to perform that action"}]})");
+    Json record = *file;
+    for (auto& [course, files] : owner.data_["files"].items()) {
+      Json kept = Json::array();
+      for (Json& f : files)
+        if (std::to_string(f["id"].get<long long>()) != id) kept.push_back(std::move(f));
+      files = std::move(kept);
+    }
+    return jsonReply(record);
   }
 
   // The file's "url": checks the verifier and sends the reader on to the content host, as

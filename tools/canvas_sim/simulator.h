@@ -103,6 +103,7 @@ class Simulator {
   // Whether the file update (locking a file) is allowed to the staff token (a TA without the
   // right to manage files is refused).
   void setFileUpdatesAllowed(bool allowed) { fileUpdatesAllowed_ = allowed; }
+  void setFileDeletesAllowed(bool allowed) { fileDeletesAllowed_ = allowed; }
   // Whether the course's file of this name is locked by a blueprint course: an upload that would
   // overwrite it is saved under a new name instead ("name-1.json", "name-2.json", …).
   void setBlueprintLocked(const std::string& courseId, const std::string& fileName, bool locked) {
@@ -225,6 +226,7 @@ class Simulator {
   std::vector<long long> deletedFolders_;
   bool honourParentFolder_ = true;
   bool fileUpdatesAllowed_ = true;
+  bool fileDeletesAllowed_ = true;
   std::set<std::string> blueprintLocked_;
   // Whether any submission left the submitted state, or any student's enrollment changed
   // (listings then filter by them).

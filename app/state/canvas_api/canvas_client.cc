@@ -210,6 +210,12 @@ Task<HttpResponse> CanvasClient::putForm(std::string path, std::vector<FormField
   co_return noteStatus(response);
 }
 
+Task<HttpResponse> CanvasClient::deleteAt(std::string path) {
+  requireCredentials();
+  HttpResponse response = co_await HttpClient::sendDelete(request(buildUri(path)));
+  co_return noteStatus(response);
+}
+
 Task<HttpResponse> CanvasClient::postMultipart(std::vector<FormField> fields, std::string uri,
                                                std::vector<FilePart> files) {
   requireCredentials();

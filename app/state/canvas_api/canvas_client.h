@@ -96,6 +96,7 @@ class CanvasClient {
                                ListingWatch watch = {});
   // A form PUT to a path on the Canvas host (a file's settings).
   Task<HttpResponse> putForm(std::string path, std::vector<FormField> fields);
+  Task<HttpResponse> deleteAt(std::string path);
   Task<HttpResponse> postMultipart(std::vector<FormField> fields, std::string uri,
                                    std::vector<FilePart> files = {});
 

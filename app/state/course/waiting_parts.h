@@ -24,6 +24,8 @@ struct WaitingListing {
   std::optional<DateTime> seenUntil;
   std::int64_t wholeAtUs = 0;
   int running = 0;
+  // A refresh was asked while a listing ran: one more runs when none does.
+  bool refreshAfter = false;
   std::optional<std::set<std::string>> listedAssignments;
   // When the course's load read its assignments, with Canvas's counts of what waits (the
   // scheduler's clock); the next whole listing takes those counts instead of reading them again.

@@ -117,4 +117,17 @@ Task<int> ConfigFileStore::lock(FileId fileId) const {
   co_return 0;
 }
 
+Task<bool> ConfigFileStore::remove(FileId fileId) const {
+  try {
+    HttpResponse reply = co_await canvas_.deleteAt("/api/v1/files/" + fileId.text());
+    co_return reply.status >= 200 && reply.status <= 299;
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Removing a copy of the shared file of course %s: %s\n",
+                 courseId_.text().c_str(), e.what());
+  }
+  co_return false;
+}
+
 }  // namespace gradeloom

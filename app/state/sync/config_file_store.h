@@ -15,11 +15,14 @@
 namespace gradeloom {
 
 // Canvas saved an upload under another name (`savedAs`) instead of replacing the course's file:
-// a blueprint course locks that file.
+// a blueprint course locks that file. `removed`: that copy was deleted again.
 struct BlueprintLocked : std::runtime_error {
-  explicit BlueprintLocked(const std::string& name)
-      : std::runtime_error("The shared file is locked by a blueprint course"), savedAs(name) {}
+  BlueprintLocked(const std::string& name, bool removed)
+      : std::runtime_error("The shared file is locked by a blueprint course"),
+        savedAs(name),
+        removed(removed) {}
   std::string savedAs;
+  bool removed;
 };
 
 class ConfigFileStore {
@@ -51,6 +54,8 @@ class ConfigFileStore {
   Task<std::optional<Created>> finishUpload(UploadTicket ticket, std::string text) const;
   // Locks the file from students; the reply's status (0: no reply).
   Task<int> lock(FileId fileId) const;
+  // Deletes the file; whether Canvas did (a member without the right to delete files cannot).
+  Task<bool> remove(FileId fileId) const;
 
  private:
   CanvasClient& canvas_;

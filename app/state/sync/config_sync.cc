@@ -142,11 +142,14 @@ SyncFailure describeSyncFailure(std::exception_ptr error) {
   } catch (const NoCredentials&) {
     failure.reason = _("no Canvas host name or access token is set");
   } catch (const BlueprintLocked& e) {
-    failure.reason = formatted(
-        _("the course's shared file is locked by a blueprint course, so Canvas saved the "
-          "changes as %s, which nobody reads; a teacher can unlock the file in the blueprint "
-          "course (or remove %s), then Reload"),
-        {e.savedAs, e.savedAs});
+    failure.reason =
+        e.removed
+            ? _("the course's shared file is locked by a blueprint course, so Canvas would not "
+                "replace it; a teacher can unlock the file in the blueprint course, then Reload")
+            : formatted(_("the course's shared file is locked by a blueprint course, so Canvas "
+                          "saved the changes as %s, which nobody reads; a teacher can unlock the "
+                          "file in the blueprint course (and remove %s), then Reload"),
+                        {e.savedAs, e.savedAs});
     failure.refused = true;
   } catch (const RequestRefused& e) {
     failure = refusedBy(e);

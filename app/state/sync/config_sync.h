@@ -116,6 +116,7 @@ class CourseSync {
   // The name Canvas saved an upload under instead of replacing the shared file (a blueprint
   // course locks it): no upload is made until the course is loaded again.
   std::optional<std::string> blueprintCopy;
+  bool blueprintCopyRemoved = false;
   // Uploads in a row that the read-back did not show.
   unsigned unshownUploads = 0;
 

@@ -333,7 +333,7 @@ Task<void> CourseSyncer::upload() {
   if (!owner_.course()) co_return;
   // Every upload would leave one more copy beside the locked file: none until the course is
   // loaded again.
-  if (sync_.blueprintCopy) throw BlueprintLocked(*sync_.blueprintCopy);
+  if (sync_.blueprintCopy) throw BlueprintLocked(*sync_.blueprintCopy, sync_.blueprintCopyRemoved);
   sync_.lastCarried.clear();
   sync_.uploadedFileId.reset();
 
@@ -367,9 +367,10 @@ Task<void> CourseSyncer::upload() {
   sync_.carrying.clear();
   if (created && !created->name.empty() && created->name != ConfigFile::kFileName) {
     // Canvas kept the course's file and saved ours beside it: nothing of ours is on the file
-    // the program reads.
+    // the program reads, and the copy only misleads whoever looks at the course's files.
     sync_.blueprintCopy = created->name;
-    throw BlueprintLocked(created->name);
+    sync_.blueprintCopyRemoved = co_await store_.remove(created->id);
+    throw BlueprintLocked(created->name, sync_.blueprintCopyRemoved);
   }
   sync_.uploadedFileId.reset();
   if (created) sync_.uploadedFileId = created->id;
