@@ -29,6 +29,7 @@ constexpr Shortcut kShortcuts[] = {
     {"win.reload", {"<Primary>r"}},
     {"win.find", {"<Primary>f"}},
     {"win.undo", {"<Primary>z"}},
+    {"win.enlarge", {"<Primary>e"}},
     {"win.menu", {"F10"}},
 };
 
@@ -75,6 +76,7 @@ const ShortcutHelpGroup kShortcutHelp[] = {
       {"F10", N_("Open the main menu")},
       {"<ctrl>question <ctrl>F1", N_("Keyboard shortcuts")},
       {"<ctrl>z", N_("Undo the course's last change")},
+      {"<ctrl>e", N_("Enlarge the course's panel with the focus, or show all four again")},
       {"<ctrl>comma", N_("Preferences")},
       {"<ctrl>q", N_("Quit")}}},
     {N_("Moving around"),
@@ -129,6 +131,7 @@ AppMenu::AppMenu(AppContext& context, Gtk::Widget& root)
   windowActions_->add_action("show-help-overlay", sigc::mem_fun(*this, &AppMenu::showShortcuts));
   windowActions_->add_action("reload", [this] { onTopPage(&Page::reload); });
   windowActions_->add_action("find", [this] { onTopPage(&Page::find); });
+  windowActions_->add_action("enlarge", [this] { onTopPage(&Page::enlarge); });
   windowActions_->add_action("undo", [this] {
     // The key is the window's before a focused text field sees it: Ctrl+Z typed in a field
     // (out of habit, to take back typing) never takes back a change of the course.

@@ -45,12 +45,14 @@ ClaimPanel::ClaimPanel(AppContext& context, CourseId courseId, const std::string
   search_.set_placeholder_text(_("Find by name"));
   search_.get_accessible()->set_name(_("Find by name"));
   search_.set_hexpand(true);
+  // It takes the row's free width; its least width leaves room for the filter and the order at
+  // a window of 1024 px.
+  search_.set_width_chars(8);
   search_.signal_search_changed().connect(sigc::mem_fun(*this, &ClaimPanel::rebuild));
   // Escape empties the field (and stays on the page).
   search_.signal_stop_search().connect([this] { search_.set_text(""); });
-  auto* controls = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-  controls->pack_start(filterBox_, Gtk::PACK_SHRINK);
-  controls->pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
+  controls_.pack_start(filterBox_, Gtk::PACK_SHRINK);
+  controls_.pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
   divide_.set_name(treeName + "-divide");
   divide_.set_tooltip_text(_("Divide the list among staff members in one step"));
   divide_.signal_clicked().connect([this] {
@@ -58,7 +60,7 @@ ClaimPanel::ClaimPanel(AppContext& context, CourseId courseId, const std::string
                                              courseId_, divides());
     dialog_->show();
   });
-  pack_start(*controls, Gtk::PACK_SHRINK);
+  pack_start(controls_, Gtk::PACK_SHRINK);
   pack_start(tree_, Gtk::PACK_EXPAND_WIDGET);
 
   lifetime_.keep(tree_.signalClaim().connect(sigc::mem_fun(*this, &ClaimPanel::claim)));
@@ -92,13 +94,24 @@ void ClaimPanel::addBelowControls(Gtk::Widget& row) {
   reorder_child(row, 2);
 }
 
+void ClaimPanel::addBesideFilter(Gtk::Widget& control) {
+  controls_.pack_start(control, Gtk::PACK_SHRINK);
+  controls_.reorder_child(control, 1);
+}
+
 void ClaimPanel::setGrader(const std::string& subject, std::optional<UserId> graderId) {
-  // The row's name as shown (a group's row is keyed by its name, not its id).
+  // The row's name as shown (a group's row is keyed by its name, not its id), and who held it.
   std::string name = subject;
+  std::string heldBy;
   for (const std::string& key : tree_.topKeys())
-    if (const KeyedRow* row = tree_.rowAt({key}); row && row->subject == subject)
+    if (const KeyedRow* row = tree_.rowAt({key}); row && row->subject == subject) {
       name = row->nameForActions();
-  const std::string message = formatted(graderId ? _("Claimed %s") : _("Released %s"), {name});
+      if (row->claimTone == RowTone::claimed) heldBy = row->claimedBy;
+    }
+  // Taking a colleague's student over is said as such: the colleague lost it.
+  const std::string message = !graderId         ? formatted(_("Released %s"), {name})
+                              : !heldBy.empty() ? formatted(_("Took %s from %s"), {name, heldBy})
+                                                : formatted(_("Claimed %s"), {name});
   offerUndo(context_, courseId_, message,
             context_.state().applyBatch(courseId_, {entryFor(subject, std::move(graderId))}));
 }

@@ -41,6 +41,8 @@ class ClaimPanel : public Gtk::Box {
   void rebuild();
   // Puts `row` below the filter and search row.
   void addBelowControls(Gtk::Widget& row);
+  // Puts `control` right after the filter.
+  void addBesideFilter(Gtk::Widget& control);
   // Called by each rebuild before the rows are read, for what a panel shows beside them.
   virtual void beforeRows(const CourseInfo* /*course*/) {}
 
@@ -65,6 +67,7 @@ class ClaimPanel : public Gtk::Box {
   const CourseId courseId_;
   StudentGroupFilter filter_ = StudentGroupFilter::all;
   Gtk::Label heading_;
+  Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Box filterBox_{Gtk::ORIENTATION_HORIZONTAL};
   std::array<Gtk::RadioButton, 3> filterButtons_;
   Gtk::SearchEntry search_;

@@ -94,7 +94,8 @@ void CoursesView::rebuild() {
 
   favoritesSwitch_.set_label(favoritesOnly_ ? _("Show All") : _("Show Favorites"));
   favoritesSwitch_.set_image_from_icon_name(
-      favoritesOnly_ ? "object-select-symbolic" : "list-remove-symbolic", Gtk::ICON_SIZE_BUTTON);
+      favoritesOnly_ ? "gradeloom-toggle-on-symbolic" : "gradeloom-toggle-off-symbolic",
+      Gtk::ICON_SIZE_BUTTON);
 
   // Rows are kept and updated in place while the list of ids stays the same (a star, a new
   // name); otherwise the rows are made again.

@@ -1,7 +1,11 @@
 #include "app/views/single_course_page.h"
 
+#include <locale>
+#include <sstream>
+
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
+#include "app/platform/platform_services.h"
 #include "app/platform/translation.h"
 #include "app/views/assignments_view.h"
 #include "app/views/groups_view.h"
@@ -16,9 +20,13 @@ namespace gradeloom {
 // The page's periodic fetches and its load behind a kept copy; they end with the page.
 struct SingleCoursePageState {
   Lifetime lifetime;
+  // The user moved a divider in this page (a stored place read late does not undo that).
+  bool splitsMoved = false;
+  sigc::connection keepSplits;
   Freshness freshness;
   GObjectPtr<GCancellable> refreshing;
   ~SingleCoursePageState() {
+    keepSplits.disconnect();
     if (refreshing) g_cancellable_cancel(refreshing.get());
   }
 };
@@ -60,22 +68,20 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
   students_ = std::make_unique<StudentsView>(context_, courseId_);
   staff_ = std::make_unique<StaffView>(context_, courseId_);
   groups_ = std::make_unique<GroupsView>(context_, courseId_);
-  // Two equal columns and two equal rows that share whatever the page gets; below a window of
-  // about 900 x 600 the grid keeps its minimum height and scrolls.
-  grid_.set_column_homogeneous(true);
-  grid_.set_row_homogeneous(true);
-  grid_.set_size_request(-1, kMinGridHeight);
-  grid_.attach(*assignments_, 0, 0);
-  grid_.attach(*students_, 1, 0);
-  grid_.attach(*staff_, 0, 1);
-  grid_.attach(*groups_, 1, 1);
+  // Two columns and two rows that share whatever the page gets, equally until the user moves a
+  // divider; below a window of about 900 x 600 the grid keeps its minimum height and scrolls.
+  panels_ = std::make_unique<PanelGrid>(*assignments_, *students_, *staff_, *groups_);
+  panels_->set_size_request(-1, kMinGridHeight);
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.add(grid_);
+  scroller_.add(*panels_);
   body_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
   setBody(body_);
   show_all_children();
 
   Lifetime& lifetime = screenState_->lifetime;
+  lifetime.keep(
+      panels_->signalSplitsMoved().connect(sigc::mem_fun(*this, &SingleCoursePage::keepSplits)));
+  spawn(readSplits());
   lifetime.keep(context_.state().addListener([this] { showSyncStatus(); }));
   showSyncStatus();
   if (opened == Opened::fromCache) {
@@ -104,6 +110,42 @@ bool SingleCoursePage::find() {
   Gtk::SearchEntry& students = students_->search();
   (students.is_focus() ? groups_->search() : students).grab_focus();
   return true;
+}
+
+bool SingleCoursePage::enlarge() {
+  Gtk::Widget* focused = panels_->panelWithFocus();
+  panels_->enlarge(panels_->enlarged() ? nullptr : focused ? focused : students_.get());
+  return true;
+}
+
+Task<void> SingleCoursePage::readSplits() {
+  if (!screenState_) co_return;
+  const Lifetime::Token alive = screenState_->lifetime.token();
+  std::optional<std::string> stored;
+  try {
+    stored = co_await keyValueStore().getString(kSplitsKey);
+  } catch (...) {
+    // Unreadable settings: the middle.
+  }
+  if (!alive || !stored || screenState_->splitsMoved) co_return;
+  double column = 0, row = 0;
+  char comma = 0;
+  std::istringstream text(*stored);
+  text.imbue(std::locale::classic());
+  if (text >> column >> comma >> row && comma == ',') panels_->setSplits(column, row);
+}
+
+void SingleCoursePage::keepSplits() {
+  if (!screenState_) return;
+  screenState_->splitsMoved = true;
+  // Written once the divider has come to rest.
+  screenState_->keepSplits.disconnect();
+  screenState_->keepSplits = context_.scheduler.once(500, [this] {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << panels_->columnSplit() << ',' << panels_->rowSplit();
+    spawn(keyValueStore().setString(kSplitsKey, text.str()));
+  });
 }
 
 bool SingleCoursePage::reload() {

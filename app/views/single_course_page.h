@@ -1,8 +1,8 @@
 // One course: the title "Name (id)", a bar for what lasts until resolved (the shared file was
 // deleted: Restore; Canvas refused the token: Open Preferences), a line saying whether the
 // course's grading changes are saved, and four panels in a 2 × 2 grid (assignments, students,
-// staff, groups). While open it fetches the grading arrangement every 30 s and the ungraded
-// submissions every 300 s.
+// staff, groups) whose dividers the user moves, and one of which can take the whole page. While
+// open it fetches the grading arrangement every 30 s and the ungraded submissions every 300 s.
 //
 // Opened on a kept copy of the course, it loads the course from Canvas behind the panels (no
 // cover) and says so on the same line; without a network it stays usable, says it is offline,
@@ -21,6 +21,7 @@
 #include "app/views/undo_message.h"
 #include "app/widgets/lasting_notice.h"
 #include "app/widgets/page.h"
+#include "app/widgets/panel_grid.h"
 
 namespace gradeloom {
 
@@ -38,6 +39,8 @@ class SingleCoursePage : public Page {
   static constexpr int kMinGridHeight = 520;
   static constexpr unsigned kConfigFilePeriodMs = 30 * 1000;
   static constexpr unsigned kUngradedPeriodMs = 300 * 1000;
+  // Where the dividers between the panels are, as "column,row" fractions, for every course.
+  static constexpr const char* kSplitsKey = "course_panel_splits";
   static constexpr const char* kFileDeleted =
       N_("The shared grading arrangement was deleted from the course's Files; it is empty now.");
 
@@ -53,6 +56,9 @@ class SingleCoursePage : public Page {
   bool find() override;
   bool tellLasting(const std::string& text, const std::string& actionLabel,
                    std::function<void()> action) override;
+  // The panel with the keyboard focus takes the whole page, or all four come back (Ctrl+E).
+  bool enlarge() override;
+  PanelGrid& panels() { return *panels_; }
   LastingNotice& notice() { return notice_; }
   // The course's last change of this run (Ctrl+Z).
   bool undo() override {
@@ -76,6 +82,9 @@ class SingleCoursePage : public Page {
   void showFreshness();
   // Loads the course from Canvas behind the kept copy it shows.
   Task<void> refreshCourse();
+  // The dividers where the user left them last, in any course.
+  Task<void> readSplits();
+  void keepSplits();
 
   AppContext& context_;
   const CourseId courseId_;
@@ -90,7 +99,7 @@ class SingleCoursePage : public Page {
   Lasting lasting_ = Lasting::nothing;
   LastingNotice notice_;
   Gtk::ScrolledWindow scroller_;
-  Gtk::Grid grid_;
+  std::unique_ptr<PanelGrid> panels_;
   std::unique_ptr<AssignmentsView> assignments_;
   std::unique_ptr<StudentsView> students_;
   std::unique_ptr<StaffView> staff_;

@@ -37,6 +37,16 @@ Gtk::Label* heading(const std::string& text, const char* styleClass) {
   return label;
 }
 
+// What an empty list says instead of showing a blank box.
+Gtk::Label* emptyListText(const std::string& text) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->get_style_context()->add_class("dim-label");
+  label->set_valign(Gtk::ALIGN_START);
+  label->set_margin_top(12);
+  label->show();
+  return label;
+}
+
 // A plain list of texts under a small heading, scrolling within its share of the column.
 Gtk::Widget* section(const std::string& title, const std::vector<std::string>& items) {
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
@@ -97,6 +107,7 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   queueList_.set_activate_on_single_click(true);
   queueList_.set_name("grading-queue");
   queueList_.get_accessible()->set_name(_("Grading Queue"));
+  queueList_.set_placeholder(*emptyListText(_("Nothing waiting")));
   queueScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   queueScroller_.add(queueList_);
   left_.pack_start(queueScroller_, Gtk::PACK_EXPAND_WIDGET);
@@ -113,6 +124,7 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   memberSections_.set_no_show_all(true);
   right_.pack_start(memberSections_, Gtk::PACK_SHRINK);
   sections_.set_homogeneous(true);
+  sections_.pack_start(*emptyListText(_("No claims yet")));
   right_.pack_start(sections_, Gtk::PACK_EXPAND_WIDGET);
   columns_.pack_start(left_);
   columns_.pack_start(right_);
@@ -191,6 +203,7 @@ void StaffPage::rebuild() {
         sections_.pack_start(*section(_("Students"), claimed.students));
       if (!claimed.groups.empty()) sections_.pack_start(*section(_("Groups"), claimed.groups));
     }
+    if (sections_.get_children().empty()) sections_.pack_start(*emptyListText(_("No claims yet")));
     sections_.show_all();
     claimed_ = std::move(claimed);
   }

@@ -27,6 +27,19 @@ StudentsView::StudentsView(AppContext& context, CourseId courseId)
     chosenSection_ = id.empty() ? std::nullopt : std::optional(SectionId(id));
     rebuild();
   });
+  orderChoice_.set_name("students-order");
+  for (StudentOrder order : kAllStudentOrders)
+    orderChoice_.append(std::to_string(static_cast<int>(order)), label(order));
+  orderChoice_.set_active(0);
+  orderChoice_.set_tooltip_text(_("Order of the students"));
+  orderChoice_.get_accessible()->set_name(_("Order of the students"));
+  orderChoice_.signal_changed().connect([this] {
+    const int chosen = orderChoice_.get_active_row_number();
+    if (chosen < 0) return;
+    order_ = kAllStudentOrders[chosen];
+    rebuild();
+  });
+  addBesideFilter(orderChoice_);
   claimSection_.set_name("students-claim-section");
   claimSection_.signal_clicked().connect(sigc::mem_fun(*this, &StudentsView::claimSection));
   sectionRow_.pack_start(sectionChoice_, Gtk::PACK_SHRINK);
@@ -82,6 +95,7 @@ std::vector<KeyedRow> StudentsView::rows(const CourseInfo* course, StudentGroupF
     const std::set<UserId> inSection(members.begin(), members.end());
     std::erase_if(shown, [&](const KeyedRow& row) { return !inSection.contains(UserId(row.key)); });
   }
+  if (course) orderStudentRows(shown, order_, *course);
   return shown;
 }
 

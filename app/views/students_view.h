@@ -8,6 +8,7 @@
 
 #include "app/platform/translation.h"
 #include "app/views/claim_panel.h"
+#include "app/views/rows/claim_rows.h"
 #include "app/views/rows/section_rows.h"
 
 namespace gradeloom {
@@ -17,6 +18,8 @@ class StudentsView : public ClaimPanel {
   StudentsView(AppContext& context, CourseId courseId);
 
   Gtk::ComboBoxText& sectionChoice() { return sectionChoice_; }
+  // "As listed", "By name", "By grader", "By section" (this run's choice; as listed at first).
+  Gtk::ComboBoxText& orderChoice() { return orderChoice_; }
   Gtk::Button& claimSectionButton() { return claimSection_; }
 
  private:
@@ -30,6 +33,8 @@ class StudentsView : public ClaimPanel {
   void claimSection();
 
   Gtk::Box sectionRow_{Gtk::ORIENTATION_HORIZONTAL, 12};
+  Gtk::ComboBoxText orderChoice_;
+  StudentOrder order_ = StudentOrder::listed;
   Gtk::ComboBoxText sectionChoice_;
   Gtk::Button claimSection_{_("Claim section")};
   std::vector<SectionChoice> choices_;

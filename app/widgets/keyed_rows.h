@@ -10,8 +10,9 @@
 
 namespace gradeloom {
 
-// How a claim label is coloured; the text always says the same in words.
-enum class RowTone { none, unclaimed, claimed };
+// How a claim label is coloured; the text always says the same in words. One's own claims are
+// drawn apart from colleagues' (underlined).
+enum class RowTone { none, unclaimed, claimed, claimedByMe };
 
 struct KeyedRow {
   // Unique among its siblings; a row is matched across rebuilds by the keys from the top.
@@ -40,13 +41,14 @@ struct KeyedRow {
            subject == other.subject && subjectName == other.subjectName && opens == other.opens;
   }
 
-  // What a screen reader says for the claim label and the cancel icon ("" when absent).
+  // What a screen reader says for the claim label and the cancel icon ("" when absent); the
+  // claim label's tooltip says the same.
   const std::string& nameForActions() const { return subjectName.empty() ? text : subjectName; }
   std::string claimName() const {
     if (claimText.empty()) return {};
-    return claimedBy.empty()
-               ? formatted(_("Claim %s"), {nameForActions()})
-               : formatted(_("Claimed by %s; claim %s"), {claimedBy, nameForActions()});
+    if (claimTone == RowTone::claimedByMe) return _("Claimed by you");
+    return claimedBy.empty() ? formatted(_("Claim %s"), {nameForActions()})
+                             : formatted(_("Claimed by %s — press to take over"), {claimedBy});
   }
   std::string releaseName() const {
     return releasable ? formatted(_("Release %s"), {nameForActions()}) : "";

@@ -25,6 +25,8 @@ const char* toneName(RowTone tone) {
       return "unclaimed";
     case RowTone::claimed:
       return "claimed";
+    case RowTone::claimedByMe:
+      return "mine";
     case RowTone::none:
       break;
   }
@@ -37,10 +39,12 @@ void paintClaimTone(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* mod
   gtk_tree_model_get(model, iter, kClaimTone, &tone, -1);
   const Palette& palette = currentPalette();
   const std::string_view name = tone ? tone : "";
-  const char* colour = name == "claimed"     ? palette.claimed
-                       : name == "unclaimed" ? palette.waiting
-                                             : nullptr;
-  g_object_set(cell, "foreground", colour, "foreground-set", colour != nullptr, nullptr);
+  const bool mine = name == "mine";
+  const char* colour = name == "claimed" || mine ? palette.claimed
+                       : name == "unclaimed"     ? palette.waiting
+                                                 : nullptr;
+  g_object_set(cell, "foreground", colour, "foreground-set", colour != nullptr, "underline",
+               mine ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE, nullptr);
   g_free(tone);
 }
 
@@ -96,6 +100,12 @@ KeyedTree::KeyedTree(const std::string& accessibleName) {
   releaseColumn_ = Glib::wrap(releaseColumn);
 
   view_.signal_row_activated().connect(sigc::mem_fun(*this, &KeyedTree::onActivated));
+  // Over a claim label: who holds the claim and what a press does, as its accessible name.
+  view_.set_has_tooltip(true);
+  view_.signal_query_tooltip().connect(
+      [this](int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+        return claimTooltip(x, y, keyboard, tooltip);
+      });
   view_.signal_row_expanded().connect([this](const Gtk::TreeIter&, const Gtk::TreePath& path) {
     if (Node* node = reconciling_ ? nullptr : nodeAt(const_cast<GtkTreePath*>(path.gobj())))
       node->expanded = true;
@@ -397,6 +407,25 @@ void KeyedTree::onActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColum
     else
       view_.expand_row(path, false);
   }
+}
+
+bool KeyedTree::claimTooltip(int x, int y, bool keyboard,
+                             const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+  Gtk::TreeModel::Path path;
+  Gtk::TreeViewColumn* column = nullptr;
+  if (keyboard) {
+    view_.get_cursor(path, column);
+  } else {
+    int binX = 0, binY = 0, cellX = 0, cellY = 0;
+    view_.convert_widget_to_bin_window_coords(x, y, binX, binY);
+    if (!view_.get_path_at_pos(binX, binY, path, column, cellX, cellY)) return false;
+  }
+  if (path.empty() || column != claimColumn_) return false;
+  const Node* node = nodeAt(const_cast<GtkTreePath*>(path.gobj()));
+  const std::string name = node ? node->row.claimName() : std::string();
+  if (name.empty()) return false;
+  tooltip->set_text(name);
+  return true;
 }
 
 std::string KeyedTree::joinPath(const KeyPath& path) {

@@ -76,6 +76,7 @@ class KeyedTree : public Gtk::ScrolledWindow {
   Node* nodeAt(GtkTreePath* path);
   GtkTreePath* pathOf(const std::vector<std::string>& keyPath) const;
   void onActivated(const Gtk::TreeModel::Path& path, Gtk::TreeViewColumn* column);
+  bool claimTooltip(int x, int y, bool keyboard, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
   static std::string joinPath(const KeyPath& path);
 
   Glib::RefPtr<Gtk::TreeStore> store_;

@@ -32,6 +32,9 @@ class Page : public Gtk::Box {
   virtual bool reload() { return false; }
   // Puts the keyboard in the page's search field; false when it has none.
   virtual bool find() { return false; }
+  // Gives the panel with the focus the whole page, or shows all panels again; false when the
+  // page has no panels.
+  virtual bool enlarge() { return false; }
   // Takes back the last change of this run in the page's course; false when the page shows
   // no course.
   virtual bool undo() { return false; }

@@ -372,6 +372,64 @@ TEST_F(CoursePageTest, AClaimOrAReleaseIsUndoneFromItsMessage) {
   EXPECT_EQ(root().toast().text(), "Not undone: it was changed since.");
   ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
   EXPECT_EQ(serverGrader("groups", group), "2412");
+
+  // Taking a colleague's claim over names the colleague; Undo gives it back.
+  const std::string colleague = state().courseInfo("118")->ta(UserId("2412"))->user->name;
+  groups().press({groupKey}, Part::claim);
+  EXPECT_EQ(root().toast().text(),
+            "Took " + groups().rowAt({groupKey})->nameForActions() + " from " + colleague);
+  ASSERT_TRUE(runUntil([&] { return serverGrader("groups", group) == kMe; }));
+  root().toast().actionButton().clicked();
+  ASSERT_TRUE(runUntil([&] { return serverGrader("groups", group) == "2412"; }));
+}
+
+// The claim label says who holds the student and what a press does, under the pointer as to a
+// screen reader; one's own claims are told apart.
+TEST_F(CoursePageTest, TheClaimLabelSaysWhoHoldsTheStudent) {
+  startWithCourses();
+  openCourse();
+  state().setStudentGrading("118", StudentGrading("3102", "2412"), "3102");
+  students().press({"3101"}, Part::claim);
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3102") == "2412"; }));
+  const std::string colleague = state().courseInfo("118")->ta(UserId("2412"))->user->name;
+  const std::string theirs = "Claimed by " + colleague + " — press to take over";
+  EXPECT_EQ(students().rowAt({"3102"})->claimName(), theirs);
+  EXPECT_EQ(students().rowAt({"3101"})->claimName(), "Claimed by you");
+  EXPECT_EQ(students().rowAt({"3101"})->claimTone, RowTone::claimedByMe);
+  EXPECT_EQ(students().rowAt({"3103"})->claimName(), "Claim " + students().rowAt({"3103"})->text);
+
+  // The tooltip of each claim label, where it is drawn.
+  Gtk::TreeView& view = students().view();
+  testing::drainMainLoop(std::chrono::milliseconds(600));
+  auto tooltipOver = [&](const std::string& key) {
+    const std::vector<std::string> keys = students().topKeys();
+    const int index = static_cast<int>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+    // The middle of the claim label's cell, where the row is drawn.
+    const int x = view.get_column(1)->get_x_offset() + view.get_column(1)->get_width() / 2;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < view.get_allocated_height(); ++y) {
+      Gtk::TreeModel::Path path;
+      Gtk::TreeViewColumn* column = nullptr;
+      int cellX = 0, cellY = 0;
+      if (view.get_path_at_pos(x, y, path, column, cellX, cellY) && path.size() == 1 &&
+          path[0] == index) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    }
+    if (top < 0) return std::string("(the row is not drawn)");
+    int windowX = 0, windowY = 0, widgetX = 0, widgetY = 0;
+    view.convert_bin_window_to_widget_coords(x, (top + bottom) / 2, widgetX, widgetY);
+    view.translate_coordinates(window(), widgetX, widgetY, windowX, windowY);
+    testing::movePointerTo(window(), windowX, windowY);
+    std::string shown;
+    runUntil([&] { return !(shown = testing::shownTooltip()).empty(); });
+    testing::movePointerTo(window(), 0, 0);
+    runUntil([&] { return testing::shownTooltip().empty(); });
+    return shown;
+  };
+  EXPECT_EQ(tooltipOver("3102"), theirs);
+  EXPECT_EQ(tooltipOver("3101"), "Claimed by you");
 }
 
 // A course of several sections: the students panel narrows to one, and "Claim section" claims
@@ -389,7 +447,7 @@ TEST_F(CoursePageTest, TheSectionFilterAndClaimSection) {
   EXPECT_EQ(students().topKeys().size(), 8u);
 
   panel.sectionChoice().set_active_id("141");
-  EXPECT_EQ(panel.sectionChoice().get_active_text(), "Section 2 (4)");
+  EXPECT_EQ(panel.sectionChoice().get_active_text(), "Section 2 — 3 unclaimed of 4");
   EXPECT_EQ(students().topKeys(), (std::vector<std::string>{"3102", "3104", "3106", "3108"}));
   ASSERT_TRUE(panel.claimSectionButton().get_sensitive());
   testing::onScreen(window())->save("/tmp/gradeloom-claim-section.png", "png");
@@ -404,6 +462,7 @@ TEST_F(CoursePageTest, TheSectionFilterAndClaimSection) {
   EXPECT_EQ(serverGrader("students", "3104"), "2412") << "a colleague's claim stays";
   EXPECT_EQ(serverGrader("students", "3101"), "none") << "another section's student";
   EXPECT_FALSE(panel.claimSectionButton().get_sensitive()) << "nobody left to claim";
+  EXPECT_EQ(panel.sectionChoice().get_active_text(), "Section 2 — 0 unclaimed of 4");
 
   root().toast().actionButton().clicked();
   ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3108").empty(); }));

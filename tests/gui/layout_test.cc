@@ -3,6 +3,8 @@
 // window's height. Measured from the widgets' allocations, translated to the window.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "app/views/assignment_page.h"
@@ -200,12 +202,92 @@ TEST_F(LayoutTest, BelowTheMinimumTheCoursePageScrollsInsteadOfSqueezingThePanel
   startWithCourses();
   SingleCoursePage& course = openCourse(kBigCourse);
   resizeTo(1000, 480);
-  Gtk::Widget& grid = *course.students().get_parent();
+  Gtk::Widget& grid = course.panels();
   Gtk::Widget& scroller = *grid.get_parent()->get_parent();
   EXPECT_GE(grid.get_allocated_height(), SingleCoursePage::kMinGridHeight);
   EXPECT_LT(scroller.get_allocated_height(), grid.get_allocated_height()) << "the grid scrolls";
-  EXPECT_EQ(course.students().get_allocated_height(), course.groups().get_allocated_height());
+  EXPECT_NEAR(course.students().get_allocated_height(), course.groups().get_allocated_height(), 8)
+      << "two rows of equal height, but for the divider";
   for (const std::string& widget : cutByTheWindow()) ADD_FAILURE() << "cut: " << widget;
+}
+
+// The rows of `tree` drawn whole inside its visible area, counted from where the rows are: a
+// row whose first line is below the area's top (or is its top) and whose last line is above
+// its bottom.
+int rowsDrawnWhole(Gtk::TreeView& tree) {
+  Gdk::Rectangle visible;
+  tree.get_visible_rect(visible);
+  struct Seen {
+    int first = 0, last = 0, offsetAtFirst = 0;
+  };
+  std::map<std::string, Seen> rows;
+  for (int y = 0; y < visible.get_height(); ++y) {
+    Gtk::TreeModel::Path path;
+    Gtk::TreeViewColumn* column = nullptr;
+    int cellX = 0, cellY = 0;
+    if (!tree.get_path_at_pos(4, y, path, column, cellX, cellY)) continue;
+    auto [seen, added] = rows.try_emplace(path.to_string(), Seen{y, y, cellY});
+    seen->second.last = y;
+  }
+  int count = 0;
+  for (const auto& [path, seen] : rows)
+    if ((seen.first > 0 || seen.offsetAtFirst == 0) && seen.last < visible.get_height() - 1)
+      ++count;
+  return count;
+}
+
+// Dragging the divider between the columns moves both rows' dividers and is kept for the next
+// run; Ctrl+E gives the panel with the focus the whole page (at 1024 x 600, fifteen or more
+// students in view) and brings all four back.
+TEST_F(LayoutTest, ThePanelsDividersMoveAndAPanelTakesThePage) {
+  startWithCourses();
+  resizeTo(1024, 600);
+  SingleCoursePage* course = &openCourse(kBigCourse);
+  settle();
+  Gtk::Paned& top = find<Gtk::Paned>(course->panels(), "panel-columns-top");
+  Gtk::Paned& bottom = find<Gtk::Paned>(course->panels(), "panel-columns-bottom");
+  const int before = top.get_position();
+  EXPECT_EQ(bottom.get_position(), before);
+
+  // Dragged by the pointer, where the divider is drawn: 150 px to the left.
+  int x = 0, y = 0;
+  top.translate_coordinates(window(), before, top.get_allocated_height() / 2, x, y);
+  testing::dragPointer(window(), x, y, x - 150, y);
+  ASSERT_TRUE(runUntil([&] { return top.get_position() < before - 100; }));
+  settle();
+  EXPECT_EQ(bottom.get_position(), top.get_position()) << "one divider for both rows";
+  EXPECT_GT(course->students().get_allocated_width(),
+            course->assignments().get_allocated_width() + 200);
+  const double kept = course->panels().columnSplit();
+
+  // Enlarged and back.
+  course->students().tree().view().grab_focus();
+  testing::typeKeys(window(), {"ctrl+e"});
+  ASSERT_TRUE(runUntil([&] { return course->panels().enlarged() == &course->students(); }));
+  settle();
+  EXPECT_FALSE(course->assignments().get_mapped());
+  EXPECT_FALSE(course->groups().get_mapped());
+  EXPECT_GE(rowsDrawnWhole(course->students().tree().view()), 15);
+  testing::onScreen(window())->save("/tmp/gradeloom-enlarged.png", "png");
+  testing::typeKeys(window(), {"ctrl+e"});
+  ASSERT_TRUE(runUntil([&] { return course->groups().get_mapped(); }));
+  settle();
+  EXPECT_NEAR(top.get_position(), kept * course->panels().get_allocated_width(), 4)
+      << "the divider where it was";
+
+  // The next run puts the divider where it was left.
+  testing::drainMainLoop(std::chrono::milliseconds(100));
+  clock().advance(1000);
+  testing::drainMainLoop(std::chrono::milliseconds(300));
+  closeApp();
+  startWithCourses();
+  resizeTo(1024, 600);
+  course = &openCourse(kBigCourse);
+  settle();
+  ASSERT_TRUE(runUntil([&] { return std::abs(course->panels().columnSplit() - kept) < 0.01; }));
+  settle();
+  EXPECT_NEAR(find<Gtk::Paned>(course->panels(), "panel-columns-top").get_position(),
+              kept * course->panels().get_allocated_width(), 4);
 }
 
 // Paired buttons (and a row of more) sit with equal free space before, between and after them.

@@ -918,6 +918,21 @@ TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {
   EXPECT_TRUE(rowPixels() == pixelsBefore) << "the screen shows it there";
 }
 
+// A member with nothing waiting and no claims: both lists say so instead of showing blank boxes.
+TEST_F(StaffAndAssignmentsTest, EmptyListsSaySo) {
+  StaffPage* staffPage = openQueueOf("1001");
+  ASSERT_NE(staffPage, nullptr);
+  ASSERT_TRUE(runUntil([&] { return staffPage->get_mapped(); }));
+  EXPECT_TRUE(staffPage->queue().empty());
+  EXPECT_TRUE(runUntil([&] { return testing::showsLabel(*staffPage, "Nothing waiting"); }));
+  EXPECT_TRUE(testing::showsLabel(*staffPage, "No claims yet"));
+
+  state().setStudentGrading("118", StudentGrading("3101", "1001"), "3101");
+  ASSERT_TRUE(runUntil([&] { return !staffPage->claimed().students.empty(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(100));
+  EXPECT_FALSE(testing::showsLabel(*staffPage, "No claims yet"));
+}
+
 // Grading in the browser, another program's window, and coming back to the window refreshes
 // the queue, on each return while one grades student after student there; a return within 15 s
 // of the last refresh refreshes at the end of those 15 s.

@@ -109,6 +109,67 @@ void clickOn(Gtk::Window& window, Gtk::Widget& widget) { pointAt(window, widget,
 
 void moveOnto(Gtk::Window& window, Gtk::Widget& widget) { pointAt(window, widget, {}); }
 
+void dragPointer(Gtk::Window& window, int fromX, int fromY, int toX, int toY) {
+  int originX = 0, originY = 0;
+  window.get_window()->get_origin(originX, originY);
+  runXdotool({"mousemove", std::to_string(originX + fromX), std::to_string(originY + fromY),
+              "mousedown", "1"});
+  drainMainLoop(std::chrono::milliseconds(50));
+  for (int step = 1; step <= 10; ++step) {
+    runXdotool({"mousemove", std::to_string(originX + fromX + (toX - fromX) * step / 10),
+                std::to_string(originY + fromY + (toY - fromY) * step / 10)});
+    drainMainLoop(std::chrono::milliseconds(20));
+  }
+  runXdotool({"mouseup", "1"});
+  drainMainLoop(std::chrono::milliseconds(50));
+}
+
+void movePointerTo(Gtk::Window& window, int x, int y) {
+  int originX = 0, originY = 0;
+  window.get_window()->get_origin(originX, originY);
+  runXdotool({"mousemove", std::to_string(originX + x), std::to_string(originY + y)});
+  drainMainLoop(std::chrono::milliseconds(50));
+}
+
+bool showsLabel(Gtk::Widget& root, const std::string& text) {
+  std::vector<Gtk::Widget*> pending{&root};
+  while (!pending.empty()) {
+    Gtk::Widget* widget = pending.back();
+    pending.pop_back();
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget);
+        label && label->get_mapped() && label->get_text() == text)
+      return true;
+    if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+      // Internal children too: a list's placeholder is one.
+      gtk_container_forall(
+          container->gobj(),
+          [](GtkWidget* child, gpointer data) {
+            static_cast<std::vector<Gtk::Widget*>*>(data)->push_back(Glib::wrap(child));
+          },
+          &pending);
+    }
+  }
+  return false;
+}
+
+std::string shownTooltip() {
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    if (!window->get_mapped() || window->get_window_type() != Gtk::WINDOW_POPUP ||
+        std::string(G_OBJECT_TYPE_NAME(window->gobj())) != "GtkTooltipWindow")
+      continue;
+    std::vector<Gtk::Widget*> pending{window};
+    while (!pending.empty()) {
+      Gtk::Widget* widget = pending.back();
+      pending.pop_back();
+      if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_visible())
+        return label->get_text();
+      if (auto* container = dynamic_cast<Gtk::Container*>(widget))
+        for (Gtk::Widget* child : container->get_children()) pending.push_back(child);
+    }
+  }
+  return {};
+}
+
 void clickTitleBar(Gtk::Window& window) {
   Gdk::Rectangle frame;
   window.get_window()->get_frame_extents(frame);

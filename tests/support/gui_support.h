@@ -42,6 +42,19 @@ void clickOn(Gtk::Window& window, Gtk::Widget& widget);
 // Moves the pointer to the middle of where `widget` is drawn in `window`, through the X server.
 void moveOnto(Gtk::Window& window, Gtk::Widget& widget);
 
+// Presses the pointer's first button at (fromX, fromY) of `window`'s own coordinates, moves it
+// to (toX, toY) in steps, and lets go, through the X server, as a user drags.
+void dragPointer(Gtk::Window& window, int fromX, int fromY, int toX, int toY);
+
+// Moves the pointer to (x, y) of `window`'s own coordinates, through the X server.
+void movePointerTo(Gtk::Window& window, int x, int y);
+
+// Whether a label with exactly this text is drawn (mapped) below `root`.
+bool showsLabel(Gtk::Widget& root, const std::string& text);
+
+// The text of the tooltip on the screen; empty while none shows.
+std::string shownTooltip();
+
 // Clicks the title bar the window manager draws over `window`, as a user brings a window back
 // from behind another program's: the window manager gives it the focus and raises it.
 void clickTitleBar(Gtk::Window& window);

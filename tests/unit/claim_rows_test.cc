@@ -92,7 +92,7 @@ TEST(StudentRows, ShowNamesClaimsGroupsAndGraders) {
   EXPECT_EQ(ada.text, "Ada Lovelace");
   EXPECT_EQ(ada.claimText, "claimed");
   EXPECT_EQ(ada.claimTone, RowTone::claimed);
-  EXPECT_EQ(ada.claimName(), "Claimed by Colleague; claim Ada Lovelace");
+  EXPECT_EQ(ada.claimName(), "Claimed by Colleague — press to take over");
   EXPECT_EQ(keys(ada.children), (std::vector<std::string>{"u1_groups", "u1_grader"}));
   EXPECT_EQ(ada.children[0].text, "groups: Team A");
   EXPECT_EQ(ada.children[1].text, "graded by: Colleague");
@@ -109,10 +109,68 @@ TEST(StudentRows, ShowNamesClaimsGroupsAndGraders) {
 
   // Three groups in the groups' order, one space apart, repeated names and all.
   EXPECT_EQ(row(rows, "u3").children[0].text, "groups: Team A Team A Solo");
+  // The user's own claim is told apart.
+  EXPECT_EQ(row(rows, "u3").claimTone, RowTone::claimedByMe);
+  EXPECT_EQ(row(rows, "u3").claimName(), "Claimed by you");
   // No user record: listed by id, still claimable.
   EXPECT_EQ(row(rows, "u4").text, "u4");
   EXPECT_EQ(row(rows, "u4").claimName(), "Claim u4");
 }
+
+// Only students who share a name show their logins (else their SIS ids, else their ids), in
+// the row and in what a claim or a release says.
+TEST(StudentRows, StudentsOfOneNameAreToldApartByTheirLogins) {
+  CourseInfo c = course();
+  auto named = [](const std::string& id, const std::string& name, const std::string& login,
+                  const std::string& sis) {
+    Enrollment e = person(id, name, "StudentEnrollment");
+    e.user->loginId = login;
+    e.user->sisUserId = sis;
+    return e;
+  };
+  c.studentsById.set("u5", named("u5", "Dương Berg", "dberg", "S5"));
+  c.studentsById.set("u6", named("u6", "Dương Berg", "", "S6"));
+  c.studentsById.set("u7", named("u7", "Dương Berg", "", ""));
+  c.studentsById.set("u8", named("u8", "Ada Lovelace Jr", "alj", "S8"));
+  auto rows = studentRows(&c, StudentGroupFilter::all, kMe);
+  EXPECT_EQ(row(rows, "u5").text, "Dương Berg (dberg)");
+  EXPECT_EQ(row(rows, "u6").text, "Dương Berg (S6)");
+  EXPECT_EQ(row(rows, "u7").text, "Dương Berg (u7)");
+  EXPECT_EQ(row(rows, "u5").claimName(), "Claim Dương Berg (dberg)");
+  EXPECT_EQ(row(rows, "u8").text, "Ada Lovelace Jr") << "a name of its own stays as it is";
+  EXPECT_EQ(row(rows, "u1").text, "Ada Lovelace");
+}
+
+struct OrderCase {
+  const char* name;
+  StudentOrder order;
+  std::vector<std::string> students;
+};
+
+class StudentOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+// Ada (Colleague's), Carla (nobody's), Bob (mine), u4 (nobody's); Bob and u4 in the first
+// section, Carla in the second, Ada in none.
+TEST_P(StudentOrderTest, OrdersTheRowsAndKeepsTiesAsListed) {
+  CourseInfo c = course();
+  c.studentsById.set("u2", person("u2", "Carla", "StudentEnrollment"));
+  Section first{SectionId("10"), "Lab 1", {UserId("u3"), UserId("s1"), UserId("u4")}};
+  Section second{SectionId("11"), "Lab 2", {UserId("u2"), UserId("u3")}};
+  c.sectionsById.set("10", first);
+  c.sectionsById.set("11", second);
+  auto rows = studentRows(&c, StudentGroupFilter::all, kMe);
+  orderStudentRows(rows, GetParam().order, c);
+  EXPECT_EQ(keys(rows), GetParam().students);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, StudentOrderTest,
+    ::testing::Values(
+        OrderCase{"AsListed", StudentOrder::listed, {"u1", "u2", "u3", "u4"}},
+        OrderCase{"ByName", StudentOrder::name, {"u1", "u3", "u2", "u4"}},
+        OrderCase{"ByGraderUnclaimedLast", StudentOrder::grader, {"u1", "u3", "u2", "u4"}},
+        OrderCase{"BySectionNoneLast", StudentOrder::section, {"u3", "u4", "u2", "u1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FilterCase {
   const char* name;

@@ -1,5 +1,9 @@
 #include "app/views/rows/claim_rows.h"
 
+#include <glib.h>
+
+#include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,10 +28,12 @@ bool passes(StudentGroupFilter filter, const UserId* graderId,
 }
 
 // The claim label. Pressing it claims, whoever holds the claim now.
-void setClaim(KeyedRow& row, const UserId* graderId, const std::string& graderText) {
+void setClaim(KeyedRow& row, const UserId* graderId, const std::string& graderText,
+              const std::optional<UserId>& currentUserId) {
   if (graderId) {
     row.claimText = _("claimed");
-    row.claimTone = RowTone::claimed;
+    row.claimTone =
+        currentUserId && *graderId == *currentUserId ? RowTone::claimedByMe : RowTone::claimed;
     row.claimedBy = graderText;
   } else {
     row.claimText = _("claim");
@@ -36,6 +42,14 @@ void setClaim(KeyedRow& row, const UserId* graderId, const std::string& graderTe
 }
 
 const std::string kNobody;
+
+// What tells a student apart from another of the same name: the login, else the SIS id, else
+// Canvas's id.
+const std::string& loginOf(const User& user) {
+  if (!user.loginId.empty()) return user.loginId;
+  if (!user.sisUserId.empty()) return user.sisUserId;
+  return user.id.text();
+}
 
 // Graders' names, looked up once per rebuild (a handful of staff grade thousands of rows).
 struct Graders {
@@ -49,6 +63,62 @@ struct Graders {
 };
 
 }  // namespace
+
+std::string label(StudentOrder order) {
+  switch (order) {
+    case StudentOrder::listed:
+      return _("As listed");
+    case StudentOrder::name:
+      return _("By name");
+    case StudentOrder::grader:
+      return _("By grader");
+    case StudentOrder::section:
+      return _("By section");
+  }
+  return {};
+}
+
+void orderStudentRows(std::vector<KeyedRow>& rows, StudentOrder order, const CourseInfo& course) {
+  if (order == StudentOrder::listed) return;
+  std::unordered_map<std::string_view, std::size_t> firstSection;
+  if (order == StudentOrder::section) {
+    std::size_t index = 0;
+    for (const auto& [id, section] : course.sectionsById) {
+      for (const UserId& member : section.members) firstSection.emplace(member.text(), index);
+      ++index;
+    }
+  }
+  auto collationKey = [](const std::string& text) {
+    gchar* key = g_utf8_collate_key(text.c_str(), static_cast<gssize>(text.size()));
+    std::string out = key;
+    g_free(key);
+    return out;
+  };
+  // Each row's place in the order, worked out once: (rank, collation key).
+  using SortKey = std::pair<std::size_t, std::string>;
+  std::vector<std::pair<SortKey, std::size_t>> keyed;
+  keyed.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const KeyedRow& row = rows[i];
+    SortKey key;
+    if (order == StudentOrder::name) {
+      key = {0, collationKey(row.text)};
+    } else if (order == StudentOrder::grader) {
+      key = row.claimedBy.empty() ? SortKey{1, {}} : SortKey{0, collationKey(row.claimedBy)};
+    } else {
+      const auto found = firstSection.find(row.subject);
+      key = {found == firstSection.end() ? std::numeric_limits<std::size_t>::max() : found->second,
+             {}};
+    }
+    keyed.emplace_back(std::move(key), i);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<KeyedRow> ordered;
+  ordered.reserve(rows.size());
+  for (const auto& [key, index] : keyed) ordered.push_back(std::move(rows[index]));
+  rows = std::move(ordered);
+}
 
 std::string graderName(const CourseInfo& course, const UserId& graderId) {
   const Enrollment* staff = course.ta(graderId);
@@ -81,6 +151,11 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
     }
   }
 
+  // Two students of one name are told apart by their logins, in the row and in what is said.
+  std::unordered_map<std::string_view, int> namesSeen;
+  for (const auto& [userId, enrollment] : course->studentsById)
+    if (enrollment.user) ++namesSeen[enrollment.user->name];
+
   Graders graders{*course, {}};
   rows.reserve(course->studentsById.size());
   for (const auto& [userId, enrollment] : course->studentsById) {
@@ -90,13 +165,15 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
 
     const std::string& shownName =
         enrollment.user ? enrollment.user->name : enrollment.userId.text();
-    const std::string name = enrollment.isTestStudent() ? testStudentName(shownName) : shownName;
+    std::string name = enrollment.isTestStudent() ? testStudentName(shownName) : shownName;
+    if (enrollment.user && namesSeen[enrollment.user->name] > 1)
+      name = formatted(_("%s (%s)"), {name, loginOf(*enrollment.user)});
     const std::string& grader = graderId ? graders.of(*graderId) : kNobody;
     KeyedRow row;
     row.key = userId.text();
     row.text = name;
     row.subject = userId.text();
-    setClaim(row, graderId, grader);
+    setClaim(row, graderId, grader, currentUserId);
     row.children.reserve(2);
     if (auto line = groupsLine.find(userId.text()); line != groupsLine.end()) {
       KeyedRow groups;
@@ -140,7 +217,7 @@ std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter fil
                          {group.name, counted(group.membersCount, "%lu member", "%lu members")});
     row.subject = groupId.text();
     row.subjectName = group.name;
-    setClaim(row, graderId, grader);
+    setClaim(row, graderId, grader, currentUserId);
     if (graderId) {
       row.text += "\n" + formatted(_("graded by: %s"), {grader});
       row.releasable = true;

@@ -27,6 +27,15 @@ std::vector<KeyedRow> studentRows(const CourseInfo* course, StudentGroupFilter f
 std::vector<KeyedRow> groupRows(const CourseInfo* course, StudentGroupFilter filter,
                                 const std::optional<UserId>& currentUserId);
 
+// The orders the students panel offers; "As listed" is the course's own.
+enum class StudentOrder { listed, name, grader, section };
+inline constexpr StudentOrder kAllStudentOrders[] = {StudentOrder::listed, StudentOrder::name,
+                                                     StudentOrder::grader, StudentOrder::section};
+std::string label(StudentOrder order);
+// Puts the student rows in `order`, rows alike in it staying as listed: by name in the
+// language's order; by grader's name, unclaimed last; by first section, none last.
+void orderStudentRows(std::vector<KeyedRow>& rows, StudentOrder order, const CourseInfo& course);
+
 // The name that follows "graded by: ": the staff member's, or for someone no longer on the
 // course's staff, "user <id> (not on the course staff)".
 std::string graderName(const CourseInfo& course, const UserId& graderId);

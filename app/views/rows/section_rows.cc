@@ -1,14 +1,19 @@
 #include "app/views/rows/section_rows.h"
 
+#include "app/platform/translation.h"
+
 namespace gradeloom {
 
 std::vector<SectionChoice> sectionChoices(const CourseInfo& course) {
   std::vector<SectionChoice> choices;
   if (course.sectionsById.size() < 2) return choices;
+  // What "Claim section" would take, out of the section's students.
   for (const auto& [id, section] : course.sectionsById)
     choices.push_back(
-        {section.id,
-         section.name + " (" + std::to_string(sectionStudents(course, section.id).size()) + ")"});
+        {section.id, formatted(_("%s — %s unclaimed of %s"),
+                               {section.name,
+                                std::to_string(unclaimedSectionStudents(course, section.id).size()),
+                                std::to_string(sectionStudents(course, section.id).size())})});
   return choices;
 }
 

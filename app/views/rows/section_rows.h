@@ -9,7 +9,7 @@
 
 namespace gradeloom {
 
-// One choice of the section filter: the section and "Lab 2 (75)", its name and students.
+// One choice of the section filter: the section and "Lab 2 — 39 unclaimed of 75".
 struct SectionChoice {
   SectionId id;
   std::string label;
