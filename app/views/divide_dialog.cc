@@ -144,8 +144,7 @@ void DivideDialog::divide() {
               "Change %lu claims that are held now?"),
       false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
   confirm_->set_secondary_text(_("Dividing everyone gives their items to the staff ticked here."));
-  confirm_->add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
-  confirm_->add_button(_("Change Them"), Gtk::RESPONSE_ACCEPT);
+  addConfirmationButtons(*confirm_, _("Change Them"), true);
   confirm_->signal_response().connect([this](int response) {
     confirm_->hide();
     if (response == Gtk::RESPONSE_ACCEPT) apply();
@@ -174,9 +173,10 @@ void DivideDialog::apply() {
   if (course) still = asked_.stillAsked(course->configFile, changedMeanwhile);
   std::vector<ServerInfoNotifier::BatchChange> batch =
       context_.state().applyBatch(courseId_, still);
+  // Those who got nothing are not counted among those it was divided among.
   std::string message = formatted(
       _("Divided %s among %s"),
-      {what(what_, batch.size()), counted(plan_.shares.size(), "%lu staff", "%lu staff")});
+      {what(what_, batch.size()), counted(recipientsOf(still), "%lu staff", "%lu staff")});
   if (changedMeanwhile > 0)
     // Translators: the first piece is the message before; the second "2 students" or "2 groups".
     message = formatted(_("%s; %s changed meanwhile stay as they are"),

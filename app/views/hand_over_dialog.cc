@@ -140,17 +140,15 @@ void HandOverDialog::handOver() {
   if (plan_.changes.empty()) return;
   if (const CourseInfo* course = context_.state().courseInfo(courseId_))
     asked_ = AskedChanges(course->configFile, entriesOf(plan_.changes));
-  const std::size_t count = plan_.changes.size();
   confirm_ = std::make_unique<Gtk::MessageDialog>(
-      *this,
-      formatted(_("Hand over %s of %s?"), {counted(count, "%lu item", "%lu items"), from_.name}),
-      false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+      *this, formatted(_("Hand over %s of %s?"), {itemsText(plan_), from_.name}), false,
+      Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
   confirm_->set_secondary_text(
       formatted(_("%s go to the staff ticked here. The bottom message offers Undo for %s."),
                 {itemsText(plan_), counted(kUndoSeconds, "%lu second", "%lu seconds")}));
-  confirm_->add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
-  confirm_->add_button(_("Hand Over"), Gtk::RESPONSE_ACCEPT);
-  confirm_->set_default_response(Gtk::RESPONSE_ACCEPT);
+  const bool colleagues =
+      !context_.state().currentUser || context_.state().currentUser->id != from_.id;
+  addConfirmationButtons(*confirm_, _("Hand Over"), colleagues);
   confirm_->signal_response().connect([this](int response) {
     confirm_->hide();
     if (response == Gtk::RESPONSE_ACCEPT) apply();
@@ -166,7 +164,7 @@ void HandOverDialog::apply() {
   if (course) still = asked_.stillAsked(course->configFile, changedMeanwhile);
   std::vector<ServerInfoNotifier::BatchChange> batch =
       context_.state().applyBatch(courseId_, still);
-  const std::string staff = counted(plan_.shares.size(), "%lu staff", "%lu staff");
+  const std::string staff = counted(recipientsOf(still), "%lu staff", "%lu staff");
   const std::string message =
       changedMeanwhile == 0
           ? formatted(_("Handed over %s of %s to %s"), {itemsText(plan_), from_.name, staff})

@@ -1,5 +1,8 @@
 #include "app/views/plan_dialog_parts.h"
 
+#include <set>
+#include <variant>
+
 #include "app/platform/translation.h"
 #include "app/state/course/course_info.h"
 
@@ -71,6 +74,26 @@ std::string moderationNote(const CourseInfo* course, const ModerationLimit& limi
       _("%s is moderated: Canvas lets %s take part; left out: %s."),
       {limit.assignment,
        counted(static_cast<unsigned long>(limit.graders), "%lu grader", "%lu graders"), names});
+}
+
+std::size_t recipientsOf(const std::vector<ConfigEntry>& changes) {
+  std::set<UserId> graders;
+  for (const ConfigEntry& change : changes)
+    std::visit(
+        [&graders](const auto& entry) {
+          if (entry.graderId) graders.insert(*entry.graderId);
+        },
+        change);
+  return graders.size();
+}
+
+void addConfirmationButtons(Gtk::MessageDialog& question, const std::string& verb,
+                            bool takesColleaguesClaims) {
+  question.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+  Gtk::Button* act = question.add_button(verb, Gtk::RESPONSE_ACCEPT);
+  act->get_style_context()->add_class(takesColleaguesClaims ? "destructive-action"
+                                                            : "suggested-action");
+  question.set_default_response(Gtk::RESPONSE_CANCEL);
 }
 
 }  // namespace gradeloom

@@ -42,6 +42,14 @@ class AskedChanges {
   std::vector<std::optional<ConfigEntry>> startedFrom_;
 };
 
+// How many staff members `changes` give something to.
+std::size_t recipientsOf(const std::vector<ConfigEntry>& changes);
+
+// The buttons of a plan's confirmation: "Cancel", the default (Enter does not change anything),
+// and the verb; the verb in the destructive style when it takes colleagues' claims from them.
+void addConfirmationButtons(Gtk::MessageDialog& question, const std::string& verb,
+                            bool takesColleaguesClaims);
+
 // "Essay is moderated: Canvas lets 2 graders take part; left out: Dana, Eve."
 std::string moderationNote(const CourseInfo* course, const ModerationLimit& limit);
 

@@ -269,9 +269,12 @@ void StaffPage::placeHeading(Gtk::ListBoxRow& row, const QueueHeading* heading) 
   // Found by assistive technology as a heading named by its text, with the counts.
   box->get_accessible()->set_role(Atk::ROLE_HEADING);
   box->get_accessible()->set_name(text);
+  // Wrapped rather than cut: the counts and the age at its end matter most.
   auto* label = Gtk::manage(new Gtk::Label(text));
   label->set_xalign(0.0f);
-  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  label->set_line_wrap(true);
+  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  label->set_width_chars(12);
   label->get_style_context()->add_class("gl-section-heading");
   box->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
   auto* open = Gtk::manage(new Gtk::Button(_("Open in SpeedGrader")));
@@ -279,6 +282,7 @@ void StaffPage::placeHeading(Gtk::ListBoxRow& row, const QueueHeading* heading) 
                                    {heading->assignment}));
   open->get_accessible()->set_description(text);
   open->signal_clicked().connect([this, first = queue_[index]] { openGradingPage(first); });
+  open->set_valign(Gtk::ALIGN_START);
   box->pack_end(*open, Gtk::PACK_SHRINK);
   box->show_all();
   rowBox(row).pack_start(*box, Gtk::PACK_SHRINK);

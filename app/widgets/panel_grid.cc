@@ -54,12 +54,8 @@ PanelGrid::PanelGrid(Gtk::Widget& topLeft, Gtk::Widget& topRight, Gtk::Widget& b
   });
   // Placed after the allocation: a position set while the grid is being allocated is lost.
   signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-    if ((allocation.get_width() != placedWidth_ || allocation.get_height() != placedHeight_) &&
-        !placeLater_.connected())
-      placeLater_ = Glib::signal_idle().connect([this] {
-        applySplits();
-        return false;
-      });
+    if (allocation.get_width() != placedWidth_ || allocation.get_height() != placedHeight_)
+      placeSoon();
   });
 }
 
@@ -68,7 +64,18 @@ PanelGrid::~PanelGrid() { placeLater_.disconnect(); }
 void PanelGrid::setSplits(double column, double row) {
   columnSplit_ = clampedShare(column);
   rowSplit_ = clampedShare(row);
-  applySplits();
+  // Placed at the next allocation as well: one under way may still place the panes its way.
+  placedWidth_ = placedHeight_ = 0;
+  placeSoon();
+  queue_resize();
+}
+
+void PanelGrid::placeSoon() {
+  if (placeLater_.connected()) return;
+  placeLater_ = Glib::signal_idle().connect([this] {
+    applySplits();
+    return false;
+  });
 }
 
 void PanelGrid::applySplits() {

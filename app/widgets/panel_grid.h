@@ -32,6 +32,8 @@ class PanelGrid : public Gtk::Paned {
 
  private:
   void applySplits();
+  // Applies the splits once the grid's allocation is over.
+  void placeSoon();
   void followDivider(Gtk::Paned& moved, Gtk::Paned& other);
 
   Gtk::Paned top_{Gtk::ORIENTATION_HORIZONTAL};

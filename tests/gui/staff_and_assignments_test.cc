@@ -590,8 +590,14 @@ TEST_F(StaffAndAssignmentsTest, HandOverInOneUploadAndUndo) {
   testing::clickOn(dialog, *dialog.get_widget_for_response(Gtk::RESPONSE_ACCEPT));
   ASSERT_TRUE(runUntil([&] { return dialog.confirmation() != nullptr; }));
   Gtk::MessageDialog& question = *dialog.confirmation();
-  EXPECT_EQ(question.property_text().get_value(), "Hand over 5 items of Ravi Menon?");
+  EXPECT_EQ(question.property_text().get_value(),
+            "Hand over 4 students and 1 assignment of Ravi Menon?")
+      << "counted as the preview counts";
   ASSERT_TRUE(runUntil([&] { return question.get_mapped(); }));
+  // Enter changes nothing; the verb is marked as taking a colleague's claims.
+  Gtk::Widget* handOver = question.get_widget_for_response(Gtk::RESPONSE_ACCEPT);
+  EXPECT_TRUE(handOver->get_style_context()->has_class("destructive-action"));
+  EXPECT_TRUE(question.get_widget_for_response(Gtk::RESPONSE_CANCEL)->has_default());
   testing::clickOn(question, *question.get_widget_for_response(Gtk::RESPONSE_ACCEPT));
   ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3108") == "1001"; }));
   ASSERT_TRUE(waitUntilQuietGui());
