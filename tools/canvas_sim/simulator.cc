@@ -18,6 +18,9 @@ namespace {
 
 const char* kInvalidToken = R"({"errors":[{"message":"Invalid access token."}]})";
 const char* kNotFound = R"({"errors":[{"message":"The specified resource does not exist."}]})";
+// Canvas's answer to a request the user has no right to make (the token itself is good).
+const char* kNotAuthorized =
+    R"({"status":"unauthorized","errors":[{"message":"user not authorized to perform that action"}]})";
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -115,8 +118,7 @@ Fault Fault::unauthorized(std::string pathPrefix) {
   Fault f;
   f.pathPrefix = std::move(pathPrefix);
   f.status = 401;
-  f.body =
-      R"({"status":"unauthorized","errors":[{"message":"user not authorized to perform that action"}]})";
+  f.body = kNotAuthorized;
   return f;
 }
 
@@ -721,10 +723,7 @@ struct Simulator::Impl {
   Reply updateFile(const RecordedRequest& r, const std::string& id) {
     Json* file = findFile(id);
     if (!file) return errorReply(404, kNotFound);
-    if (student(r) || !owner.fileUpdatesAllowed_)
-      return errorReply(
-          401,
-          R"({"status":"unauthorized","errors":[{"message":"user not authorized to perform that action"}]})");
+    if (student(r) || !owner.fileUpdatesAllowed_) return errorReply(401, kNotAuthorized);
     for (const FormPart& part : r.form)
       if (part.name == "locked" || part.name == "hidden") (*file)[part.name] = part.value == "true";
     return jsonReply(*file);
@@ -734,10 +733,7 @@ struct Simulator::Impl {
   Reply deleteFile(const RecordedRequest& r, const std::string& id) {
     Json* file = findFile(id);
     if (!file) return errorReply(404, kNotFound);
-    if (student(r) || !owner.fileDeletesAllowed_)
-      return errorReply(
-          401,
-          R"({"status":"unauthorized","errors":[{"message":"user not authorized to perform that action"}]})");
+    if (student(r) || !owner.fileDeletesAllowed_) return errorReply(401, kNotAuthorized);
     Json record = *file;
     for (auto& [course, files] : owner.data_["files"].items()) {
       Json kept = Json::array();
