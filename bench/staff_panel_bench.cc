@@ -75,7 +75,7 @@ void BM_ReportPdf(benchmark::State& state) {
   const WorkloadTable workload = workloadTable(course);
   const DateTime now = DateTime::now();
   std::size_t bytes = 0;
-  for (auto _ : state) bytes = reportPdf(report, workload, now).size();
+  for (auto _ : state) bytes = reportPdf(report, workload, now, "Dana Whitfield").size();
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ReportPdf)->Unit(benchmark::kMillisecond)->Iterations(5);

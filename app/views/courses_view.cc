@@ -17,6 +17,7 @@ class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
     offerActivateAction(*this);
     star_.set_relief(Gtk::RELIEF_NONE);
     star_.set_name("course-star");
+    star_.get_style_context()->add_class("gl-star");
     star_.signal_clicked().connect([&view, this] { view.toggleFavorite(courseId); });
     title_.set_xalign(0.0f);
     title_.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -30,8 +31,9 @@ class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
   }
 
   void update(const CourseRow& row) {
-    star_.set_image_from_icon_name(row.favorite ? "starred-symbolic" : "non-starred-symbolic",
-                                   Gtk::ICON_SIZE_BUTTON);
+    star_.set_image_from_icon_name(
+        row.favorite ? "starred-symbolic" : "gradeloom-non-starred-symbolic",
+        Gtk::ICON_SIZE_BUTTON);
     star_.set_tooltip_text(row.starName());
     star_.get_accessible()->set_name(row.starName());
     title_.set_text(row.name);

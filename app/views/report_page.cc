@@ -14,6 +14,13 @@
 
 namespace gradeloom {
 
+namespace {
+
+// The staff's names scroll beyond this height.
+constexpr int kNamesAtMostPx = 240;
+
+}  // namespace
+
 ReportPage::ReportPage(AppContext& context, CourseId courseId)
     : Page(_("Grader Report"), [&context, this] { context.navigator.remove(*this); }),
       context_(context),
@@ -23,28 +30,27 @@ ReportPage::ReportPage(AppContext& context, CourseId courseId)
   heading_.get_style_context()->add_class("gl-label-large");
   lines_.set_selection_mode(Gtk::SELECTION_NONE);
   lines_.get_accessible()->set_name(_("Course staff"));
+  // As tall as its names, up to a third of a small window; the workload takes the rest.
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_propagate_natural_height(true);
+  scroller_.set_max_content_height(kNamesAtMostPx);
   scroller_.add(lines_);
   body_.pack_start(heading_, Gtk::PACK_SHRINK);
-  body_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+  body_.pack_start(scroller_, Gtk::PACK_SHRINK);
   workloadHeading_.set_xalign(0.0f);
   workloadHeading_.get_style_context()->add_class("gl-label-large");
-  workloadGrid_.set_column_spacing(24);
-  workloadGrid_.set_row_spacing(8);
-  workloadGrid_.set_name("workload");
-  workloadGrid_.get_accessible()->set_name(_("Workload"));
-  workloadScroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-  workloadScroller_.add(workloadGrid_);
+  workloadTable_.set_name("workload");
+  workloadTable_.get_accessible()->set_name(_("Workload"));
   body_.pack_start(workloadHeading_, Gtk::PACK_SHRINK);
-  body_.pack_start(workloadScroller_, Gtk::PACK_EXPAND_WIDGET);
+  body_.pack_start(workloadTable_, Gtk::PACK_EXPAND_WIDGET);
   buttons_.append(save_);
-  buttons_.append(saveAs_);
-  buttons_.append(exportCsv_);
   buttons_.append(reload_);
-  saveAs_.set_tooltip_text(_("Save the report as a PDF where you choose"));
-  exportCsv_.set_tooltip_text(_("Export the workload table for a spreadsheet"));
   body_.pack_start(buttons_, Gtk::PACK_SHRINK);
   setBody(body_);
+  saveAs_.set_tooltip_text(_("Save the report as a PDF where you choose"));
+  exportCsv_.set_tooltip_text(_("Export the workload table for a spreadsheet"));
+  addToTitleBarEnd(exportCsv_);
+  addToTitleBarEnd(saveAs_);
   reloading_.set_name("reloading");
   reloading_.get_accessible()->set_name(_("Loading the course"));
   reloading_.set_no_show_all(true);
@@ -61,7 +67,7 @@ ReportPage::ReportPage(AppContext& context, CourseId courseId)
 
 void ReportPage::rebuild() {
   const CourseInfo* course = context_.state().courseInfo(courseId_);
-  WorkloadTable workload = course ? workloadTable(*course) : WorkloadTable{};
+  WorkloadTable workload = course ? gradeloom::workloadTable(*course) : WorkloadTable{};
   if (workload != workload_) {
     workload_ = std::move(workload);
     showWorkload();
@@ -79,55 +85,15 @@ void ReportPage::rebuild() {
   report_ = std::move(report);
 }
 
-namespace {
-
-Gtk::Label* cell(const std::string& text, bool heading) {
-  auto* label = Gtk::manage(new Gtk::Label(text));
-  label->set_xalign(0.0f);
-  label->set_yalign(0.0f);
-  if (heading) label->get_style_context()->add_class("gl-section-heading");
-  return label;
-}
-
-}  // namespace
-
 void ReportPage::showWorkload() {
-  for (Gtk::Widget* child : workloadGrid_.get_children()) workloadGrid_.remove(*child);
-  const DateTime now = context_.now();
-  auto figures = [&now](const WorkloadFigures& f) {
-    const std::string oldest = oldestText(f, now);
-    return heldText(f) + (oldest.empty() ? "" : "\n" + oldest);
-  };
-  const int columns = static_cast<int>(workload_.columns.size());
-  workloadGrid_.attach(*cell(_("Grader"), true), 0, 0);
-  workloadGrid_.attach(*cell(_("Claimed"), true), 1, 0);
-  for (int c = 0; c < columns; ++c)
-    workloadGrid_.attach(*cell(workload_.columns[static_cast<std::size_t>(c)], true), c + 2, 0);
-  workloadGrid_.attach(*cell(_("Total"), true), columns + 2, 0);
-  int r = 1;
-  for (const WorkloadRow& row : workload_.rows) {
-    workloadGrid_.attach(*cell(row.grader, false), 0, r);
-    workloadGrid_.attach(*cell(counted(row.students, "%lu student", "%lu students") + "\n" +
-                                   counted(row.groups, "%lu group", "%lu groups"),
-                               false),
-                         1, r);
-    for (int c = 0; c < columns; ++c)
-      workloadGrid_.attach(*cell(figures(row.columns[static_cast<std::size_t>(c)]), false), c + 2,
-                           r);
-    workloadGrid_.attach(*cell(figures(row.total), false), columns + 2, r);
-    ++r;
-  }
-  workloadGrid_.show_all();
-}
-
-std::string ReportPage::workloadCell(int row, int column) {
-  auto* label = dynamic_cast<Gtk::Label*>(workloadGrid_.get_child_at(column, row));
-  return label ? std::string(label->get_text()) : std::string();
+  // An empty cell shows a dash: nothing held, nothing waiting.
+  workloadTable_.setCells(workloadCells(workload_, context_.now(), "\u2014"));
 }
 
 std::string ReportPage::bytesOf(Export kind) const {
-  return kind == Export::csv ? workloadCsv(workload_, context_.now())
-                             : reportPdf(report_, workload_, context_.now());
+  if (kind == Export::csv) return workloadCsv(workload_, context_.now());
+  const auto& self = context_.state().currentUser;
+  return reportPdf(report_, workload_, context_.now(), self ? self->name : std::string());
 }
 
 Task<void> ReportPage::chooseFile(Export kind) {
@@ -186,10 +152,15 @@ Task<void> ReportPage::writeChosen(Export kind, std::string path) {
                         8);
     co_return;
   }
+  tellSaved(csv ? _("Workload exported") : _("Report saved"), path);
+}
+
+// Short, with the file's whole path in the tooltip: a path would wrap over the buttons.
+void ReportPage::tellSaved(const std::string& text, const std::string& path) {
   const std::string uri = Glib::filename_to_uri(path);
-  context_.toast.show(
-      formatted(csv ? _("Workload exported as %s") : _("Report saved as %s"), {path}), 8, _("Open"),
-      [uri] { spawn(urlLauncher().launch(uri)); });
+  const Toast::MessageId id =
+      context_.toast.show(text, 8, _("Open"), [uri] { spawn(urlLauncher().launch(uri)); });
+  context_.toast.setDetail(id, path);
 }
 
 Task<std::optional<std::string>> ReportPage::saveFile() {
@@ -217,11 +188,7 @@ Task<std::optional<std::string>> ReportPage::saveFile() {
   }
   std::printf("Saved exported PDF at: %s\n", path.c_str());
   std::fflush(stdout);
-  if (alive) {
-    const std::string uri = Glib::filename_to_uri(path);
-    context_.toast.show(formatted(_("Report saved as %s"), {path}), 8, _("Open"),
-                        [uri] { spawn(urlLauncher().launch(uri)); });
-  }
+  if (alive) tellSaved(_("Report saved"), path);
   co_return path;
 }
 

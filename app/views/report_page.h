@@ -1,6 +1,6 @@
 // "Grader Report": the course's name and its staff, saved as foo.pdf in the documents folder,
 // and the workload table (per grader and assignment), kept as a PDF or exported as CSV wherever
-// the user chooses.
+// the user chooses (from the title bar, leaving the page's own button row as it is).
 #pragma once
 
 #include <gtkmm.h>
@@ -15,6 +15,7 @@
 #include "app/views/rows/workload.h"
 #include "app/views/undo_message.h"
 #include "app/widgets/evenly_spaced_row.h"
+#include "app/widgets/frozen_table.h"
 #include "app/widgets/page.h"
 
 namespace gradeloom {
@@ -29,7 +30,11 @@ class ReportPage : public Page {
   const ReportModel& report() const { return report_; }
   const WorkloadTable& workload() const { return workload_; }
   // The text of the workload table's cell (row 0: the headings).
-  std::string workloadCell(int row, int column);
+  std::string workloadCell(int row, int column) const {
+    return workloadTable_.cellText(row, column);
+  }
+  FrozenTable& workloadTable() { return workloadTable_; }
+  Gtk::Widget& namesFrame() { return scroller_; }
   Gtk::Button& saveButton() { return save_; }
   Gtk::Button& saveAsButton() { return saveAs_; }
   Gtk::Button& exportCsvButton() { return exportCsv_; }
@@ -39,6 +44,7 @@ class ReportPage : public Page {
     undoLastChange(context_, courseId_);
     return true;
   }
+  void focusFirst() override { save_.grab_focus(); }
   bool reload() override {
     if (reload_.is_sensitive()) reload_.clicked();
     return true;
@@ -54,6 +60,7 @@ class ReportPage : public Page {
   Task<void> chooseFile(Export kind);
   Task<void> writeChosen(Export kind, std::string path);
   std::string bytesOf(Export kind) const;
+  void tellSaved(const std::string& text, const std::string& path);
   Task<void> reloadCourse();
 
   AppContext& context_;
@@ -65,8 +72,7 @@ class ReportPage : public Page {
   Gtk::ListBox lines_;
   WorkloadTable workload_;
   Gtk::Label workloadHeading_{_("Workload")};
-  Gtk::ScrolledWindow workloadScroller_;
-  Gtk::Grid workloadGrid_;
+  FrozenTable workloadTable_;
   EvenlySpacedRow buttons_;
   Gtk::Button save_{_("Save to PDF")};
   Gtk::Button saveAs_{_("Save As…")};

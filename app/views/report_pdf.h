@@ -1,5 +1,6 @@
 // The course report as a PDF document: real text, A4 pages with 2 cm margins; a staff list
-// longer than one page continues on the next. The workload table follows, a paragraph per grader.
+// longer than one page continues on the next. The workload table follows as a table, with when
+// and by whom it was made.
 #pragma once
 
 #include <string>
@@ -10,7 +11,8 @@
 namespace gradeloom {
 
 // The document's bytes.
-std::string reportPdf(const ReportModel& report, const WorkloadTable& workload,
-                      const DateTime& now);
+// `generatedBy`: the signed-in user's name (may be empty).
+std::string reportPdf(const ReportModel& report, const WorkloadTable& workload, const DateTime& now,
+                      const std::string& generatedBy);
 
 }  // namespace gradeloom

@@ -44,11 +44,9 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
     tokenKept_.set_name("token-kept");
     tokenKept_.set_xalign(0.0f);
     tokenKept_.set_line_wrap(true);
-    tokenKept_.get_style_context()->add_class("dim-label");
     token_.get_accessible()->set_description(_(kTokenKept));
     fields_.pack_start(tokenKept_, Gtk::PACK_SHRINK);
   }
-  if (mode_ == Mode::change) addNudgeSettings();
 
   pictures_.set_homogeneous(true);
   pictures_.set_margin_top(12);
@@ -69,6 +67,10 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
   submit_.set_halign(Gtk::ALIGN_CENTER);
   submit_.signal_clicked().connect(sigc::mem_fun(*this, &ServerPrefsForm::submit));
   pack_start(submit_, Gtk::PACK_SHRINK);
+  if (mode_ == Mode::change) {
+    addNudgeSettings();
+    pack_start(nudgeGroup_, Gtk::PACK_SHRINK);
+  }
 
   // Enter in either field submits, as the button does.
   host_.signal_activate().connect(sigc::mem_fun(*this, &ServerPrefsForm::submit));
@@ -78,10 +80,19 @@ ServerPrefsForm::ServerPrefsForm(AppContext& context, std::function<void()> clos
 ServerPrefsForm::~ServerPrefsForm() = default;
 
 void ServerPrefsForm::addNudgeSettings() {
+  // Apart from the form above it: these apply at once, without its Submit.
+  nudgeGroup_.set_halign(Gtk::ALIGN_CENTER);
+  nudgeGroup_.set_size_request(640, -1);
+  nudgeGroup_.set_margin_top(18);
+  nudgeGroup_.set_name("notification-settings");
+  nudgeGroup_.pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK);
   nudgeHeading_.set_xalign(0.0f);
   nudgeHeading_.set_margin_top(12);
   nudgeHeading_.get_style_context()->add_class("gl-label-large");
-  fields_.pack_start(nudgeHeading_, Gtk::PACK_SHRINK);
+  nudgeGroup_.pack_start(nudgeHeading_, Gtk::PACK_SHRINK);
+  nudgeAtOnce_.set_xalign(0.0f);
+  nudgeAtOnce_.set_line_wrap(true);
+  nudgeGroup_.pack_start(nudgeAtOnce_, Gtk::PACK_SHRINK);
   const NudgeSettings& stored = context_.state().nudges;
   nudgeSwitch_.set_active(stored.enabled);
   nudgeSwitch_.set_valign(Gtk::ALIGN_CENTER);
@@ -98,7 +109,7 @@ void ServerPrefsForm::addNudgeSettings() {
   row->pack_start(nudgeText_, Gtk::PACK_SHRINK);
   row->pack_start(nudgeDays_, Gtk::PACK_SHRINK);
   row->pack_start(nudgeUnit_, Gtk::PACK_SHRINK);
-  fields_.pack_start(*row, Gtk::PACK_SHRINK);
+  nudgeGroup_.pack_start(*row, Gtk::PACK_SHRINK);
   auto apply = [this] {
     nudgeDays_.set_sensitive(nudgeSwitch_.get_active());
     spawn(context_.state().setNudges(

@@ -52,6 +52,9 @@ class ServerPrefsForm : public Gtk::Box {
   // Opened from the menu: the notification of long-waiting work, applied as it changes.
   Gtk::Switch& nudgeSwitch() { return nudgeSwitch_; }
   Gtk::SpinButton& nudgeDays() { return nudgeDays_; }
+  Gtk::Widget& notificationSettings() { return nudgeGroup_; }
+  Gtk::Button& submitButton() { return submit_; }
+  void focusFirst() { host_.grab_focus(); }
 
  private:
   bool validate();
@@ -92,7 +95,9 @@ class ServerPrefsForm : public Gtk::Box {
   Gtk::Entry token_;
   Gtk::Label tokenError_;
   Gtk::Label tokenKept_{_(kTokenKept)};
+  Gtk::Box nudgeGroup_{Gtk::ORIENTATION_VERTICAL, 6};
   Gtk::Label nudgeHeading_{_("Notifications")};
+  Gtk::Label nudgeAtOnce_{_("Changes here apply at once.")};
   Gtk::Switch nudgeSwitch_;
   Gtk::Label nudgeText_{_("Tell me when work in my queue has waited more than")};
   Gtk::SpinButton nudgeDays_;
@@ -116,6 +121,7 @@ class ServerPrefsView : public Page {
   explicit ServerPrefsView(AppContext& context, Mode mode = Mode::first);
 
   ServerPrefsForm& form() { return form_; }
+  void focusFirst() override { form_.focusFirst(); }
 
  private:
   ServerPrefsForm form_;

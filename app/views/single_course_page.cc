@@ -42,13 +42,13 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
   freshnessLine_.set_xalign(0.0f);
   freshnessLine_.set_margin_start(12);
   freshnessLine_.set_margin_top(4);
-  freshnessLine_.get_style_context()->add_class("dim-label");
+  freshnessLine_.get_style_context()->add_class("gl-secondary");
   freshnessLine_.set_no_show_all(true);
   syncLine_.set_name("sync-status");
   syncLine_.set_xalign(0.0f);
   syncLine_.set_margin_start(12);
   syncLine_.set_margin_top(4);
-  syncLine_.get_style_context()->add_class("dim-label");
+  syncLine_.get_style_context()->add_class("gl-secondary");
   dismissYielded_.set_label(_("Dismiss"));
   dismissYielded_.set_name("dismiss-yielded");
   dismissYielded_.set_relief(Gtk::RELIEF_NONE);
@@ -195,6 +195,17 @@ void SingleCoursePage::showSyncStatus() {
   if (!screenState_) return;
   const SyncStatus status = context_.state().syncStatus(courseId_);
   syncLine_.set_text(status.text());
+  // A failure to save stands out from the quiet "All changes saved".
+  auto style = syncLine_.get_style_context();
+  const bool failing =
+      status.state == SyncStatus::State::notSaved || status.state == SyncStatus::State::notLoaded;
+  if (failing) {
+    style->remove_class("gl-secondary");
+    style->add_class("gl-error");
+  } else {
+    style->remove_class("gl-error");
+    style->add_class("gl-secondary");
+  }
   dismissYielded_.set_visible(status.notices > 0);
   // Each change that yields is told by name at the bottom, once.
   if (status.notices > yieldedShown_)

@@ -68,6 +68,7 @@ class SingleCoursePage : public Page {
 
   const CourseId& courseId() const { return courseId_; }
   std::string syncText() const { return syncLine_.get_text(); }
+  Gtk::Widget& syncLine() { return syncLine_; }
   std::string freshnessText() const { return freshnessLine_.get_text(); }
   AssignmentsView& assignments() { return *assignments_; }
   StudentsView& students() { return *students_; }

@@ -18,6 +18,19 @@ const char* colourClass(AgeColour colour) {
   return "gl-age-green";
 }
 
+// Recent, getting old, too old: a tick, a warning, an error sign.
+const char* ageIcon(AgeColour colour) {
+  switch (colour) {
+    case AgeColour::red:
+      return "dialog-error-symbolic";
+    case AgeColour::amber:
+      return "dialog-warning-symbolic";
+    case AgeColour::green:
+      break;
+  }
+  return "emblem-ok-symbolic";
+}
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
@@ -41,11 +54,18 @@ StaffDetail::StaffDetail(const StaffRow& row) {
   lines_.set_ellipsize(Pango::ELLIPSIZE_END);
   ungraded_.set_xalign(0.0f);
   ungraded_.set_name("ungraded");
-  ungraded_.set_no_show_all(true);
+  ageIcon_.set_name("age-icon");
+  // Told in words by the line itself: the icon adds nothing for a screen reader.
+  ageIcon_.get_accessible()->set_role(Atk::ROLE_REDUNDANT_OBJECT);
+  ungradedLine_.pack_start(ageIcon_, Gtk::PACK_SHRINK);
+  ungradedLine_.pack_start(ungraded_, Gtk::PACK_SHRINK);
+  ungradedLine_.set_no_show_all(true);
+  ageIcon_.show();
+  ungraded_.show();
   box_.set_border_width(6);
   box_.pack_start(titleLine_, Gtk::PACK_SHRINK);
   box_.pack_start(lines_, Gtk::PACK_SHRINK);
-  box_.pack_start(ungraded_, Gtk::PACK_SHRINK);
+  box_.pack_start(ungradedLine_, Gtk::PACK_SHRINK);
   add(box_);
   write(row, true);
   show_all();
@@ -65,17 +85,19 @@ void StaffDetail::write(const StaffRow& row, bool everything) {
     lines_.set_tooltip_text(joined(row.lines));
   }
   if (everything || row.ungraded != row_.ungraded) {
-    auto style = ungraded_.get_style_context();
-    for (const char* name : {"gl-age-red", "gl-age-amber", "gl-age-green"})
-      style->remove_class(name);
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&ungraded_, &ageIcon_})
+      for (const char* name : {"gl-age-red", "gl-age-amber", "gl-age-green"})
+        part->get_style_context()->remove_class(name);
     if (row.ungraded) {
       ungraded_.set_text(row.ungraded->text);
-      style->add_class(colourClass(row.ungraded->colour));
+      ungraded_.get_style_context()->add_class(colourClass(row.ungraded->colour));
+      ageIcon_.get_style_context()->add_class(colourClass(row.ungraded->colour));
+      ageIcon_.set_from_icon_name(ageIcon(row.ungraded->colour), Gtk::ICON_SIZE_MENU);
       // The colour is not the only signal: the age is said in words.
       ungraded_.get_accessible()->set_description(row.ungraded->description);
       ungraded_.set_tooltip_text(row.ungraded->description);
     }
-    ungraded_.set_visible(row.ungraded.has_value());
+    ungradedLine_.set_visible(row.ungraded.has_value());
   }
   row_ = row;
 }

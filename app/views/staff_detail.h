@@ -4,6 +4,7 @@
 
 #include <gtkmm.h>
 
+#include <string>
 #include <vector>
 
 #include "app/views/rows/staff_rows.h"
@@ -16,6 +17,8 @@ class StaffDetail : public Gtk::ListBoxRow {
   // Shows `row`, touching only what changed.
   void update(const StaffRow& row);
   const StaffRow& row() const { return row_; }
+  // The age band's icon name, as shown beside the ungraded line.
+  std::string ageIconName() const { return ageIcon_.property_icon_name().get_value(); }
 
  private:
   // Writes what differs from the row shown, or everything.
@@ -27,6 +30,9 @@ class StaffDetail : public Gtk::ListBoxRow {
   Gtk::Label title_;
   Gtk::Image star_;
   Gtk::Label lines_;
+  // The line and, for eyes that do not tell the colours apart, an icon by its age band.
+  Gtk::Box ungradedLine_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Image ageIcon_;
   Gtk::Label ungraded_;
 };
 

@@ -40,7 +40,7 @@ Gtk::Label* heading(const std::string& text, const char* styleClass) {
 // What an empty list says instead of showing a blank box.
 Gtk::Label* emptyListText(const std::string& text) {
   auto* label = Gtk::manage(new Gtk::Label(text));
-  label->get_style_context()->add_class("dim-label");
+  label->get_style_context()->add_class("gl-secondary");
   label->set_valign(Gtk::ALIGN_START);
   label->set_margin_top(12);
   label->show();
@@ -109,6 +109,7 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   queueList_.get_accessible()->set_name(_("Grading Queue"));
   queueList_.set_placeholder(*emptyListText(_("Nothing waiting")));
   queueScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  queueScroller_.set_shadow_type(Gtk::SHADOW_IN);
   queueScroller_.add(queueList_);
   left_.pack_start(queueScroller_, Gtk::PACK_EXPAND_WIDGET);
   auto* claimedRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));

@@ -20,6 +20,7 @@ StaffView::StaffView(AppContext& context, CourseId courseId)
   list_.set_activate_on_single_click(true);
   list_.get_accessible()->set_name(_("Course Staff"));
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_shadow_type(Gtk::SHADOW_IN);
   scroller_.add(list_);
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
 

@@ -24,7 +24,7 @@ Page& Navigator::push(std::unique_ptr<Page> page) {
   add(shown);
   shown.show_all();
   set_visible_child(shown);
-  shown.child_focus(Gtk::DIR_TAB_FORWARD);
+  shown.focusFirst();
   return shown;
 }
 

@@ -28,6 +28,8 @@ class Page : public Gtk::Box {
     titleBar_.pack_end(widget, Gtk::PACK_SHRINK);
     titleBar_.reorder_child(widget, 0);
   }
+  // Gives the keyboard to the page's first control when the page is shown.
+  virtual void focusFirst() { child_focus(Gtk::DIR_TAB_FORWARD); }
   // Loads again what the page shows, as its reload control does; false when it has none.
   virtual bool reload() { return false; }
   // Puts the keyboard in the page's search field; false when it has none.

@@ -30,7 +30,14 @@ constexpr const char* kLayoutCss = R"css(
 .gl-section-heading { font-size: 12pt; font-weight: bold; }
 .gl-progress-cover { background-color: alpha(@theme_bg_color, 0.85); }
 list.gl-course-list { background-color: transparent; }
-.gl-toast { border-radius: 6px; padding: 8px 12px 8px 20px; margin: 3px 16px; }
+.gl-star { color: @theme_fg_color; }
+.gl-secondary { color: mix(@theme_fg_color, @theme_bg_color, 0.25); }
+.gl-toast { border-radius: 6px; padding: 8px 12px 8px 20px; margin: 3px 16px; background-image: none; background-color: @theme_base_color; color: @theme_text_color; border: 1px solid mix(@theme_fg_color, @theme_base_color, 0.45); box-shadow: 0 2px 6px alpha(black, 0.35); }
+)css";
+
+// Lists as white as the page they are on get a plain edge.
+constexpr const char* kHighContrastCss = R"css(
+scrolledwindow.frame { border: 1px solid @theme_fg_color; }
 )css";
 
 double relativeLuminance(const Gdk::RGBA& colour) {
@@ -86,7 +93,10 @@ Glib::RefPtr<Gtk::CssProvider>& provider() {
 void loadStyle() {
   variantInUse() = currentThemeVariant();
   try {
-    provider()->load_from_data(paletteCss(currentPalette()) + kLayoutCss);
+    const bool highContrast = variantInUse() == ThemeVariant::highContrast ||
+                              variantInUse() == ThemeVariant::highContrastDark;
+    provider()->load_from_data(paletteCss(currentPalette()) + kLayoutCss +
+                               (highContrast ? kHighContrastCss : ""));
   } catch (const Glib::Error& e) {
     std::fprintf(stderr, "Cannot load the style: %s\n", e.what().c_str());
   }

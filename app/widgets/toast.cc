@@ -94,7 +94,6 @@ Toast::MessageId Toast::addMessage(const std::string& text, unsigned seconds, bo
   message->id = nextId_++;
   message->urgent = urgent;
   Message& shown = *message;
-  shown.frame.get_style_context()->add_class("app-notification");
   shown.frame.get_style_context()->add_class("gl-toast");
   shown.label.set_name("toast-label");
   shown.label.set_line_wrap(true);
@@ -143,6 +142,19 @@ void Toast::expire(MessageId id) {
     return;
   }
   remove(id);
+}
+
+void Toast::setDetail(MessageId id, const std::string& detail) {
+  Message* message = find(id);
+  if (!message) return;
+  message->label.set_tooltip_text(detail);
+  message->frame.get_accessible()->set_description(detail);
+}
+
+std::string Toast::detailOf(const std::string& text) const {
+  for (const auto& message : messages_)
+    if (message->label.get_text() == text) return message->label.get_tooltip_text();
+  return {};
 }
 
 void Toast::dismiss(MessageId id) { remove(id); }

@@ -33,6 +33,10 @@ class Toast : public Gtk::Revealer {
   // failure's own message may follow it.
   MessageId showUrgent(const std::string& text, unsigned seconds, const std::string& actionLabel,
                        std::function<void()> action);
+  // More about the message, in its tooltip and for screen readers (a file's whole path).
+  void setDetail(MessageId id, const std::string& detail);
+  // The detail of the message that says `text` (empty when none).
+  std::string detailOf(const std::string& text) const;
   // Closes the message if it still shows.
   void dismiss(MessageId id);
   // Closes every message (another account's are not for the next one).

@@ -207,6 +207,20 @@ TEST_F(AppMenuTest, LongWaitingWorkIsNotifiedOnceADayWhenAwayFromTheWindow) {
   ASSERT_TRUE(runUntil([&] { return preferences() != nullptr; }));
   Gtk::Switch& nudge = preferences()->form().nudgeSwitch();
   ASSERT_TRUE(nudge.get_active());
+  // The keyboard starts in the form's first field; the notifications sit apart, under the
+  // form's Submit, as they do not wait for it.
+  EXPECT_TRUE(runUntil([&] { return find<Gtk::Entry>(*top(), "hostname-entry").has_focus(); }));
+  int submitY = 0, groupY = 0, unused = 0;
+  Gtk::Widget& submit = preferences()->form().submitButton();
+  ASSERT_TRUE(runUntil([&] {
+    return submit.get_mapped() && submit.get_allocated_height() > 1 &&
+           preferences()->form().notificationSettings().get_mapped();
+  }));
+  submit.translate_coordinates(window(), 0, 0, unused, submitY);
+  preferences()->form().notificationSettings().translate_coordinates(window(), 0, 0, unused,
+                                                                     groupY);
+  EXPECT_GE(groupY, submitY + submit.get_allocated_height());
+  EXPECT_TRUE(nudge.is_ancestor(preferences()->form().notificationSettings()));
   EXPECT_EQ(preferences()->form().nudgeDays().get_value_as_int(), 7);
   testing::drainMainLoop(std::chrono::milliseconds(200));
   testing::onScreen(window())->save("/tmp/gradeloom-prefs-nudge.png", "png");

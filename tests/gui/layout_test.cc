@@ -318,8 +318,10 @@ TEST_F(LayoutTest, PairedButtonsHaveEqualSpacesAroundThem) {
   ASSERT_TRUE(runUntil([&] { return dynamic_cast<ReportPage*>(&top()) != nullptr; }));
   settle();
   auto& report = dynamic_cast<ReportPage&>(top());
-  expectAllEvenlySpaced({&report.saveButton(), &report.saveAsButton(), &report.exportCsvButton(),
-                         &report.reloadButton()});
+  expectAllEvenlySpaced({&report.saveButton(), &report.reloadButton()});
+  // The added exports sit in the title bar, leaving the row of two as it is.
+  for (Gtk::Button* added : {&report.saveAsButton(), &report.exportCsvButton()})
+    EXPECT_TRUE(added->is_ancestor(report.titleBar()) && added->get_mapped());
 }
 
 }  // namespace

@@ -273,6 +273,10 @@ TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
   auto& ungraded = testing::find<Gtk::Label>(*staff.rows()[2], "ungraded");
   EXPECT_TRUE(ungraded.get_style_context()->has_class("gl-age-red"));
   EXPECT_EQ(ungraded.get_accessible()->get_description(), "oldest waiting 8 days");
+  // Not by colour alone: the band's icon beside the line, drawn.
+  auto& ageIcon = testing::find<Gtk::Image>(*staff.rows()[2], "age-icon");
+  EXPECT_EQ(staff.rows()[2]->ageIconName(), "dialog-error-symbolic");
+  EXPECT_TRUE(runUntil([&] { return ageIcon.get_mapped(); }));
 
   std::vector<std::string> opened;
   auto previous = std::move(platform().urlLauncher);
@@ -371,6 +375,16 @@ std::string pdfText(const std::string& path) {
   return text;
 }
 
+// The whole line of `text` holding `what`, searched from `from`.
+std::string lineWith(const std::string& text, const std::string& what, std::size_t from) {
+  const std::size_t at = text.find(what, from == std::string::npos ? 0 : from);
+  if (at == std::string::npos) return {};
+  const std::size_t start = text.rfind('\n', at);
+  const std::size_t end = text.find('\n', at);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
 int pdfPages(const std::string& path) {
   std::string command = "pdfinfo '" + path + "' | sed -n 's/^Pages: *//p'";
   FILE* pipe = popen(command.c_str(), "r");
@@ -385,6 +399,7 @@ TEST_F(StaffAndAssignmentsTest, TheReportIsSavedAsTextThatReadsBack) {
   ReportPage* report = top<ReportPage>();
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->title(), "Grader Report");
+  EXPECT_TRUE(runUntil([&] { return report->saveButton().has_focus(); })) << "the first control";
   EXPECT_EQ(report->report().heading, "Report for Course Data Structures (Fall)");
 
   std::optional<std::string> path = testing::await(report->saveFile());
@@ -397,13 +412,22 @@ TEST_F(StaffAndAssignmentsTest, TheReportIsSavedAsTextThatReadsBack) {
   std::size_t ravi = text.find("Ravi Menon");
   ASSERT_NE(ravi, std::string::npos) << text;
   EXPECT_TRUE(heading < dana && dana < ada && ada < ravi) << text;
-  // The workload table follows, a paragraph per grader.
+  // The workload table follows as a table: when and by whom, its headings on one line, a
+  // grader's figures on theirs, and nothing in the cells where nothing is held or waits.
   const std::size_t workload = text.find("Workload");
   ASSERT_NE(workload, std::string::npos) << text;
   EXPECT_LT(ravi, workload);
-  EXPECT_NE(text.find("Binary heap: 0 waiting of 0", workload), std::string::npos) << text;
+  EXPECT_NE(text.find("Generated ", workload), std::string::npos) << text;
+  EXPECT_NE(text.find(" by Dana Whitfield", workload), std::string::npos) << text;
+  const std::string headings = lineWith(text, "Grader", workload);
+  for (const char* heading : {"Claimed", "Binary heap", "Hash tables", "Team project", "Total"})
+    EXPECT_NE(headings.find(heading), std::string::npos) << heading << " in " << headings;
+  const std::string ravisRow = lineWith(text, "Ravi Menon", workload);
+  EXPECT_NE(ravisRow.find("0 students"), std::string::npos) << ravisRow;
+  EXPECT_EQ(ravisRow.find("waiting of 0"), std::string::npos) << ravisRow;
   EXPECT_TRUE(root().toast().showing());
-  EXPECT_EQ(root().toast().text(), "Report saved as " + *path);
+  EXPECT_EQ(root().toast().text(), "Report saved");
+  EXPECT_EQ(root().toast().detailOf("Report saved"), *path);
 
   // A second export replaces the first: one file, the later content; a long staff list
   // continues on a second page, and a staff member without a user record is an empty line.
@@ -764,6 +788,55 @@ std::vector<std::vector<std::string>> csvRows(const std::string& text) {
   return rows;
 }
 
+// Squeezed into a small place and scrolled to its far corner, the workload table keeps its
+// heading row and grader column in view, each over or beside its own cells.
+void expectHeadingsStayInView(ReportPage& report) {
+  FrozenTable& table = report.workloadTable();
+  Gtk::Window& window = *dynamic_cast<Gtk::Window*>(report.get_toplevel());
+  report.namesFrame().set_size_request(-1, report.get_allocated_height() - 300);
+  table.set_margin_end(std::max(0, table.get_allocated_width() - 340));
+  ASSERT_TRUE(testing::runUntil([&] {
+    return table.horizontalScrollbar().get_mapped() && table.verticalScrollbar().get_mapped();
+  })) << "both scrollbars drawn";
+  auto across = table.body().get_hadjustment(), down = table.body().get_vadjustment();
+  across->set_value(across->get_upper());
+  down->set_value(down->get_upper());
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  const int lastRow = static_cast<int>(report.workload().rows.size());
+  const int lastColumn = static_cast<int>(report.workload().columns.size()) + 2;
+  // Where a cell is drawn in the window, and whether all of it is inside the table's place.
+  auto place = [&](int row, int column) {
+    Gtk::Label& label = *table.cellLabel(row, column);
+    int x = 0, y = 0;
+    label.translate_coordinates(window, 0, 0, x, y);
+    return Gdk::Rectangle(x, y, label.get_allocated_width(), label.get_allocated_height());
+  };
+  int tableX = 0, tableY = 0;
+  table.translate_coordinates(window, 0, 0, tableX, tableY);
+  const Gdk::Rectangle shown(tableX, tableY, table.get_allocated_width(),
+                             table.get_allocated_height());
+  auto inView = [&](const Gdk::Rectangle& cell) {
+    return cell.get_width() > 0 && cell.get_x() >= shown.get_x() &&
+           cell.get_x() + cell.get_width() <= shown.get_x() + shown.get_width() &&
+           cell.get_y() >= shown.get_y() &&
+           cell.get_y() + cell.get_height() <= shown.get_y() + shown.get_height();
+  };
+  EXPECT_GT(across->get_value(), 0) << "scrolled sideways";
+  EXPECT_GT(down->get_value(), 0) << "scrolled down";
+  EXPECT_TRUE(inView(place(0, 0))) << "the corner";
+  EXPECT_TRUE(inView(place(0, lastColumn))) << "the last heading";
+  EXPECT_TRUE(inView(place(lastRow, 0))) << "the last grader";
+  EXPECT_TRUE(inView(place(lastRow, lastColumn))) << "the far cell";
+  EXPECT_EQ(place(0, lastColumn).get_x(), place(lastRow, lastColumn).get_x())
+      << "the heading over its cells";
+  EXPECT_EQ(place(lastRow, 0).get_y(), place(lastRow, lastColumn).get_y())
+      << "the grader beside their cells";
+  EXPECT_LT(place(0, 2).get_x(), shown.get_x() + place(0, 0).get_width())
+      << "the first assignment's heading scrolled away with its cells";
+  report.namesFrame().set_size_request(-1, -1);
+  table.set_margin_end(0);
+}
+
 // The report's workload table on screen, exported through the chooser as CSV: the file holds the
 // screen's figures; saving again over it asks first, and "Cancel" leaves it as it was.
 TEST_F(StaffAndAssignmentsTest, TheWorkloadTableAndItsCsv) {
@@ -788,6 +861,7 @@ TEST_F(StaffAndAssignmentsTest, TheWorkloadTableAndItsCsv) {
   EXPECT_EQ(report->workloadCell(3, 2), "8 waiting of 8\noldest 8 days");
   testing::drainMainLoop(std::chrono::milliseconds(200));
   testing::onScreen(window())->save("/tmp/gradeloom-workload.png", "png");
+  expectHeadingsStayInView(*report);
 
   testing::clickOn(window(), report->exportCsvButton());
   ASSERT_TRUE(runUntil([] { return openChooser() != nullptr; }));
@@ -796,7 +870,8 @@ TEST_F(StaffAndAssignmentsTest, TheWorkloadTableAndItsCsv) {
   ASSERT_TRUE(runUntil([&] { return chosenName(*chooser) == Glib::path_get_basename(path); }));
   testing::clickOn(*chooser, chooserButton(*chooser, GTK_RESPONSE_ACCEPT));
   ASSERT_TRUE(runUntil([&] { return Glib::file_test(path, Glib::FILE_TEST_EXISTS); }));
-  ASSERT_TRUE(runUntil([&] { return root().toast().text() == "Workload exported as " + path; }));
+  ASSERT_TRUE(runUntil([&] { return root().toast().text() == "Workload exported"; }));
+  EXPECT_EQ(root().toast().detailOf("Workload exported"), path);
   const std::string written = Glib::file_get_contents(path);
   const auto rows = csvRows(written);
   ASSERT_EQ(rows.size(), 4u) << written;
@@ -808,6 +883,11 @@ TEST_F(StaffAndAssignmentsTest, TheWorkloadTableAndItsCsv) {
       const auto& f = rows[r];
       const std::size_t at = 3 + 3 * static_cast<std::size_t>(c);
       const std::string shown = report->workloadCell(r, c + 2);
+      // Nothing held and nothing waiting: a dash.
+      if (f[at] == "0" && f[at + 1] == "0") {
+        EXPECT_EQ(shown, "\u2014") << "row " << r << ", column " << c;
+        continue;
+      }
       EXPECT_EQ(shown.substr(0, shown.find('\n')), f[at + 1] + " waiting of " + f[at])
           << "row " << r << ", column " << c;
       EXPECT_EQ(shown.find("oldest") != std::string::npos, !f[at + 2].empty());
@@ -852,13 +932,14 @@ TEST_F(StaffAndAssignmentsTest, TheWorkloadTableAndItsCsv) {
   const std::string pdf = documentsDir() + "/Data Structures (Fall) report 2026-12-10.pdf";
   ASSERT_TRUE(runUntil([&] { return chosenName(*chooser) == Glib::path_get_basename(pdf); }));
   testing::clickOn(*chooser, chooserButton(*chooser, GTK_RESPONSE_ACCEPT));
-  ASSERT_TRUE(runUntil([&] { return root().toast().text() == "Report saved as " + pdf; }));
+  ASSERT_TRUE(runUntil([&] { return root().toast().detailOf("Report saved") == pdf; }));
   const std::string text = pdfText(pdf);
   EXPECT_NE(text.find("Report for Course Data Structures (Fall)"), std::string::npos) << text;
-  EXPECT_NE(
-      text.find("Ravi Menon \u2014 claimed 0 students, 0 groups; Binary heap: 8 waiting of 8"),
-      std::string::npos)
-      << text;
+  // The screen's figures, in the same row and order.
+  const std::string ravisRow = lineWith(text, "Ravi Menon", text.find("Workload"));
+  const std::size_t held = ravisRow.find("0 students");
+  const std::size_t waiting = ravisRow.find("8 waiting of 8");
+  EXPECT_TRUE(held != std::string::npos && waiting != std::string::npos && held < waiting) << text;
 }
 
 // A row goes above the focused row and one moves within its assignment above it: the focused

@@ -139,7 +139,8 @@ TEST_P(ThemeContrastTest, ClaimWaitingAndTitleTextsStandOutFromWhatIsBehindThem)
         {"claim (waiting for a grader)", claimCellOf(window(), students(), Gtk::TreePath("1"))},
         {"N ungraded", areaOf(window(), ungraded)},
         {"the page title", areaOf(window(), course.titleLabel())},
-        {"the back arrow", areaOf(window(), *course.backButton())}};
+        {"the back arrow", areaOf(window(), *course.backButton())},
+        {"the sync line", areaOf(window(), course.syncLine())}};
   };
   auto places = placesNow();
   std::vector<Drawn> drawn;
@@ -157,6 +158,22 @@ TEST_P(ThemeContrastTest, ClaimWaitingAndTitleTextsStandOutFromWhatIsBehindThem)
   ASSERT_EQ(drawn.size(), places.size());
   for (std::size_t i = 0; i < drawn.size(); ++i)
     EXPECT_GE(drawn[i].ratio(), 4.5) << places[i].first << " under " << theme.name;
+
+  // The home page's favourite star, a control's graphic: 3:1 at least.
+  ASSERT_TRUE(course.goBack());
+  Gtk::Button& star = testing::find<Gtk::Button>(courses(), "course-star");
+  Gdk::Rectangle starArea;
+  Drawn starDrawn;
+  ASSERT_TRUE(runUntil([&] {
+    const Gdk::Rectangle now = areaOf(window(), star);
+    const bool still = now == starArea;
+    starArea = now;
+    auto screen = onScreen(window());
+    if (!still || !screen || !star.get_mapped()) return false;
+    starDrawn = drawnIn(screen, starArea);
+    return starDrawn.ratio() > 1.0;
+  }));
+  EXPECT_GE(starDrawn.ratio(), 3.0) << "the favourite star under " << theme.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

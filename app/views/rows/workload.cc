@@ -93,4 +93,30 @@ std::string oldestText(const WorkloadFigures& figures, const DateTime& now) {
                         : std::string();
 }
 
+std::string figuresText(const WorkloadFigures& figures, const DateTime& now,
+                        const std::string& empty) {
+  if (figures.held == 0 && figures.waiting == 0) return empty;
+  const std::string oldest = oldestText(figures, now);
+  return heldText(figures) + (oldest.empty() ? "" : "\n" + oldest);
+}
+
+std::vector<std::vector<std::string>> workloadCells(const WorkloadTable& table, const DateTime& now,
+                                                    const std::string& empty) {
+  std::vector<std::vector<std::string>> cells;
+  std::vector<std::string> headings{_("Grader"), _("Claimed")};
+  headings.insert(headings.end(), table.columns.begin(), table.columns.end());
+  headings.push_back(_("Total"));
+  cells.push_back(std::move(headings));
+  for (const WorkloadRow& row : table.rows) {
+    std::vector<std::string> line{row.grader, counted(row.students, "%lu student", "%lu students") +
+                                                  "\n" +
+                                                  counted(row.groups, "%lu group", "%lu groups")};
+    for (const WorkloadFigures& figures : row.columns)
+      line.push_back(figuresText(figures, now, empty));
+    line.push_back(figuresText(row.total, now, empty));
+    cells.push_back(std::move(line));
+  }
+  return cells;
+}
+
 }  // namespace gradeloom

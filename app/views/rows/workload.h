@@ -51,6 +51,13 @@ WorkloadTable workloadTable(const CourseInfo& course,
 // "3 waiting of 8", and "oldest 9 days" when anything waits (empty otherwise).
 std::string heldText(const WorkloadFigures& figures);
 std::string oldestText(const WorkloadFigures& figures, const DateTime& now);
+// A cell: "3 waiting of 8", with "oldest 9 days" on a second line when anything waits; `empty`
+// where the grader neither holds nor waits on anything.
+std::string figuresText(const WorkloadFigures& figures, const DateTime& now,
+                        const std::string& empty);
+// The whole table as text: row 0 the headings, column 0 the graders, column 1 their claims.
+std::vector<std::vector<std::string>> workloadCells(const WorkloadTable& table, const DateTime& now,
+                                                    const std::string& empty);
 // Whole days the oldest has waited, or nothing.
 std::optional<std::int64_t> oldestDays(const WorkloadFigures& figures, const DateTime& now);
 
