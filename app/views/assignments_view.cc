@@ -12,7 +12,8 @@ AssignmentsView::AssignmentsView(AppContext& context, CourseId courseId)
   set_border_width(8);
   heading_.get_style_context()->add_class("gl-label-large");
   heading_.set_xalign(0.0f);
-  pack_start(heading_, Gtk::PACK_SHRINK);
+  headingRow_.pack_start(heading_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(headingRow_, Gtk::PACK_SHRINK);
   // A group row opens and closes by its arrow only.
   tree_.setPressToggles(false);
   tree_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);

@@ -18,6 +18,7 @@ class AssignmentsView : public Gtk::Box {
   AssignmentsView(AppContext& context, CourseId courseId);
 
   std::string headingText() const { return heading_.get_text(); }
+  void addHeadingControl(Gtk::Widget& control) { headingRow_.pack_end(control, Gtk::PACK_SHRINK); }
   KeyedTree& tree() { return tree_; }
 
  private:
@@ -26,6 +27,7 @@ class AssignmentsView : public Gtk::Box {
 
   AppContext& context_;
   const CourseId courseId_;
+  Gtk::Box headingRow_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Label heading_;
   KeyedTree tree_{_("Assignment Groups")};
   Lifetime lifetime_;

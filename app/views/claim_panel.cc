@@ -17,10 +17,9 @@ ClaimPanel::ClaimPanel(AppContext& context, CourseId courseId, const std::string
   heading_.get_style_context()->add_class("gl-panel-heading");
   heading_.set_xalign(0.0f);
   // The heading, with "Divide…" at its end (the row below is as full as a narrow window allows).
-  auto* headingRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-  headingRow->pack_start(heading_, Gtk::PACK_EXPAND_WIDGET);
-  headingRow->pack_end(divide_, Gtk::PACK_SHRINK);
-  pack_start(*headingRow, Gtk::PACK_SHRINK);
+  headingRow_.pack_start(heading_, Gtk::PACK_EXPAND_WIDGET);
+  headingRow_.pack_end(divide_, Gtk::PACK_SHRINK);
+  pack_start(headingRow_, Gtk::PACK_SHRINK);
 
   // A segmented control: three radio buttons drawn as one row of linked buttons.
   filterBox_.get_style_context()->add_class("linked");
@@ -112,8 +111,29 @@ void ClaimPanel::setGrader(const std::string& subject, std::optional<UserId> gra
   const std::string message = !graderId         ? formatted(_("Released %s"), {name})
                               : !heldBy.empty() ? formatted(_("Took %s from %s"), {name, heldBy})
                                                 : formatted(_("Claimed %s"), {name});
+  // Claims and releases one after another join in one message; a take-over stays on its own.
+  std::optional<RepeatedAction> repeated;
+  if (heldBy.empty()) repeated = repeatedAction(graderId.has_value());
   offerUndo(context_, courseId_, message,
-            context_.state().applyBatch(courseId_, {entryFor(subject, std::move(graderId))}));
+            context_.state().applyBatch(courseId_, {entryFor(subject, std::move(graderId))}),
+            std::move(repeated));
+}
+
+RepeatedAction ClaimPanel::repeatedAction(bool claiming) const {
+  const bool students = divides() == DivisionRequest::What::students;
+  if (students && claiming)
+    return {"claim-student", [](std::size_t n) {
+              return counted(n, "%lu student claimed", "%lu students claimed");
+            }};
+  if (students)
+    return {"release-student", [](std::size_t n) {
+              return counted(n, "%lu student released", "%lu students released");
+            }};
+  if (claiming)
+    return {"claim-group",
+            [](std::size_t n) { return counted(n, "%lu group claimed", "%lu groups claimed"); }};
+  return {"release-group",
+          [](std::size_t n) { return counted(n, "%lu group released", "%lu groups released"); }};
 }
 
 void ClaimPanel::claim(const std::string& subject) {
@@ -140,6 +160,11 @@ Task<void> ClaimPanel::claimOnceKnown(std::string subject) {
     setGrader(subject, state.currentUser->id);
   else
     context_.toast.show(formatted(_("Not claimed: %s"), {why}), 8);
+}
+
+void ClaimPanel::addHeadingControl(Gtk::Widget& control) {
+  // Packed from the end: before "Divide…".
+  headingRow_.pack_end(control, Gtk::PACK_SHRINK);
 }
 
 }  // namespace gradeloom

@@ -17,6 +17,7 @@
 #include "app/state/course/student_group_filter.h"
 #include "app/views/app_context.h"
 #include "app/views/divide_dialog.h"
+#include "app/views/undo_message.h"
 #include "app/widgets/keyed_tree.h"
 
 namespace gradeloom {
@@ -34,6 +35,8 @@ class ClaimPanel : public Gtk::Box {
   Gtk::Button& divideButton() { return divide_; }
   DivideDialog* divideDialog() { return dialog_.get(); }
   KeyedTree& tree() { return tree_; }
+  // Puts `control` on the heading's line, after the heading.
+  void addHeadingControl(Gtk::Widget& control);
 
  protected:
   ClaimPanel(AppContext& context, CourseId courseId, const std::string& treeName);
@@ -58,6 +61,8 @@ class ClaimPanel : public Gtk::Box {
 
  private:
   void claim(const std::string& subject);
+  // How claims or releases in a row are told together.
+  RepeatedAction repeatedAction(bool claiming) const;
   // Canvas has not said yet who is signed in (at start while it is slow, or after the token
   // changed): asks, then claims as the user it names, or says why nothing was claimed.
   Task<void> claimOnceKnown(std::string subject);
@@ -66,6 +71,7 @@ class ClaimPanel : public Gtk::Box {
 
   const CourseId courseId_;
   StudentGroupFilter filter_ = StudentGroupFilter::all;
+  Gtk::Box headingRow_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Label heading_;
   Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Box filterBox_{Gtk::ORIENTATION_HORIZONTAL};

@@ -9,6 +9,8 @@ namespace gradeloom {
 
 namespace {
 
+constexpr int kSectionsColumnWidth = 160;
+
 std::string what(DivisionRequest::What what, std::size_t count) {
   const bool students = what == DivisionRequest::What::students;
   return students ? counted(count, "%lu student", "%lu students")
@@ -70,6 +72,13 @@ DivideDialog::DivideDialog(Gtk::Window* parent, AppContext& context, CourseId co
   table_.append_column(students ? _("Gets (students)") : _("Gets (members)"), columns_.gets);
   table_.append_column(_("Total"), columns_.total);
   sectionsColumn_ = table_.get_column(table_.append_column(_("Sections"), columns_.sections) - 1);
+  // Shown when "By section" is ticked: a share of the width, long names cut.
+  if (auto* text = dynamic_cast<Gtk::CellRendererText*>(sectionsColumn_->get_first_cell())) {
+    text->property_ellipsize() = Pango::ELLIPSIZE_END;
+    sectionsColumn_->set_sizing(Gtk::TREE_VIEW_COLUMN_FIXED);
+    sectionsColumn_->set_fixed_width(kSectionsColumnWidth);
+    sectionsColumn_->set_expand(true);
+  }
   note_.set_name("divide-note");
   packPreview(box, table_, "divide-preview", note_);
   addPlanButtons(*this, _("Divide"), "divide-button", [this] { divide(); });

@@ -12,7 +12,8 @@ void packPreview(Gtk::Box& box, Gtk::TreeView& table, const std::string& name, G
   table.get_accessible()->set_name(_("Preview"));
   table.set_name(name);
   auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // Wider than the dialog: it scrolls sideways rather than widening the dialog.
+  scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   scroller->add(table);
   box.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
   note.set_xalign(0.0f);

@@ -72,6 +72,16 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
   // divider; below a window of about 900 x 600 the grid keeps its minimum height and scrolls.
   panels_ = std::make_unique<PanelGrid>(*assignments_, *students_, *staff_, *groups_);
   panels_->set_size_request(-1, kMinGridHeight);
+  const std::array<Gtk::Widget*, 4> panels{assignments_.get(), students_.get(), staff_.get(),
+                                           groups_.get()};
+  assignments_->addHeadingControl(enlargeButtons_[0]);
+  students_->addHeadingControl(enlargeButtons_[1]);
+  staff_->addHeadingControl(enlargeButtons_[2]);
+  groups_->addHeadingControl(enlargeButtons_[3]);
+  for (std::size_t i = 0; i < panels.size(); ++i)
+    enlargeButtons_[i].signal_clicked().connect([this, panel = panels[i]] {
+      enlargePanel(panels_->enlarged() == panel ? nullptr : panel);
+    });
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.add(*panels_);
   body_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
@@ -114,8 +124,16 @@ bool SingleCoursePage::find() {
 
 bool SingleCoursePage::enlarge() {
   Gtk::Widget* focused = panels_->panelWithFocus();
-  panels_->enlarge(panels_->enlarged() ? nullptr : focused ? focused : students_.get());
+  enlargePanel(panels_->enlarged() ? nullptr : focused ? focused : students_.get());
   return true;
+}
+
+void SingleCoursePage::enlargePanel(Gtk::Widget* panel) {
+  panels_->enlarge(panel);
+  const std::array<Gtk::Widget*, 4> panels{assignments_.get(), students_.get(), staff_.get(),
+                                           groups_.get()};
+  for (std::size_t i = 0; i < panels.size(); ++i)
+    enlargeButtons_[i].showEnlarged(panel == panels[i]);
 }
 
 Task<void> SingleCoursePage::readSplits() {

@@ -11,6 +11,7 @@
 
 #include <gtkmm.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "app/platform/translation.h"
 #include "app/views/app_context.h"
 #include "app/views/undo_message.h"
+#include "app/widgets/enlarge_button.h"
 #include "app/widgets/lasting_notice.h"
 #include "app/widgets/page.h"
 #include "app/widgets/panel_grid.h"
@@ -74,6 +76,8 @@ class SingleCoursePage : public Page {
   StudentsView& students() { return *students_; }
   StaffView& staff() { return *staff_; }
   GroupsView& groups() { return *groups_; }
+  // The heading controls that enlarge each panel: assignments, students, staff, groups.
+  std::array<EnlargeButton, 4>& enlargeButtons() { return enlargeButtons_; }
 
  private:
   void showSyncStatus();
@@ -86,6 +90,7 @@ class SingleCoursePage : public Page {
   // The dividers where the user left them last, in any course.
   Task<void> readSplits();
   void keepSplits();
+  void enlargePanel(Gtk::Widget* panel);
 
   AppContext& context_;
   const CourseId courseId_;
@@ -105,6 +110,7 @@ class SingleCoursePage : public Page {
   std::unique_ptr<StudentsView> students_;
   std::unique_ptr<StaffView> staff_;
   std::unique_ptr<GroupsView> groups_;
+  std::array<EnlargeButton, 4> enlargeButtons_;
   std::unique_ptr<SingleCoursePageState> screenState_;
 };
 

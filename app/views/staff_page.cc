@@ -51,7 +51,7 @@ Gtk::Label* emptyListText(const std::string& text) {
 Gtk::Widget* section(const std::string& title, const std::vector<std::string>& items) {
   auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
   box->pack_start(*heading(title, "gl-section-heading"), Gtk::PACK_SHRINK);
-  auto* list = Gtk::manage(new Gtk::ListBox());
+  auto* list = Gtk::manage(new PlainTextList());
   list->set_selection_mode(Gtk::SELECTION_NONE);
   list->get_accessible()->set_name(title);
   for (const std::string& item : items) {

@@ -18,6 +18,7 @@
 #include "app/views/rows/queue_headings.h"
 #include "app/views/rows/staff_rows.h"
 #include "app/views/undo_message.h"
+#include "app/widgets/list_boxes.h"
 #include "app/widgets/page.h"
 
 namespace gradeloom {
@@ -104,7 +105,7 @@ class StaffPage : public Page {
   Gtk::Box left_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Box right_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::ScrolledWindow queueScroller_;
-  Gtk::ListBox queueList_;
+  OneTabStopList queueList_;
   Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Button handOver_{_("Hand Over…")};
   Gtk::Label memberSections_;

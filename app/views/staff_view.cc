@@ -13,7 +13,8 @@ StaffView::StaffView(AppContext& context, CourseId courseId)
   set_border_width(8);
   heading_.get_style_context()->add_class("gl-label-large");
   report_.set_name("generate-report");
-  header_.append(heading_);
+  title_.pack_start(heading_, Gtk::PACK_SHRINK);
+  header_.append(title_);
   header_.append(report_);
   pack_start(header_, Gtk::PACK_SHRINK);
   list_.set_selection_mode(Gtk::SELECTION_NONE);

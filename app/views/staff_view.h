@@ -13,6 +13,7 @@
 #include "app/views/app_context.h"
 #include "app/views/staff_detail.h"
 #include "app/widgets/evenly_spaced_row.h"
+#include "app/widgets/list_boxes.h"
 
 namespace gradeloom {
 
@@ -22,6 +23,8 @@ class StaffView : public Gtk::Box {
   ~StaffView() override;
 
   std::string headingText() const { return heading_.get_text(); }
+  // Beside the heading, in its share of the evenly spaced row.
+  void addHeadingControl(Gtk::Widget& control) { title_.pack_start(control, Gtk::PACK_SHRINK); }
   const std::vector<std::unique_ptr<StaffDetail>>& rows() const { return rows_; }
   Gtk::Button& reportButton() { return report_; }
   void openStaff(const UserId& userId);
@@ -32,10 +35,11 @@ class StaffView : public Gtk::Box {
   AppContext& context_;
   const CourseId courseId_;
   EvenlySpacedRow header_;
+  Gtk::Box title_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Label heading_;
   Gtk::Button report_{_("Generate Report")};
   Gtk::ScrolledWindow scroller_;
-  Gtk::ListBox list_;
+  OneTabStopList list_;
   std::vector<std::unique_ptr<StaffDetail>> rows_;
   Lifetime lifetime_;
 };

@@ -34,18 +34,48 @@ void UndoHistory::forget(const CourseId& courseId, const Change* change) {
   if (found != last_.end() && found->second.get() == change) last_.erase(found);
 }
 
-void offerUndo(AppContext& context, CourseId courseId, const std::string& message,
-               std::vector<ServerInfoNotifier::BatchChange> changes) {
-  auto change = std::make_shared<UndoHistory::Change>();
-  change->entries = std::move(changes);
-  change->text = message;
-  change->account = context.state().accountEpoch();
+namespace {
+
+// The change's message with its Undo, in place of the one it had.
+void showWithUndo(AppContext& context, const CourseId& courseId,
+                  const std::shared_ptr<UndoHistory::Change>& change) {
+  if (change->message) context.toast.dismiss(change->message);
   change->message =
-      context.toast.show(message, kUndoSeconds, _("Undo"), [&context, courseId, change] {
+      context.toast.show(change->text, kUndoSeconds, _("Undo"), [&context, courseId, change] {
         context.undoHistory.forget(courseId, change.get());
         if (change->account != context.state().accountEpoch()) return;
         putBack(context, courseId, *change);
       });
+}
+
+// Whether `message` of `repeated` joins the course's last change.
+bool joinsLast(AppContext& context, UndoHistory::Change* last,
+               const std::optional<RepeatedAction>& repeated) {
+  return repeated && last && last->repeated && last->repeated->kind == repeated->kind &&
+         last->account == context.state().accountEpoch() && context.toast.shows(last->message);
+}
+
+}  // namespace
+
+void offerUndo(AppContext& context, CourseId courseId, const std::string& message,
+               std::vector<ServerInfoNotifier::BatchChange> changes,
+               std::optional<RepeatedAction> repeated) {
+  if (UndoHistory::Change* last = context.undoHistory.last(courseId);
+      joinsLast(context, last, repeated)) {
+    auto change = context.undoHistory.take(courseId);
+    change->entries.insert(change->entries.end(), std::make_move_iterator(changes.begin()),
+                           std::make_move_iterator(changes.end()));
+    change->text = change->repeated->text(++change->times);
+    showWithUndo(context, courseId, change);
+    context.undoHistory.remember(courseId, change);
+    return;
+  }
+  auto change = std::make_shared<UndoHistory::Change>();
+  change->entries = std::move(changes);
+  change->text = message;
+  change->account = context.state().accountEpoch();
+  change->repeated = std::move(repeated);
+  showWithUndo(context, courseId, change);
   context.undoHistory.remember(courseId, change);
 }
 

@@ -3,8 +3,10 @@
 // Ctrl+Z takes back the course's last such change of this run in the same way.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,16 @@ namespace gradeloom {
 
 inline constexpr unsigned kUndoSeconds = 30;
 
+// The same action again and again (claiming one student after another): while the last one's
+// message shows, the next joins it, one message for all ("4 students claimed") whose Undo
+// takes them all back.
+struct RepeatedAction {
+  // Actions of one kind join ("claim-student").
+  std::string kind;
+  // The message for so many of them.
+  std::function<std::string(std::size_t)> text;
+};
+
 // The last change of this run per course that can still be taken back, and its message.
 class UndoHistory {
  public:
@@ -26,7 +38,15 @@ class UndoHistory {
     Toast::MessageId message = 0;
     // The account it was made in (the state object's epoch): no undo crosses accounts.
     std::uint64_t account = 0;
+    // Of a repeated action: its kind, and how many have joined.
+    std::optional<RepeatedAction> repeated;
+    std::size_t times = 1;
   };
+  // The course's last change (null when there is none).
+  Change* last(const CourseId& courseId) {
+    auto found = last_.find(courseId);
+    return found == last_.end() ? nullptr : found->second.get();
+  }
   void remember(const CourseId& courseId, std::shared_ptr<Change> change) {
     last_[courseId] = std::move(change);
   }
@@ -42,7 +62,8 @@ class UndoHistory {
 // Shows `message` with "Undo"; the action needs only the state object (the message may outlive
 // the screen that made the change), and says what could not be put back.
 void offerUndo(AppContext& context, CourseId courseId, const std::string& message,
-               std::vector<ServerInfoNotifier::BatchChange> changes);
+               std::vector<ServerInfoNotifier::BatchChange> changes,
+               std::optional<RepeatedAction> repeated = std::nullopt);
 
 // Takes back the course's last change, as its message's Undo does, while that message shows
 // (an older change is never taken back unseen), and says what it put back; says so when there

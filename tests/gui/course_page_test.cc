@@ -323,8 +323,15 @@ TEST_F(CoursePageTest, DivideBySection) {
   ASSERT_TRUE(runUntil([&] { return page()->students().divideDialog() != nullptr; }));
   DivideDialog& dialog = *page()->students().divideDialog();
   ASSERT_TRUE(runUntil([&] { return dialog.bySection().get_mapped(); })) << "two sections";
+  // A long section name: the column of sections takes its share, not more of the screen.
+  state().courseInfo("118")->sectionsById.find(SectionId("140"))->name =
+      "Section 1 \u2014 Tuesdays and Thursdays, the afternoon laboratory in the east building";
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  const int width = dialog.get_allocated_width();
   testing::clickOn(dialog, dialog.bySection());
   ASSERT_TRUE(runUntil([&] { return dialog.bySection().get_active(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  EXPECT_EQ(dialog.get_allocated_width(), width) << "the dialog keeps its width";
   EXPECT_FALSE(dialog.mix().get_sensitive()) << "whole sections are not dealt out";
   ASSERT_EQ(dialog.plan().shares.size(), 2u);
   EXPECT_EQ(dialog.plan().shares[0].sections, (std::vector<SectionId>{SectionId("140")}));

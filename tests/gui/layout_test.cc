@@ -275,6 +275,18 @@ TEST_F(LayoutTest, ThePanelsDividersMoveAndAPanelTakesThePage) {
   EXPECT_NEAR(top.get_position(), kept * course->panels().get_allocated_width(), 4)
       << "the divider where it was";
 
+  // The same by the control on a panel's heading, pressed where it is drawn.
+  EnlargeButton& staffControl = course->enlargeButtons()[2];
+  testing::clickOn(window(), staffControl);
+  ASSERT_TRUE(runUntil([&] { return course->panels().enlarged() == &course->staff(); }));
+  settle();
+  EXPECT_TRUE(staffControl.showsEnlarged());
+  EXPECT_EQ(staffControl.get_accessible()->get_name(), "Show all panels");
+  EXPECT_FALSE(course->students().get_mapped());
+  testing::clickOn(window(), staffControl);
+  ASSERT_TRUE(runUntil([&] { return course->students().get_mapped(); }));
+  EXPECT_FALSE(staffControl.showsEnlarged());
+
   // The next run puts the divider where it was left.
   testing::drainMainLoop(std::chrono::milliseconds(100));
   clock().advance(1000);

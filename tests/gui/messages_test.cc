@@ -109,6 +109,33 @@ TEST_F(MessagesTest, CtrlZUndoesTheCoursesLastChange) {
   EXPECT_EQ(serverGrader("students", "3102"), "");
 }
 
+// Claims one after another join in one message whose Undo takes them all back; a release is
+// a message of its own.
+TEST_F(MessagesTest, ClaimsInARowAreOneMessageWithOneUndo) {
+  startWithCourses();
+  openCourse();
+  StudentsView& view = page()->students();
+  view.tree().press({"3103"}, KeyedTree::Part::claim);
+  EXPECT_EQ(toast().texts(), (std::vector<std::string>{"Claimed Sofia Rossi"}));
+  view.tree().press({"3104"}, KeyedTree::Part::claim);
+  view.tree().press({"3105"}, KeyedTree::Part::claim);
+  EXPECT_EQ(toast().texts(), (std::vector<std::string>{"3 students claimed"}));
+  for (const char* id : {"3103", "3104", "3105"})
+    ASSERT_TRUE(runUntil([&] { return serverGrader("students", id) == testing::kMe; })) << id;
+
+  view.tree().press({"3105", "3105_grader"}, KeyedTree::Part::release);
+  EXPECT_EQ(toast().texts().front(), "Released " + view.tree().rowAt({"3105"})->nameForActions());
+  EXPECT_EQ(toast().texts().size(), 2u);
+  ASSERT_TRUE(runUntil([&] { return serverGrader("students", "3105").empty(); }));
+  toast().actionButtonOf("3 students claimed")->clicked();
+  for (const char* id : {"3103", "3104"})
+    ASSERT_TRUE(runUntil([&] { return serverGrader("students", id).empty(); })) << id;
+  // The one released since is not claimed again behind the user's back.
+  EXPECT_EQ(toast().text(), "2 of 3 put back; the others were changed since.");
+  ASSERT_TRUE(runUntil([&] { return !state().uploading(); }));
+  EXPECT_EQ(serverGrader("students", "3105"), "");
+}
+
 // Ctrl+Z typed in "Find by name" is the field's, and once a change's message with its Undo has
 // gone, Ctrl+Z takes back nothing: the course is never changed behind the user's back.
 TEST_F(MessagesTest, CtrlZTakesBackOnlyAChangeStillOfferedAndNeverFromATextField) {

@@ -942,6 +942,50 @@ TEST_F(StaffAndAssignmentsTest, TheWorkloadTableAndItsCsv) {
   EXPECT_TRUE(held != std::string::npos && waiting != std::string::npos && held < waiting) << text;
 }
 
+// A list is one Tab stop: one Tab leaves the 16-row queue, Shift+Tab comes back to the row that
+// had the keyboard, the arrows move inside; the claimed items, plain texts, take no focus.
+TEST_F(StaffAndAssignmentsTest, AListIsOneTabStop) {
+  for (const char* assignment : {"9001", "9002"})
+    state().setGrading(assignment, "118", AssignmentGrading(assignment, Grading::single, "2412"));
+  for (int i = 0; i < 8; ++i)
+    sim().submit("118", canvas_sim::records::submission(700300 + i, 9002, 3101 + i, "", nullptr));
+  StaffPage* staffPage = openQueueOf("2412");
+  ASSERT_NE(staffPage, nullptr);
+  ASSERT_EQ(staffPage->queue().size(), 16u);
+  auto& list = testing::find<Gtk::ListBox>(*staffPage, "grading-queue");
+  ASSERT_TRUE(runUntil([&] { return list.get_mapped(); }));
+  testing::drainMainLoop(std::chrono::milliseconds(200));
+  auto focusIn = [&](Gtk::Widget& widget) {
+    Gtk::Widget* focus = window().get_focus();
+    return focus && (focus == &widget || focus->is_ancestor(widget));
+  };
+  for (int presses = 0; presses < 20 && !focusIn(list); ++presses)
+    testing::typeKeys(window(), {"Tab"});
+  ASSERT_TRUE(focusIn(list));
+  testing::typeKeys(window(), {"Down", "Down"});
+  Gtk::ListBoxRow* third = list.get_row_at_index(2);
+  ASSERT_TRUE(runUntil([&] { return third->has_focus(); })) << "the arrows move inside";
+  testing::typeKeys(window(), {"Tab"});
+  ASSERT_TRUE(runUntil([&] { return !focusIn(list); })) << "one Tab leaves the list";
+  testing::typeKeys(window(), {"shift+Tab"});
+  EXPECT_TRUE(runUntil([&] { return third->has_focus(); })) << "back at the row it left";
+
+  // Round the page: each Tab stop once, none inside a list of claimed items.
+  auto inPlainText = [&] {
+    for (Gtk::Widget* w = window().get_focus(); w; w = w->get_parent())
+      if (dynamic_cast<PlainTextList*>(w)) return true;
+    return false;
+  };
+  ASSERT_FALSE(staffPage->claimed().assignments.empty());
+  int presses = 0;
+  do {
+    testing::typeKeys(window(), {"Tab"});
+    EXPECT_FALSE(inPlainText()) << "a claimed item took the focus";
+  } while (++presses < 40 && !third->has_focus());
+  EXPECT_TRUE(third->has_focus()) << "Tab comes round to the list again";
+  EXPECT_LT(presses, 15) << "a list's rows are not Tab stops";
+}
+
 // A row goes above the focused row and one moves within its assignment above it: the focused
 // row keeps the focus and is drawn where it was.
 TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {
