@@ -1,5 +1,8 @@
 #include "app/views/hand_over_dialog.h"
 
+#include <map>
+#include <variant>
+
 #include "app/platform/translation.h"
 #include "app/views/plan_dialog_parts.h"
 #include "app/views/undo_message.h"
@@ -69,7 +72,7 @@ HandOverDialog::HandOverDialog(Gtk::Window* parent, AppContext& context, CourseI
 
   table_.append_column(_("Staff member"), columns_.name);
   table_.append_column(_("Students"), columns_.students);
-  table_.append_column(_("Groups (members)"), columns_.members);
+  table_.append_column(_("Groups"), columns_.members);
   table_.append_column(_("Assignments"), columns_.assignments);
   summary_.set_name("hand-over-summary");
   packPreview(box, table_, "hand-over-preview", summary_);
@@ -90,12 +93,21 @@ void HandOverDialog::preview() {
   const CourseInfo* course = context_.state().courseInfo(courseId_);
   plan_ = course ? planHandOver(*course, course->configFile, request()) : HandOverPlan{};
   rows_->clear();
+  // Groups counted as the staff panel counts them (the plan weighs them by members).
+  std::map<UserId, std::int64_t> groupsNow, groupsGot;
+  if (course)
+    for (const auto& [id, claim] : course->configFile.groups)
+      if (claim.graderId) ++groupsNow[*claim.graderId];
+  for (const auto& [key, entry] : plan_.changes)
+    if (const auto* group = std::get_if<GroupGrading>(&entry); group && group->graderId)
+      ++groupsGot[*group->graderId];
   for (const HandOverShare& share : plan_.shares) {
     Gtk::TreeModel::Row row = *rows_->append();
     const Enrollment* staff = course->ta(share.staffId);
     row[columns_.name] = staff && staff->user ? staff->user->name : share.staffId.text();
     row[columns_.students] = fromTo(share.now.students, share.after.students);
-    row[columns_.members] = fromTo(share.now.groupMembers, share.after.groupMembers);
+    row[columns_.members] =
+        fromTo(groupsNow[share.staffId], groupsNow[share.staffId] + groupsGot[share.staffId]);
     row[columns_.assignments] = fromTo(share.now.assignments, share.after.assignments);
   }
   std::string left =
@@ -168,7 +180,7 @@ void HandOverDialog::apply() {
   const std::string message =
       changedMeanwhile == 0
           ? formatted(_("Handed over %s of %s to %s"), {itemsText(plan_), from_.name, staff})
-          : formatted(_("Handed over %s of %s items of %s to %s; the others were changed "
+          : formatted(_("Handed over %s of %s claims of %s to %s; the others were changed "
                         "meanwhile and stay as they are"),
                       {std::to_string(batch.size()),
                        std::to_string(batch.size() + changedMeanwhile), from_.name, staff});

@@ -1,13 +1,16 @@
 // Every text the program shows goes through the translation catalogue. Under a pseudo-language
 // that wraps each translated text in ⟦ ⟧ (made from the template at build time), a walk of every
 // page, dialog and menu finds no visible text outside the markers except data: names from
-// Canvas, numbers, dates and punctuation. Runs as its own ctest entry, which sets the language;
-// elsewhere it is skipped.
+// Canvas, numbers, dates and punctuation. Under each shipped language the same walk finds no
+// text of the template left in English and no text of the program cut short. Runs as its own
+// ctest entries, which set the language; elsewhere it is skipped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -38,14 +41,61 @@ const std::set<std::string> kNotOurs = {
 // A time as data shows it ("2026-12-01 21:14:07.000Z", "2026-12-01 21:14").
 const std::regex kDateTime(R"(\d{4}-\d\d-\d\d([ T]\d\d:\d\d(:\d\d(\.\d+)?)?Z?)?)");
 
-// A shown text: where it was found and what it says.
+// A shown text: where it was found and what it says, and whether it is drawn cut short.
 struct Shown {
   std::string where;
   std::string text;
+  bool cut = false;
 };
 
-void add(std::vector<Shown>& shown, const std::string& where, const char* text) {
-  if (text && *text) shown.push_back({where, text});
+void add(std::vector<Shown>& shown, const std::string& where, const char* text, bool cut = false) {
+  if (text && *text) shown.push_back({where, text, cut});
+}
+
+// A catalogue's texts without a placeholder, each with its translation (empty in the template).
+std::map<std::string, std::string> plainTexts(const std::string& path) {
+  std::ifstream in(path);
+  std::map<std::string, std::string> texts;
+  std::string line, id, translation;
+  std::string* reading = nullptr;
+  auto unquoted = [](const std::string& quoted) {
+    std::string text;
+    for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+      if (quoted[i] == '\\' && i + 2 < quoted.size()) {
+        const char next = quoted[++i];
+        text += next == 'n' ? '\n' : next;
+      } else {
+        text += quoted[i];
+      }
+    }
+    return text;
+  };
+  auto finish = [&] {
+    if (!id.empty() && id.find('%') == std::string::npos) texts[id] = translation;
+    id.clear();
+    translation.clear();
+    reading = nullptr;
+  };
+  while (std::getline(in, line)) {
+    if (line.starts_with("msgid \"")) {
+      finish();
+      id = unquoted(line.substr(6));
+      reading = &id;
+    } else if (line.starts_with("msgstr \"")) {
+      translation = unquoted(line.substr(7));
+      reading = &translation;
+    } else if (reading && line.starts_with("\"")) {
+      *reading += unquoted(line);
+    } else if (line.starts_with("msgid_plural")) {
+      // A counted text has a placeholder: not compared.
+      id.clear();
+      reading = nullptr;
+    } else if (line.empty()) {
+      finish();
+    }
+  }
+  finish();
+  return texts;
 }
 
 // What the tree draws in its rows on screen: each shown column's renderers, set for the row as
@@ -103,7 +153,9 @@ void collect(GtkWidget* widget, std::vector<Shown>& shown) {
   // A key's name in the shortcuts window is GTK's ("Ctrl", "Escape").
   if (!gtk_widget_get_mapped(widget) || GTK_IS_SHORTCUT_LABEL(widget)) return;
   const std::string type = G_OBJECT_TYPE_NAME(widget);
-  if (GTK_IS_LABEL(widget)) add(shown, type, gtk_label_get_text(GTK_LABEL(widget)));
+  if (GTK_IS_LABEL(widget))
+    add(shown, type, gtk_label_get_text(GTK_LABEL(widget)),
+        pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(widget))));
   if (GTK_IS_ENTRY(widget)) {
     add(shown, type, gtk_entry_get_text(GTK_ENTRY(widget)));
     add(shown, type + " placeholder", gtk_entry_get_placeholder_text(GTK_ENTRY(widget)));
@@ -144,16 +196,29 @@ std::string unmarked(std::string text) {
   }
 }
 
-class PseudoTranslationTest : public testing::CourseFixture {
+class TranslationWalkTest : public testing::CourseFixture {
  protected:
   void SetUp() override {
-    const char* catalogue = std::getenv("GRADELOOM_PSEUDO_LOCALE_DIR");
-    if (!catalogue) GTEST_SKIP() << "only under the pseudo-language (its own ctest entry)";
+    const char* pseudo = std::getenv("GRADELOOM_PSEUDO_LOCALE_DIR");
+    const char* shipped = std::getenv("GRADELOOM_LOCALE_DIR");
+    const char* texts = std::getenv("GRADELOOM_TEMPLATE");
+    const char* translations = std::getenv("GRADELOOM_TRANSLATIONS");
+    if (!pseudo && !(shipped && texts && translations))
+      GTEST_SKIP() << "only under a language set by its own ctest entry";
     CourseFixture::SetUp();
-    bindtextdomain(kTextDomain, catalogue);
+    pseudo_ = pseudo != nullptr;
+    bindtextdomain(kTextDomain, pseudo ? pseudo : shipped);
     bind_textdomain_codeset(kTextDomain, "UTF-8");
     textdomain(kTextDomain);
-    ASSERT_NE(std::string(_("Claim")), "Claim") << "the pseudo-language is not in use";
+    ASSERT_NE(std::string(_("Claim")), "Claim") << "the language is not in use";
+    if (!pseudo) {
+      const auto translated = plainTexts(translations);
+      for (const auto& [text, unused] : plainTexts(texts)) {
+        // Words the language writes as English does ("Total") are not left untranslated.
+        auto found = translated.find(text);
+        if (found == translated.end() || found->second != text) english_.insert(text);
+      }
+    }
   }
 
   // The data the screens may show as they are: what Canvas names, and the Canvas host.
@@ -194,6 +259,10 @@ class PseudoTranslationTest : public testing::CourseFixture {
     ASSERT_FALSE(shown.empty()) << page;
     const std::vector<std::string> names = data();
     for (const Shown& each : shown) {
+      if (!pseudo_) {
+        expectTranslated(page, each, names);
+        continue;
+      }
       std::string rest = unmarked(each.text);
       if (kNotOurs.contains(rest)) continue;
       rest = std::regex_replace(rest, kDateTime, "");
@@ -211,15 +280,38 @@ class PseudoTranslationTest : public testing::CourseFixture {
     }
   }
 
+  // A shipped language: no text of the template shows in English, and no text of the program
+  // is cut short (a name from Canvas may be, whole in its tooltip).
+  void expectTranslated(const std::string& page, const Shown& each,
+                        const std::vector<std::string>& names) {
+    EXPECT_FALSE(english_.contains(each.text))
+        << page << ": " << each.where << " shows \"" << each.text << "\" in English";
+    if (each.cut) {
+      std::string rest = each.text;
+      for (const std::string& name : names)
+        for (std::size_t at; (at = rest.find(name)) != std::string::npos;)
+          rest.erase(at, name.size());
+      const bool onlyData = std::ranges::all_of(rest, [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return std::isdigit(u) || std::ispunct(u) || std::isspace(u);
+      });
+      EXPECT_TRUE(onlyData) << page << ": " << each.where << " \"" << each.text
+                            << "\" is cut short";
+    }
+    ++checked_;
+  }
+
   template <typename T>
   T* top() {
     return dynamic_cast<T*>(root().navigator().top());
   }
 
+  bool pseudo_ = true;
+  std::set<std::string> english_;
   std::size_t checked_ = 0;
 };
 
-TEST_F(PseudoTranslationTest, EveryPageShowsOnlyTranslatedTextsAndData) {
+TEST_F(TranslationWalkTest, EveryPageShowsOnlyTranslatedTextsAndData) {
   startWithCourses();
   expectEverythingMarked("the course list");
 

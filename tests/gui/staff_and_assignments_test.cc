@@ -698,7 +698,7 @@ TEST_F(StaffAndAssignmentsTest, HandOverLeavesWhatChangedWhileItAsked) {
   EXPECT_EQ(serverGrader("students", "3102"), testing::kMe);
   EXPECT_EQ(serverGrader("students", "3104"), "1001") << "changed meanwhile: stands";
   EXPECT_EQ(root().toast().text(),
-            "Handed over 2 of 3 items of Ravi Menon to 1 staff; the others were changed "
+            "Handed over 2 of 3 claims of Ravi Menon to 1 staff; the others were changed "
             "meanwhile and stay as they are");
 }
 
