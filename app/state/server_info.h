@@ -138,6 +138,9 @@ class ServerInfoNotifier {
   // Course loading.
   std::optional<User> currentUser;
   Task<std::vector<Course>> getCourses();
+  // Canvas's count of what waits for the signed-in user in each listed course, in one request
+  // (the list itself stays as it is); a failure leaves the counts as they were.
+  Task<void> refreshWorkCounts();
   // The signed-in user if not known, the enrollments, groups, each group's members, the
   // assignment groups and the configuration, one after another; then notifies. A failed
   // configuration fetch does not fail the load: it is reported in the result.

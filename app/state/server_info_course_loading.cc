@@ -35,9 +35,20 @@ bool courseOrder(const Course& a, const Course& b) {
   return utf16(a.id.text()) > utf16(b.id.text());
 }
 
+namespace {
+
+// The course list with what waits for the user in each; on one page when `onePage`.
+QueryParams withWorkCounts(bool onePage) {
+  QueryParams query{{std::string("include[]"), {std::string("needs_grading_count")}}};
+  if (onePage) query.push_back({std::string("per_page"), {std::string("100")}});
+  return query;
+}
+
+}  // namespace
+
 Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
   const Running running(*this);
-  PagedList listing = co_await canvas_->getPaginated("/api/v1/courses");
+  PagedList listing = co_await canvas_->getPaginated("/api/v1/courses", withWorkCounts(false));
   // A refused page would make the list look shorter than it is: keep the saved one.
   if (!listing.complete()) listing.throwRefused("/api/v1/courses");
   std::vector<Course> courses;
@@ -52,6 +63,27 @@ Task<std::vector<Course>> ServerInfoNotifier::getCourses() {
   spawn(saveCourseData());
   notifyListeners();
   co_return courses;
+}
+
+Task<void> ServerInfoNotifier::refreshWorkCounts() {
+  if (!prefs || prefs->courses.empty() || !hostname || !token) co_return;
+  const Running running(*this);
+  // A page big enough for the list: one request.
+  PagedList listing = co_await canvas_->getPaginated("/api/v1/courses", withWorkCounts(true));
+  std::map<CourseId, std::optional<std::int64_t>> counts;
+  for (const Json& element : listing.items) {
+    Course course = Course::fromJson(element);
+    counts[course.id] = course.needsGrading;
+  }
+  if (!prefs) co_return;
+  bool changed = false;
+  for (Course& course : prefs->courses)
+    if (auto found = counts.find(course.id);
+        found != counts.end() && found->second != course.needsGrading) {
+      course.needsGrading = found->second;
+      changed = true;
+    }
+  if (changed) notifyListeners();
 }
 
 namespace {

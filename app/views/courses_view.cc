@@ -24,6 +24,10 @@ class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
     title_.get_style_context()->add_class("gl-label-large");
     box_.pack_start(star_, Gtk::PACK_SHRINK);
     box_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+    toGrade_.set_name("to-grade");
+    toGrade_.get_style_context()->add_class("gl-count");
+    toGrade_.set_no_show_all(true);
+    box_.pack_end(toGrade_, Gtk::PACK_SHRINK);
     box_.set_border_width(4);
     add(box_);
     update(row);
@@ -37,7 +41,10 @@ class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
     star_.set_tooltip_text(row.starName());
     star_.get_accessible()->set_name(row.starName());
     title_.set_text(row.name);
+    toGrade_.set_text(row.toGradeText());
+    toGrade_.set_visible(!row.toGradeText().empty());
     get_accessible()->set_name(row.name);
+    get_accessible()->set_description(row.toGradeText());
   }
 
   Gtk::Button& star() { return star_; }
@@ -47,6 +54,7 @@ class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
   Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button star_;
   Gtk::Label title_;
+  Gtk::Label toGrade_;
 };
 
 CoursesView::CoursesView(AppContext& context)
@@ -79,11 +87,26 @@ CoursesView::CoursesView(AppContext& context)
   buttons_.append(reload_);
   buttons_.append(favoritesSwitch_);
 
+  // What waits across the courses, and the order that puts it first.
+  workTotal_.set_name("work-total");
+  workTotal_.set_xalign(0.0f);
+  workTotal_.set_no_show_all(true);
+  workFirst_.set_label(_("Courses with work first"));
+  workFirst_.set_name("work-first");
+  workFirst_.signal_toggled().connect([this] { rebuild(); });
+  workRow_.pack_start(workTotal_, Gtk::PACK_EXPAND_WIDGET);
+  workRow_.pack_end(workFirst_, Gtk::PACK_SHRINK);
+
   pack_start(heading_, Gtk::PACK_SHRINK);
+  pack_start(workRow_, Gtk::PACK_SHRINK);
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(buttons_, Gtk::PACK_SHRINK);
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &CoursesView::rebuild)));
   rebuild();
+  spawn(refreshWorkCounts());
+  lifetime_.keep(context_.scheduler.every(kWorkCountsPeriodMs, [this] {
+    if (get_mapped()) spawn(refreshWorkCounts());
+  }));
 }
 
 CoursesView::~CoursesView() = default;
@@ -92,7 +115,11 @@ void CoursesView::rebuild() {
   ServerInfoNotifier& state = context_.state();
   static const std::vector<CourseId> kNone;
   std::vector<CourseRow> rows =
-      courseRows(state.courses(), state.prefs ? state.prefs->favorites : kNone, favoritesOnly_);
+      courseRows(state.courses(), state.prefs ? state.prefs->favorites : kNone, favoritesOnly_,
+                 workFirst_.get_active());
+  const std::string total = workTotalText(rows);
+  workTotal_.set_text(total);
+  workTotal_.set_visible(!total.empty());
 
   favoritesSwitch_.set_label(favoritesOnly_ ? _("Show All") : _("Show Favorites"));
   favoritesSwitch_.set_image_from_icon_name(
@@ -158,6 +185,14 @@ Task<void> CoursesView::_loadCourse(CourseRow course) {
   const bool loaded = co_await loader_.load(course.id, course.name);
   if (!loaded || !alive) co_return;
   context_.navigator.push(std::make_unique<SingleCoursePage>(context_, course.id, course.name));
+}
+
+Task<void> CoursesView::refreshWorkCounts() {
+  try {
+    co_await context_.state().refreshWorkCounts();
+  } catch (...) {
+    // The counts shown stay; the next period asks again.
+  }
 }
 
 Task<void> CoursesView::reloadCourses() {

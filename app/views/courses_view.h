@@ -1,6 +1,6 @@
-// The course list on the home page: the saved courses with a favourite star each, "Reload
-// Courses", and the switch between all courses and the favourites. Pressing a course loads
-// it behind the progress cover and opens its page.
+// The course list on the home page: the saved courses with a favourite star each and what
+// waits to be graded in each, "Reload Courses", and the switch between all courses and the
+// favourites. Pressing a course loads it behind the progress cover and opens its page.
 #pragma once
 
 #include <gtkmm.h>
@@ -31,6 +31,11 @@ class CoursesView : public Gtk::Box {
   void pressCourse(const CourseId& courseId);
   Gtk::Button& reloadButton() { return reload_; }
   Gtk::Button& favoritesButton() { return favoritesSwitch_; }
+  Gtk::CheckButton& workFirstChoice() { return workFirst_; }
+  std::string workTotal() const { return workTotal_.get_text(); }
+  // Asks Canvas what waits in each course: at the start, then every few minutes while the
+  // page shows.
+  static constexpr unsigned kWorkCountsPeriodMs = 5 * 60 * 1000;
 
  private:
   class CourseRowWidget;
@@ -39,11 +44,15 @@ class CoursesView : public Gtk::Box {
   void flipFavoritesOnly();
   Task<void> _loadCourse(CourseRow course);
   Task<void> reloadCourses();
+  Task<void> refreshWorkCounts();
 
   AppContext& context_;
   bool favoritesOnly_ = false;
   std::vector<CourseRow> shown_;
   Gtk::Label heading_;
+  Gtk::Box workRow_{Gtk::ORIENTATION_HORIZONTAL, 12};
+  Gtk::Label workTotal_;
+  Gtk::CheckButton workFirst_;
   Gtk::ScrolledWindow scroller_;
   Gtk::ListBox list_;
   std::vector<std::unique_ptr<CourseRowWidget>> rows_;

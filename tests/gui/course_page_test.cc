@@ -51,7 +51,7 @@ TEST_F(CoursePageTest, TheCourseListsStarsAndSwitchKeepFavoritesAcrossARestart) 
   EXPECT_EQ(courses().favoritesButton().get_label(), "Show All");
   EXPECT_TRUE(root().toast().texts().empty()) << "nothing to say";
 
-  // A new run starts with all courses shown, 118 still a favourite, without fetching.
+  // A new run starts with all courses shown, 118 still a favourite, without fetching the list.
   ASSERT_TRUE(runUntil([this] { return sim().requests().size() > 0; }));
   testing::drainMainLoop();
   closeApp();
@@ -63,7 +63,45 @@ TEST_F(CoursePageTest, TheCourseListsStarsAndSwitchKeepFavoritesAcrossARestart) 
   courses().favoritesButton().clicked();
   courses().pressStar("118");
   EXPECT_TRUE(ids().empty()) << "unstarred with the switch on: the row goes at once";
-  EXPECT_TRUE(sim().requestsTo("/api/v1/courses").empty());
+  // The list is the kept one; Canvas is asked only for what waits in each course.
+  for (const auto& request : sim().requestsTo("/api/v1/courses"))
+    EXPECT_NE(request.query.find("per_page=100"), std::string::npos) << request.query;
+}
+
+// Each course says what waits for the user there and the line above the list the total; the
+// courses with work come first when asked, in the real window.
+TEST_F(CoursePageTest, TheHomePageSaysWhatWaitsInEachCourse) {
+  startWithCourses();
+  auto rowOf = [&](const std::string& id) {
+    for (const CourseRow& row : courses().shownRows())
+      if (row.id.text() == id) return row;
+    return CourseRow{};
+  };
+  ASSERT_TRUE(runUntil([&] { return rowOf("118").toGrade == 16; }));
+  EXPECT_EQ(rowOf("204").toGradeText(), "") << "no count, no text";
+  EXPECT_EQ(courses().workTotal(), "16 to grade in 1 course");
+  bool drawn = false;
+  for (Gtk::Widget* label : testing::findAll(courses(), "to-grade"))
+    drawn |= label->get_mapped() && dynamic_cast<Gtk::Label&>(*label).get_text() == "16 to grade";
+  EXPECT_TRUE(drawn) << "the count is on the course's row";
+  bool told = false;
+  for (Gtk::Widget* child : find<Gtk::ListBox>(root(), "course-list").get_children())
+    told |= child->get_accessible()->get_name() == "Data Structures (Fall)" &&
+            child->get_accessible()->get_description() == "16 to grade";
+  EXPECT_TRUE(told) << "a screen reader hears it with the course";
+  auto ids = [this] {
+    std::vector<std::string> out;
+    for (const CourseRow& row : courses().shownRows()) out.push_back(row.id.text());
+    return out;
+  };
+  EXPECT_EQ(ids(), (std::vector<std::string>{"204", "1201", "118"})) << "the usual order first";
+  testing::clickOn(window(), courses().workFirstChoice());
+  ASSERT_TRUE(runUntil([&] { return ids().front() == "118"; }));
+  EXPECT_EQ(ids(), (std::vector<std::string>{"118", "204", "1201"}));
+  // Off again from the keyboard, where the press left the focus.
+  ASSERT_TRUE(courses().workFirstChoice().has_focus());
+  testing::typeKeys(window(), {"space"});
+  ASSERT_TRUE(runUntil([&] { return ids().front() == "204"; }));
 }
 
 TEST_F(CoursePageTest, OpeningACourseShowsTheDialogUntilItIsLoaded) {

@@ -60,7 +60,7 @@ TEST_F(HomePageTest, ManyRebuildsStartOneCheckAndItRunsOnce) {
   openApp();
   waitForLoad();
   for (int i = 0; i < 5; ++i) state().notifyListeners();
-  EXPECT_EQ(clock().pending(), 1u);
+  EXPECT_EQ(clock().pending(), 2u) << "one check, and the home page's periodic count of work";
   clock().advance(700);
   EXPECT_EQ(root().navigator().depth(), 2u);
   root().navigator().pop();

@@ -48,6 +48,33 @@ TEST_F(GetCoursesTest, KeepsTeachingCoursesInReverseTextOrderAndSavesThem) {
   EXPECT_TRUE(testing::runUntil([&] { return readSupportFile("preferences.json") == expected; }));
 }
 
+// Each course the user teaches carries what waits for them there, as Canvas counts it: per
+// assignment the students whose work waits; a TA limited to a section counts only its students.
+// A fresh count is one request and changes the numbers, not the list.
+TEST_F(GetCoursesTest, EachTeachingCourseCarriesTheUsersOwnCount) {
+  await(state().getCourses());
+  auto countOf = [&](const std::string& id) -> std::optional<std::int64_t> {
+    for (const Course& course : state().courses())
+      if (course.id.text() == id) return course.needsGrading;
+    return std::nullopt;
+  };
+  // Eight students, each waiting on the homework and on the team project.
+  EXPECT_EQ(countOf("118"), 16);
+  EXPECT_EQ(countOf("204"), std::nullopt) << "Canvas has no enrollment of theirs there";
+
+  // Ravi Menon, limited to Section 2: its four students only.
+  sim().data()["other_users"]["ravi-token"] =
+      Json{{"id", 2412}, {"name", "Ravi Menon"}, {"login_id", "rmenon"}};
+  state().token = "ravi-token";
+  const std::size_t before = sim().requestsTo("/api/v1/courses").size();
+  const std::vector<Course> listed = state().courses();
+  await(state().refreshWorkCounts());
+  EXPECT_EQ(countOf("118"), 8);
+  EXPECT_EQ(sim().requestsTo("/api/v1/courses").size(), before + 1) << "one request";
+  ASSERT_EQ(state().courses().size(), listed.size()) << "the list stays as it was";
+  for (std::size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(state().courses()[i].id, listed[i].id);
+}
+
 TEST_F(GetCoursesTest, CollectsEveryPage) {
   Json courses = Json::array();
   for (int i = 1; i <= 25; ++i) courses.push_back(teachingCourse(1000 + i));

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -476,7 +478,7 @@ struct Simulator::Impl {
         const Json* other = otherUser(r);
         return jsonReply(other ? *other : d["self"]);
       }
-      if (s == std::vector<std::string>{"courses"}) return paginate(r, d["courses"], false);
+      if (s == std::vector<std::string>{"courses"}) return listCourses(r);
       if (s.size() == 3 && s[0] == "courses") {
         const std::string& course = s[1];
         if (s[2] == "enrollments") return paginate(r, listOf("enrollments", course), true);
@@ -572,6 +574,58 @@ struct Simulator::Impl {
           e.value("enrollment_state", "") == "active")
         active.insert(e["user_id"].get<long long>());
     return active;
+  }
+
+  // The course list; asked with include[]=needs_grading_count, each course the user teaches
+  // carries what waits for them there.
+  Reply listCourses(const RecordedRequest& r) {
+    Json& courses = owner.data_["courses"];
+    bool counts = false;
+    for (auto& [key, value] : queryPairs(r.query))
+      counts |= key == "include[]" && value == "needs_grading_count";
+    if (!counts) return paginate(r, courses, false);
+    const Json* other = otherUser(r);
+    const long long user = (other ? *other : owner.data_["self"])["id"].get<long long>();
+    Json counted = courses;
+    for (Json& course : counted)
+      if (auto count = needsGradingFor(std::to_string(course["id"].get<long long>()), user))
+        course["needs_grading_count"] = *count;
+    return paginate(r, counted, false);
+  }
+
+  // Canvas's course total for one of its teachers or TAs: per active assignment, the distinct
+  // active students whose work waits, summed; a TA limited to their sections counts only the
+  // students of those sections. Nothing for anyone else.
+  std::optional<long long> needsGradingFor(const std::string& course, long long user) {
+    std::set<long long> ownSections;
+    bool teaches = false, limited = true;
+    for (const Json& e : listOf("enrollments", course)) {
+      const std::string type = e.value("type", "");
+      if (e.value("user_id", 0LL) != user ||
+          (type != "TeacherEnrollment" && type != "TaEnrollment"))
+        continue;
+      teaches = true;
+      limited = limited && e.value("limit_privileges_to_course_section", false);
+      ownSections.insert(e.value("course_section_id", 0LL));
+    }
+    if (!teaches) return std::nullopt;
+    std::set<long long> visible;
+    for (const Json& e : listOf("enrollments", course)) {
+      const std::string type = e.value("type", "");
+      if ((type == "StudentEnrollment" || type == "StudentViewEnrollment") &&
+          e.value("enrollment_state", "") == "active" &&
+          (!limited || ownSections.contains(e.value("course_section_id", 0LL))))
+        visible.insert(e["user_id"].get<long long>());
+    }
+    std::map<long long, std::set<long long>> waiting;
+    for (const Json& submission : listOf("submissions", course))
+      if (needsGrading(submission) && visible.contains(submission["user_id"].get<long long>()))
+        waiting[submission["assignment_id"].get<long long>()].insert(
+            submission["user_id"].get<long long>());
+    long long total = 0;
+    for (const auto& [assignment, students] : waiting)
+      total += static_cast<long long>(students.size());
+    return total;
   }
 
   // The course's assignment groups with each assignment's "needs_grading_count" as Canvas

@@ -14,6 +14,10 @@ Course Course::fromJson(const Json& json) {
     for (const Json& e : requireArray(enrollments, "\"enrollments\""))
       course.enrollments.push_back(Enrollment::fromJson(e));
   }
+  // A count that is not a whole number is no count.
+  if (const Json& count = member(json, "needs_grading_count");
+      count.is_number_integer() && count.get<std::int64_t>() >= 0)
+    course.needsGrading = count.get<std::int64_t>();
   return course;
 }
 

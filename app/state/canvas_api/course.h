@@ -1,6 +1,8 @@
 // A course from the server's course list, or read back from the saved course list.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ struct Course {
   std::string name;
   // The signed-in user's own enrollments in the course (never saved).
   std::vector<Enrollment> enrollments;
+  // What waits for the signed-in user's grading here, as Canvas counts it for them (asked with
+  // the list; never saved).
+  std::optional<std::int64_t> needsGrading;
 
   static Course fromJson(const Json& json);
   // {"id": ..., "name": ...}: the saved form.
