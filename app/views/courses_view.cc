@@ -103,7 +103,6 @@ CoursesView::CoursesView(AppContext& context)
   pack_start(buttons_, Gtk::PACK_SHRINK);
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &CoursesView::rebuild)));
   rebuild();
-  spawn(refreshWorkCounts());
   lifetime_.keep(context_.scheduler.every(kWorkCountsPeriodMs, [this] {
     if (get_mapped()) spawn(refreshWorkCounts());
   }));
@@ -117,6 +116,11 @@ void CoursesView::rebuild() {
   std::vector<CourseRow> rows =
       courseRows(state.courses(), state.prefs ? state.prefs->favorites : kNone, favoritesOnly_,
                  workFirst_.get_active());
+  // Asked once the kept list and the settings are read at the start; then by the period.
+  if (!countsAsked_ && !rows.empty() && state.hostname && state.token) {
+    countsAsked_ = true;
+    spawn(refreshWorkCounts());
+  }
   const std::string total = workTotalText(rows);
   workTotal_.set_text(total);
   workTotal_.set_visible(!total.empty());

@@ -48,6 +48,7 @@ class CoursesView : public Gtk::Box {
 
   AppContext& context_;
   bool favoritesOnly_ = false;
+  bool countsAsked_ = false;
   std::vector<CourseRow> shown_;
   Gtk::Label heading_;
   Gtk::Box workRow_{Gtk::ORIENTATION_HORIZONTAL, 12};

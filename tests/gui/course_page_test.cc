@@ -154,8 +154,11 @@ TEST_F(CoursePageTest, CancelAbandonsASlowLoadAndStaysHome) {
   openCourse();
   testing::drainMainLoop();
   EXPECT_EQ(root().navigator().depth(), 2u);
-  EXPECT_TRUE(sim().requestsTo("/api/v1/courses/118/assignment_groups").size() == 1u)
-      << "the abandoned load went no further";
+  // The groups' members are asked once, by the second load; the course page asks for the
+  // assignment groups again for its queue, so those are not counted here.
+  for (const char* group : {"7702", "7710"})
+    EXPECT_EQ(sim().requestsTo(std::string("/api/v1/groups/") + group + "/memberships").size(), 1u)
+        << "the abandoned load went no further";
 }
 
 struct LoadFailure {

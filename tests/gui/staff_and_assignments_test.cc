@@ -56,6 +56,14 @@ class StaffAndAssignmentsTest : public testing::CourseFixture {
   }
 
   // The staff page of `staffId` after a whole listing of the waiting work.
+  // Ravi Menon grades both homeworks; the second is submitted by all eight: his queue of 16.
+  StaffPage* openSixteenRowQueue() {
+    for (const char* assignment : {"9001", "9002"})
+      state().setGrading(assignment, "118", AssignmentGrading(assignment, Grading::single, "2412"));
+    for (int i = 0; i < 8; ++i)
+      sim().submit("118", canvas_sim::records::submission(700300 + i, 9002, 3101 + i, "", nullptr));
+    return openQueueOf("2412");
+  }
   StaffPage* openQueueOf(const std::string& staffId) {
     if (!waitUntilQuietGui()) return nullptr;
     testing::await(state().getUngraded("118"));
@@ -945,11 +953,7 @@ TEST_F(StaffAndAssignmentsTest, TheWorkloadTableAndItsCsv) {
 // A list is one Tab stop: one Tab leaves the 16-row queue, Shift+Tab comes back to the row that
 // had the keyboard, the arrows move inside; the claimed items, plain texts, take no focus.
 TEST_F(StaffAndAssignmentsTest, AListIsOneTabStop) {
-  for (const char* assignment : {"9001", "9002"})
-    state().setGrading(assignment, "118", AssignmentGrading(assignment, Grading::single, "2412"));
-  for (int i = 0; i < 8; ++i)
-    sim().submit("118", canvas_sim::records::submission(700300 + i, 9002, 3101 + i, "", nullptr));
-  StaffPage* staffPage = openQueueOf("2412");
+  StaffPage* staffPage = openSixteenRowQueue();
   ASSERT_NE(staffPage, nullptr);
   ASSERT_EQ(staffPage->queue().size(), 16u);
   auto& list = testing::find<Gtk::ListBox>(*staffPage, "grading-queue");
@@ -989,11 +993,7 @@ TEST_F(StaffAndAssignmentsTest, AListIsOneTabStop) {
 // A row goes above the focused row and one moves within its assignment above it: the focused
 // row keeps the focus and is drawn where it was.
 TEST_F(StaffAndAssignmentsTest, ARefreshKeepsTheFocusedRowFocusedWhereItWas) {
-  for (const char* assignment : {"9001", "9002"})
-    state().setGrading(assignment, "118", AssignmentGrading(assignment, Grading::single, "2412"));
-  for (int i = 0; i < 8; ++i)
-    sim().submit("118", canvas_sim::records::submission(700300 + i, 9002, 3101 + i, "", nullptr));
-  StaffPage* staffPage = openQueueOf("2412");
+  StaffPage* staffPage = openSixteenRowQueue();
   ASSERT_NE(staffPage, nullptr);
   ASSERT_EQ(staffPage->queue().size(), 16u);
   auto& list = testing::find<Gtk::ListBox>(*staffPage, "grading-queue");
