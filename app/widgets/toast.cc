@@ -85,9 +85,14 @@ Toast::MessageId Toast::addMessage(const std::string& text, unsigned seconds, bo
       return shown->id;
     }
   if (messages_.size() >= kMostShown) {
-    // The oldest ordinary message makes room; the oldest of all when every one is urgent.
-    auto oldest = std::find_if(messages_.begin(), messages_.end(),
-                               [](const auto& message) { return !message->urgent; });
+    // The oldest ordinary message without an action makes room (an Undo is not lost to a
+    // passing remark), else the oldest ordinary one, else the oldest of all.
+    auto oldest = std::find_if(messages_.begin(), messages_.end(), [](const auto& message) {
+      return !message->urgent && !message->onAction;
+    });
+    if (oldest == messages_.end())
+      oldest = std::find_if(messages_.begin(), messages_.end(),
+                            [](const auto& message) { return !message->urgent; });
     remove((oldest != messages_.end() ? *oldest : messages_.front())->id);
   }
   auto message = std::make_unique<Message>();

@@ -18,7 +18,8 @@ namespace gradeloom {
 class Toast : public Gtk::Revealer {
  public:
   using MessageId = std::uint64_t;
-  // At most this many messages show at once; a newer one takes the place of the oldest.
+  // At most this many messages show at once; a newer one takes the place of the oldest,
+  // the oldest without an action first.
   static constexpr std::size_t kMostShown = 3;
 
   explicit Toast(Scheduler& scheduler);

@@ -67,6 +67,17 @@ TEST_F(MessagesTest, AConflictDuringAnUndoMessageLeavesBothReachable) {
   EXPECT_EQ(toast().texts(), (std::vector<std::string>{"Claimed Team 2"}));
 }
 
+// Plain messages make room for newer ones before a message that offers Undo does.
+TEST_F(MessagesTest, AnUndoOutlastsPlainMessagesThatPileUp) {
+  startWithCourses();
+  openCourse();
+  page()->students().tree().press({"3103"}, KeyedTree::Part::claim);
+  for (const char* text : {"first note", "second note", "third note"}) toast().show(text);
+  EXPECT_EQ(toast().texts(),
+            (std::vector<std::string>{"third note", "second note", "Claimed Sofia Rossi"}));
+  ASSERT_NE(toast().actionButtonOf("Claimed Sofia Rossi"), nullptr);
+}
+
 TEST_F(MessagesTest, AMessageStaysWhileThePointerIsOnIt) {
   startWithCourses();
   toast().show("Something to read", 4);
