@@ -275,11 +275,16 @@ class ServerInfoNotifier {
   // Nine membership listings beside the enrollments (one page after another) keep within the
   // ten connections a host; a 500-group course then loads in about as long as its enrollments.
   static constexpr std::size_t kMembershipsInFlight = 9;
+  // Pages of the course's users asked at once: the roster of a big course in a quarter of the
+  // time of the enrollment listing's one-after-another pages.
+  static constexpr std::size_t kRosterPagesInFlight = 4;
   // `out`: where the listing goes; none when the watch takes its pages as they arrive.
   Task<void> listInto(std::string path, QueryParams query, ListingWatch watch, PagedList* out);
   // What the steps of one load found (server_info_course_loading.cc).
   struct CourseLoadSteps;
   Task<void> listGroupsAndMembers(CourseId courseId, LoadWatch watch, CourseLoadSteps* steps);
+  // The course's students and staff as enrollment records, into the steps' enrollments.
+  Task<void> listRoster(CourseId courseId, LoadWatch watch, CourseLoadSteps* steps);
   // Files what the steps found into the course and into `found` (the roster kept).
   void fileLoad(const CourseId& courseId, CourseLoadSteps& steps, RosterKeys& found);
   // The sections the load found, with `members` (by section id) as their members.

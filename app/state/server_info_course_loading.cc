@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/platform/errors.h"
@@ -127,7 +128,10 @@ struct ServerInfoNotifier::CourseLoadSteps {
   LoadStep self, enrollments, groups, assignmentGroups, sections, config;
   RecordsRead<Enrollment> enrollmentsRead;
   RecordsRead<Group> groupsRead;
-  // Each readable group's member listing, in the groups' order, and how each failed.
+  // Each listed group's members as the group listing embedded them, in the groups' order;
+  // nothing for a group whose members were not all embedded.
+  std::vector<std::optional<std::vector<UserId>>> embeddedMembers;
+  // Each readable group's member listing where they were not embedded, and how each failed.
   std::vector<PagedList> members;
   std::vector<std::exception_ptr> membersFailed;
   RecordsRead<AssignmentGroup> assignmentGroupsRead;
@@ -157,22 +161,60 @@ Task<void> ServerInfoNotifier::listInto(std::string path, QueryParams query, Lis
   if (out) *out = std::move(list);
 }
 
+namespace {
+
+// The group listing asks for each group's members: one listing instead of one per group.
+QueryParams groupListingQuery() {
+  return {{std::string("per_page"), {std::string("50")}},
+          {std::string("include[]"), {std::string("users")}}};
+}
+
+// The user ids of a listed group's members when the listing embedded all of them (as many as
+// its "members_count"); a server that leaves them out, or shows a TA only some, gives nothing.
+std::optional<std::vector<UserId>> embeddedMembersOf(const Json& group) {
+  const Json& users = member(group, "users");
+  const Json& count = member(group, "members_count");
+  if (!users.is_array() || !count.is_number_integer() ||
+      count.get<std::int64_t>() != static_cast<std::int64_t>(users.size()))
+    return std::nullopt;
+  std::vector<UserId> members;
+  members.reserve(users.size());
+  for (const Json& user : users) {
+    if (!user.is_object() || member(user, "id").is_null()) return std::nullopt;
+    members.push_back(UserId(textForm(user, "id")));
+  }
+  return members;
+}
+
+}  // namespace
+
 Task<void> ServerInfoNotifier::listGroupsAndMembers(CourseId courseId, LoadWatch watch,
                                                     CourseLoadSteps* steps) {
   const Running running(*this);
-  QueryParams groupQuery{{"per_page", {"50"}}};
-  co_await canvas_->getPaginated(coursePath(courseId, "/groups"), std::move(groupQuery),
-                                 readingInto(listingWatch(watch, _("Groups")), &steps->groupsRead));
-  // The members of the groups that will be filed: up to the first group that cannot be read.
+  ListingWatch groupsWatch = listingWatch(watch, _("Groups"));
+  groupsWatch.takePage = [steps](Json& elements) {
+    if (!elements.is_array()) return;
+    for (const Json& group : elements)
+      steps->embeddedMembers.push_back(group.is_object() ? embeddedMembersOf(group) : std::nullopt);
+    steps->groupsRead.read(elements);
+  };
+  co_await canvas_->getPaginated(coursePath(courseId, "/groups"), groupListingQuery(),
+                                 std::move(groupsWatch));
+  // The members of the groups that will be filed and came without them: up to the first group
+  // that cannot be read.
   const std::vector<Group>& groups = steps->groupsRead.records;
   steps->members.resize(groups.size());
+  steps->membersFailed.resize(groups.size());
+  std::vector<std::size_t> listed;
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    if (!steps->embeddedMembers[i]) listed.push_back(i);
   auto done = std::make_shared<std::size_t>(0);
   std::vector<Job> jobs;
-  for (std::size_t i = 0; i < groups.size(); ++i) {
+  for (std::size_t i : listed) {
     // One page of 100 holds a whole group as a rule (Canvas's default is 10).
     jobs.push_back(
         [this, path = "/api/v1/groups/" + encodePathSegment(groups[i].id.text()) + "/memberships",
-         watch, done, total = groups.size(), out = &steps->members[i]] {
+         watch, done, total = listed.size(), out = &steps->members[i]] {
           QueryParams query{{"per_page", {"100"}}};
           ListingWatch membersWatch;
           membersWatch.cancellable = watch.cancellable;
@@ -185,7 +227,82 @@ Task<void> ServerInfoNotifier::listGroupsAndMembers(CourseId courseId, LoadWatch
           return listInto(path, std::move(query), std::move(membersWatch), out);
         });
   }
-  steps->membersFailed = co_await inParallel(std::move(jobs), kMembershipsInFlight);
+  std::vector<std::exception_ptr> failed =
+      co_await inParallel(std::move(jobs), kMembershipsInFlight);
+  for (std::size_t k = 0; k < listed.size(); ++k) steps->membersFailed[listed[k]] = failed[k];
+}
+
+namespace {
+
+QueryParams enrollmentListingQuery() {
+  // 100 a page, the most Canvas gives.
+  return {{std::string("state"), {std::string("active")}},
+          {std::string("include"), {std::string("group_ids")}},
+          {std::string("per_page"), {std::string("100")}}};
+}
+
+QueryParams usersListingQuery() {
+  return {{std::string("include[]"), {std::string("enrollments")}},
+          {std::string("enrollment_state[]"), {std::string("active")}}};
+}
+
+// One page of the course's users turned into the enrollment listing's elements: each embedded
+// enrollment with its user. A user seen on an earlier page (the pages shift when the roster
+// changes meanwhile) is left out; false when a user came without their enrollments.
+bool asEnrollments(Json& users, std::set<std::string>& seen, Json& enrollments) {
+  bool embedded = true;
+  for (Json& user : users) {
+    auto own = user.is_object() ? user.find("enrollments") : user.end();
+    if (!user.is_object() || own == user.end() || !own->is_array()) {
+      // Read as an enrollment, which fails as one would.
+      if (!user.is_object())
+        enrollments.push_back(std::move(user));
+      else
+        embedded = false;
+      continue;
+    }
+    const Json& id = member(user, "id");
+    if (!id.is_null() && !seen.insert(id.dump()).second) continue;
+    Json list = std::move(*own);
+    user.erase("enrollments");
+    for (Json& enrollment : list) {
+      if (enrollment.is_object()) {
+        if (!enrollment.contains("user_id")) enrollment["user_id"] = id;
+        enrollment["user"] = user;
+      }
+      enrollments.push_back(std::move(enrollment));
+    }
+  }
+  return embedded;
+}
+
+}  // namespace
+
+Task<void> ServerInfoNotifier::listRoster(CourseId courseId, LoadWatch watch,
+                                          CourseLoadSteps* steps) {
+  const Running running(*this);
+  RecordsRead<Enrollment>* read = &steps->enrollmentsRead;
+  // The course's users, their enrollments embedded, on numbered pages asked side by side.
+  std::set<std::string> seen;
+  bool embedded = true;
+  ListingWatch usersWatch = listingWatch(watch, _("Students and staff"));
+  usersWatch.takePage = [read, &seen, &embedded](Json& users) {
+    Json enrollments = Json::array();
+    embedded = asEnrollments(users, seen, enrollments) && embedded;
+    users = Json();
+    read->read(enrollments);
+  };
+  PagedList users =
+      co_await canvas_->getNumberedPages(coursePath(courseId, "/users"), usersListingQuery(), 100,
+                                         std::move(usersWatch), kRosterPagesInFlight);
+  // Refused from its first page (not for the rate), or a server that does not embed
+  // enrollments: the enrollment listing, one page after another.
+  const bool refusedOutright =
+      users.refused && !users.refused->throttled && read->records.empty() && !read->unreadable;
+  if (embedded && !refusedOutright) co_return;
+  *read = {};
+  co_await listInto(coursePath(courseId, "/enrollments"), enrollmentListingQuery(),
+                    readingInto(listingWatch(watch, _("Students and staff")), read), nullptr);
 }
 
 Task<void> ServerInfoNotifier::fetchConfigForLoad(CourseId courseId, CourseLoad* load) {
@@ -253,6 +370,10 @@ void ServerInfoNotifier::fileLoad(const CourseId& courseId, CourseLoadSteps& ste
     if (!group) continue;
     // A reload files the members afresh.
     group->members.clear();
+    if (steps.embeddedMembers[i]) {
+      group->members = std::move(*steps.embeddedMembers[i]);
+      continue;
+    }
     for (const Json& membership : steps.members[i].items)
       group->members.push_back(
           UserId(textForm(requireObject(membership, "A membership"), "user_id")));
@@ -319,11 +440,8 @@ Task<CourseLoad> ServerInfoNotifier::populateCourse(CourseId courseId, LoadWatch
   // arrive.
   CourseLoadSteps steps;
   steps.self.job = [this] { return fetchSelfIfUnknown(); };
-  steps.enrollments.job = [this, courseId, watch, read = &steps.enrollmentsRead] {
-    // 100 a page, the most Canvas gives.
-    QueryParams query{{"state", {"active"}}, {"include", {"group_ids"}}, {"per_page", {"100"}}};
-    return listInto(coursePath(courseId, "/enrollments"), std::move(query),
-                    readingInto(listingWatch(watch, _("Students and staff")), read), nullptr);
+  steps.enrollments.job = [this, courseId, watch, all = &steps] {
+    return listRoster(courseId, watch, all);
   };
   steps.groups.job = [this, courseId, watch, all = &steps] {
     return listGroupsAndMembers(courseId, watch, all);

@@ -72,7 +72,7 @@ TEST_F(CachedCourseTest, OnlineTheKeptCopyShowsWhileTheCourseLoadsBehindIt) {
   loadAndKeep();
   restart();
   sim().clearRequests();
-  sim().addFault(Fault::delay("/api/v1/courses/118/enrollments", 400));
+  sim().addFault(Fault::delay("/api/v1/courses/118/users", 400));
   courses().pressCourse("118");
   ASSERT_TRUE(runUntil([this] { return page() != nullptr; }));
   EXPECT_FALSE(dialog().isOpen());
@@ -80,7 +80,7 @@ TEST_F(CachedCourseTest, OnlineTheKeptCopyShowsWhileTheCourseLoadsBehindIt) {
     return page()->freshnessText() == "Updated less than a minute ago; refreshing…";
   })) << page()->freshnessText();
   ASSERT_TRUE(runUntil([this] { return page()->freshnessText().empty(); }));
-  EXPECT_FALSE(sim().requestsTo("/api/v1/courses/118/enrollments").empty());
+  EXPECT_FALSE(sim().requestsTo("/api/v1/courses/118/users").empty());
   EXPECT_EQ(page()->students().headingText(), "Students (8)");
 }
 

@@ -142,6 +142,8 @@ TEST_F(CoursePageTest, ACourseRowOpensByItsAccessibleAction) {
 
 TEST_F(CoursePageTest, CancelAbandonsASlowLoadAndStaysHome) {
   startWithCourses();
+  // Each group's members listed on their own, to see how far a load went.
+  sim().setGroupsEmbedUsers(false);
   sim().addFault(Fault::delay("/api/v1/courses/118/groups", 5000));
   courses().pressCourse("118");
   ASSERT_TRUE(runUntil([this] { return !sim().requestsTo("/api/v1/courses/118/groups").empty(); }));
@@ -184,7 +186,7 @@ TEST_P(LoadFailureTest, SaysWhatWentWrongAtTheBottom) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFailureTest,
     ::testing::Values(
-        LoadFailure{"Unreachable", Fault::drop("/api/v1/courses/118/enrollments"), false,
+        LoadFailure{"Unreachable", Fault::drop("/api/v1/courses/118/users"), false,
                     "Data Structures (Fall) could not be opened: Canvas could not be reached."},
         LoadFailure{"FilesSearchThrottled", Fault::throttle("/api/v1/courses/118/files"), true,
                     "The grading arrangement could not be fetched (Canvas is limiting requests"}),

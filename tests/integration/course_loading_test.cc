@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <sstream>
 
 #include "app/platform/errors.h"
 #include "app/platform/gobject_ptr.h"
@@ -171,6 +173,10 @@ class PopulateCourseTest : public testing::ConnectedFixture {
   }
 };
 
+const std::string kUsersPage =
+    "GET /api/v1/courses/118/users?include%5B%5D=enrollments&enrollment_state%5B%5D=active&"
+    "per_page=100&page=";
+
 TEST_F(PopulateCourseTest, MakesTheRequestsAndFillsTheCourse) {
   await(state().populateCourse("118"));
   std::vector<std::string> paths;
@@ -181,24 +187,16 @@ TEST_F(PopulateCourseTest, MakesTheRequestsAndFillsTheCourse) {
   // The listings go side by side; the members of a group only after the groups are known.
   std::vector<std::string> sorted = paths;
   std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(
-      sorted,
-      (std::vector<std::string>{
-          "GET /api/v1/courses/118/assignment_groups?include=assignments",
-          "GET /api/v1/courses/118/enrollments?state=active&include=group_ids&per_page=100", files,
-          // No file of the type: the listing by name alone, for a file stored with
-          // another type.
-          "GET /api/v1/courses/118/files?search_term=gradeloom",
-          "GET /api/v1/courses/118/groups?per_page=50",
-          "GET /api/v1/courses/118/sections?per_page=100",
-          "GET /api/v1/groups/7702/memberships?per_page=100",
-          "GET /api/v1/groups/7710/memberships?per_page=100",
-          "GET /api/v1/groups/7720/memberships?per_page=100", "GET /api/v1/users/self"}));
-  auto at = [&paths](const std::string& path) {
-    return std::find(paths.begin(), paths.end(), path) - paths.begin();
-  };
-  EXPECT_LT(at("GET /api/v1/courses/118/groups?per_page=50"),
-            at("GET /api/v1/groups/7702/memberships?per_page=100"));
+  EXPECT_EQ(sorted, (std::vector<std::string>{
+                        "GET /api/v1/courses/118/assignment_groups?include=assignments", files,
+                        // No file of the type: the listing by name alone, for a file stored with
+                        // another type.
+                        "GET /api/v1/courses/118/files?search_term=gradeloom",
+                        "GET /api/v1/courses/118/groups?per_page=50&include%5B%5D=users",
+                        "GET /api/v1/courses/118/sections?per_page=100",
+                        // Four pages asked at once: the first holds everyone.
+                        kUsersPage + "1", kUsersPage + "2", kUsersPage + "3", kUsersPage + "4",
+                        "GET /api/v1/users/self"}));
   CourseInfo& info = *state().courseInfo("118");
   EXPECT_EQ(info.students().size(), 8u);
   EXPECT_EQ(info.staffById.keys(), (std::vector<std::string>{"2411", "1001", "2412"}));
@@ -218,13 +216,15 @@ TEST_F(PopulateCourseTest, MakesTheRequestsAndFillsTheCourse) {
 
 TEST_F(PopulateCourseTest, GoesOnPastRefusedListings) {
   sim().addFault(Fault::unauthorized("/api/v1/courses/118/groups"));
-  sim().addFault(Fault::throttle("/api/v1/courses/118/enrollments"));
+  sim().addFault(Fault::throttle("/api/v1/courses/118/users"));
   await(state().populateCourse("118"));
   CourseInfo& info = *state().courseInfo("118");
   EXPECT_TRUE(info.students().empty());
   EXPECT_TRUE(info.groups().empty());
   EXPECT_EQ(info.assignmentsById.size(), 3u);
   EXPECT_TRUE(sim().requestsTo("/api/v1/groups/").empty());
+  EXPECT_TRUE(sim().requestsTo("/api/v1/courses/118/enrollments").empty())
+      << "a throttled listing is not asked again another way";
 }
 
 TEST_F(PopulateCourseTest, AnUnreadableElementStopsTheLoadKeepingEarlierSteps) {
@@ -251,9 +251,10 @@ TEST_F(PopulateCourseTest, IdsAreOnePathSegment) {
   ASSERT_FALSE(sim().requestsTo("/api/v1/courses/").empty());
   // The server hands its handlers the decoded path: that "?y/enrollments" is still part of
   // it, and the query is intact, shows the id travelled as one encoded segment.
-  auto enrollments = sim().requestsTo("/api/v1/courses/7/x?y/enrollments");
-  ASSERT_EQ(enrollments.size(), 1u);
-  EXPECT_EQ(enrollments.front().query, "state=active&include=group_ids&per_page=100");
+  auto users = sim().requestsTo("/api/v1/courses/7/x?y/users");
+  ASSERT_FALSE(users.empty());
+  EXPECT_EQ(users.front().path, "/api/v1/courses/7/x?y/users");
+  EXPECT_EQ(users.front().query.rfind("include%5B%5D=enrollments&", 0), 0u) << users.front().query;
 }
 
 TEST_F(PopulateCourseTest, ARefusedFilesSearchStillLoadsTheCourseAndSaysWhy) {
@@ -285,11 +286,16 @@ TEST_F(PopulateCourseTest, TellsWhatItFetchesPageByPage) {
   auto has = [&said](const std::string& text) {
     return std::find(said.begin(), said.end(), text) != said.end();
   };
-  // 123 enrollments at 100 a page, paged by bookmarks as Canvas does: no last page is named,
-  // so the count so far is said.
+  // 123 users at 100 a page: no last page is named, so the count so far is said.
   EXPECT_TRUE(has("Students and staff, 100 so far"));
   EXPECT_TRUE(has("Students and staff, 123 so far"));
-  EXPECT_TRUE(has("Group members, group 3 of 3"));
+  EXPECT_TRUE(has("Groups, page 1 of 1"));
+
+  // Where the members do not come with the groups, their listings are counted.
+  sim().setGroupsEmbedUsers(false);
+  const std::vector<std::string> again =
+      loadTelling(canvas_sim::generatedDataSet(5, canvas_sim::Sizes{120, 3, 3, 4, 0}));
+  EXPECT_TRUE(std::find(again.begin(), again.end(), "Group members, group 3 of 3") != again.end());
 }
 
 // A listing whose Link header names a numbered last page has its other pages fetched side by
@@ -305,18 +311,14 @@ TEST_F(PopulateCourseTest, NumberedPagesComeSideBySideInPageOrder) {
   for (const auto& [id, group] : course.groupsById) filed.push_back(id.text());
   EXPECT_EQ(filed, expected) << "in the listing's order";
   EXPECT_EQ(course.studentsById.size(), 250u);
-  // Enrollments one by one, by bookmarks.
-  std::vector<canvas_sim::RecordedRequest> requests = sim().requests();
   EXPECT_TRUE(std::find(said.begin(), said.end(), "Groups, page 3 of 3") != said.end());
-  std::size_t enrollmentPages = 0;
-  for (const auto& r : requests)
-    if (r.path == "/api/v1/courses/118/enrollments") {
-      ++enrollmentPages;
-      if (enrollmentPages > 1) {
-        EXPECT_NE(r.query.find("page=bookmark"), std::string::npos);
-      }
-    }
-  EXPECT_EQ(enrollmentPages, 3u) << "253 enrollments, 100 a page";
+  // The users' numbered pages are asked four at a time: 253 users, 100 a page, so the third
+  // page (short, and naming no next) ends the walk; at most three more were asked meanwhile.
+  std::set<std::string> pages;
+  for (const auto& r : sim().requestsTo("/api/v1/courses/118/users")) pages.insert(r.query);
+  EXPECT_GE(pages.size(), 4u);
+  EXPECT_LE(pages.size(), 6u);
+  EXPECT_TRUE(sim().requestsTo("/api/v1/courses/118/enrollments").empty());
 }
 
 TEST_F(PopulateCourseTest, CancellingAbandonsTheLoadAtItsRequestInFlight) {
@@ -525,5 +527,100 @@ TEST_F(PopulateCourseTest, SectionsHoldTheirStudentsAndStaff) {
   EXPECT_EQ(state().courseInfo("118")->students().size(), 8u);
 }
 
+// What a load filed, as the screens and the kept copy read it: students and staff in order with
+// their records, groups with their members, sections with theirs (as sets: a section's members
+// are counted and filtered, never listed in order). A user's "group_ids", which the users
+// listing does not carry and nothing reads, is left out.
+std::string rosterOf(const CourseInfo& info) {
+  std::ostringstream out;
+  auto enrollment = [&out](const char* kind, Enrollment e) {
+    if (e.user) e.user->groupIds.clear();
+    out << kind << " " << e.userId.text() << " " << e.type << " " << e.courseSectionId.text() << " "
+        << e.limitedToSection << " " << e.role << " " << e.sisUserId << " " << e.enrollmentState
+        << " " << (e.user ? e.user->name : "-") << "\n";
+  };
+  for (const Enrollment& e : info.students()) enrollment("student", e);
+  for (const Enrollment& e : info.staff()) enrollment("staff", e);
+  for (const Group& group : info.groups()) {
+    out << "group " << group.id.text() << " " << group.name << " " << group.membersCount << ":";
+    for (const UserId& member : group.members) out << " " << member.text();
+    out << "\n";
+  }
+  for (const auto& [id, section] : info.sectionsById) {
+    std::vector<std::string> members;
+    for (const UserId& member : section.members) members.push_back(member.text());
+    std::sort(members.begin(), members.end());
+    out << "section " << id.text() << " " << section.name << ":";
+    for (const std::string& member : members) out << " " << member;
+    out << "\n";
+  }
+  return out.str();
+}
+
+struct RosterCase {
+  const char* name;
+  std::function<canvas_sim::Json(canvas_sim::Json)> data;
+};
+
+class ParallelRosterTest : public PopulateCourseTest,
+                           public ::testing::WithParamInterface<RosterCase> {};
+
+// The users listing on numbered pages side by side, and the groups with their members, file the
+// same roster as the enrollment listing and one membership listing per group, which a server
+// without the faster listings is asked for.
+TEST_P(ParallelRosterTest, FilesWhatTheSequentialLoadFiles) {
+  sim().data() = GetParam().data(sim().data());
+  state().courseInfos.set("118", CourseInfo("DS"));
+  await(state().populateCourse("118"));
+  const std::string parallel = rosterOf(*state().courseInfo("118"));
+  EXPECT_TRUE(sim().requestsTo("/api/v1/courses/118/enrollments").empty());
+  EXPECT_TRUE(sim().requestsTo("/api/v1/groups/").empty()) << "members came with the groups";
+
+  sim().clearRequests();
+  sim().addFault(Fault::unauthorized("/api/v1/courses/118/users"));
+  sim().setGroupsEmbedUsers(false);
+  state().courseInfos.set("118", CourseInfo("DS"));
+  await(state().populateCourse("118"));
+  EXPECT_FALSE(sim().requestsTo("/api/v1/courses/118/users").empty());
+  EXPECT_FALSE(sim().requestsTo("/api/v1/courses/118/enrollments").empty());
+  EXPECT_EQ(sim().requestsTo("/api/v1/groups/").size(), state().courseInfo("118")->groups().size());
+  EXPECT_EQ(rosterOf(*state().courseInfo("118")), parallel);
+  EXPECT_NE(parallel.find("student "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rosters, ParallelRosterTest,
+    ::testing::Values(
+        // Sections, a section-limited TA, a group without members; Amara in two sections.
+        RosterCase{"SmallCourse",
+                   [](canvas_sim::Json data) {
+                     canvas_sim::Json second = data["enrollments"]["118"][0];
+                     second["id"] = 55999;
+                     second["course_section_id"] = 141;
+                     data["enrollments"]["118"].push_back(second);
+                     return data;
+                   }},
+        // 253 users: two full pages of 100 and a short one.
+        RosterCase{"ThreePages",
+                   [](canvas_sim::Json) {
+                     return canvas_sim::generatedDataSet(5, canvas_sim::Sizes{250, 3, 40, 4, 0});
+                   }},
+        // Exactly two full pages: the walk ends at the first empty page.
+        RosterCase{"FullLastPage",
+                   [](canvas_sim::Json) {
+                     return canvas_sim::generatedDataSet(5, canvas_sim::Sizes{197, 3, 10, 4, 0});
+                   }}),
+    [](const ::testing::TestParamInfo<RosterCase>& info) { return info.param.name; });
+
+// A group the listing shows with fewer members than its count (Canvas shows a TA only the
+// members they may see) has its members listed as before.
+TEST_F(PopulateCourseTest, AGroupShownInPartHasItsMembersListed) {
+  sim().data()["groups"]["118"][0]["members_count"] = 5;
+  await(state().populateCourse("118"));
+  const auto listed = sim().requestsTo("/api/v1/groups/");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed.front().path, "/api/v1/groups/7702/memberships");
+  EXPECT_EQ(state().courseInfo("118")->group("7702")->members.size(), 4u);
+}
 }  // namespace
 }  // namespace gradeloom

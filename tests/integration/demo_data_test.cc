@@ -60,8 +60,8 @@ TEST_F(DemoDataTest, TheLargeCourseLoadsWithClaimsAndQueuesOfEveryAge) {
   EXPECT_EQ(course.configFile.assignments.size(), 30u);
   for (const auto& [id, claim] : course.configFile.students) EXPECT_NE(claim.graderId, "2411");
 
-  // Paging: the student list came in pages of 100, followed by their bookmarks.
-  EXPECT_GE(sim().requestsTo("/api/v1/courses/3301/enrollments").size(), 7u);
+  // Paging: the roster came in numbered pages of 100.
+  EXPECT_GE(sim().requestsTo("/api/v1/courses/3301/users").size(), 7u);
 
   std::set<AgeColour> colours;
   std::size_t waiting = 0;

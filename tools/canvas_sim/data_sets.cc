@@ -284,6 +284,8 @@ Json generatedDataSet(unsigned seed, Sizes sizes) {
                    user(id, "Grader " + std::to_string(s), "g" + std::to_string(id),
                         "G" + std::to_string(id), Json::array())));
   }
+  for (Json& group : groups)
+    group["members_count"] = d["memberships"][std::to_string(group["id"].get<long long>())].size();
   d["enrollments"]["118"] = enrollments;
   d["groups"]["118"] = groups;
   Json assignments = Json::array();

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   const char* infoFile = nullptr;
   unsigned latencyMs = 0;
   bool rateLimit = false;
+  bool fastListings = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
       std::ifstream in(argv[++i]);
@@ -49,13 +50,17 @@ int main(int argc, char** argv) {
       infoFile = argv[++i];
     } else if (std::strcmp(argv[i], "--rate-limit") == 0) {
       rateLimit = true;
+    } else if (std::strcmp(argv[i], "--without-fast-listings") == 0) {
+      // As a server that refuses the users listing of course 118 and leaves the members out of
+      // its group listing: the course loads as enrollments and one listing per group.
+      fastListings = false;
     } else if (std::strcmp(argv[i], "--latency") == 0 && i + 1 < argc) {
       // Milliseconds before every answer, as a real server far away takes.
       latencyMs = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else {
       std::fprintf(stderr,
                    "usage: canvas-sim [--data FILE.json | --large | --sizes S,G,SUB | --demo] "
-                   "[--info FILE] [--latency MS] [--rate-limit]\n");
+                   "[--info FILE] [--latency MS] [--rate-limit] [--without-fast-listings]\n");
       return 2;
     }
   }
@@ -66,6 +71,10 @@ int main(int argc, char** argv) {
   simulator.setLatency(latencyMs);
   // Canvas's throttling by request cost, with its published defaults.
   if (rateLimit) simulator.setRateLimit(canvas_sim::RateLimit{});
+  if (!fastListings) {
+    simulator.addFault(canvas_sim::Fault::unauthorized("/api/v1/courses/118/users"));
+    simulator.setGroupsEmbedUsers(false);
+  }
   // What it has sent, for benchmarks that compare memory with the data received.
   simulator.route("GET", "/sim/stats", [&simulator](const canvas_sim::RecordedRequest&) {
     canvas_sim::Reply reply;

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "tools/canvas_sim/tls_certificate.h"
 
@@ -482,7 +485,8 @@ struct Simulator::Impl {
       if (s.size() == 3 && s[0] == "courses") {
         const std::string& course = s[1];
         if (s[2] == "enrollments") return paginate(r, listOf("enrollments", course), true);
-        if (s[2] == "groups") return paginate(r, listOf("groups", course), false);
+        if (s[2] == "groups") return listGroups(r, course);
+        if (s[2] == "users") return paginate(r, usersWithEnrollments(r, course), false, false);
         if (s[2] == "sections") return paginate(r, listOf("sections", course), false);
         if (s[2] == "assignment_groups")
           return paginate(r, assignmentGroupsWithCounts(course), false);
@@ -574,6 +578,89 @@ struct Simulator::Impl {
           e.value("enrollment_state", "") == "active")
         active.insert(e["user_id"].get<long long>());
     return active;
+  }
+
+  // A listing whose elements are made when a page asks for them (a big course's derived
+  // listings are not built whole for every page).
+  struct MadeList {
+    std::size_t size = 0;
+    std::function<Json(std::size_t)> make;
+  };
+
+  // The course's users in the order of their first enrollment, each with the enrollments
+  // asked for embedded ("include[]=enrollments"), filtered by "enrollment_type[]" and
+  // "enrollment_state[]" as Canvas filters them. Canvas pages this listing by number without
+  // naming the last page.
+  MadeList usersWithEnrollments(const RecordedRequest& r, const std::string& course) {
+    static const std::map<std::string, std::string> kTypes = {{"student", "StudentEnrollment"},
+                                                              {"teacher", "TeacherEnrollment"},
+                                                              {"ta", "TaEnrollment"},
+                                                              {"observer", "ObserverEnrollment"},
+                                                              {"designer", "DesignerEnrollment"}};
+    std::set<std::string> types, states;
+    bool embed = false;
+    for (auto& [key, value] : queryPairs(r.query)) {
+      if (key == "enrollment_type[]" && kTypes.contains(value)) types.insert(kTypes.at(value));
+      if (key == "enrollment_state[]") states.insert(value);
+      embed |= key == "include[]" && value == "enrollments";
+    }
+    auto order = std::make_shared<std::vector<long long>>();
+    auto enrollmentsOf =
+        std::make_shared<std::unordered_map<long long, std::vector<const Json*>>>();
+    const std::string none;
+    auto text = [&none](const Json& e, const char* key) -> const std::string& {
+      auto found = e.find(key);
+      return found != e.end() && found->is_string() ? found->get_ref<const std::string&>() : none;
+    };
+    for (const Json& e : listOf("enrollments", course)) {
+      if (!types.empty() && !types.contains(text(e, "type"))) continue;
+      if (!states.empty() && !states.contains(text(e, "enrollment_state"))) continue;
+      const long long id = e["user_id"].get<long long>();
+      std::vector<const Json*>& own = (*enrollmentsOf)[id];
+      if (own.empty()) order->push_back(id);
+      own.push_back(&e);
+    }
+    return MadeList{order->size(), [order, enrollmentsOf, embed](std::size_t i) {
+                      const long long id = (*order)[i];
+                      const std::vector<const Json*>& own = enrollmentsOf->at(id);
+                      Json user = own.front()->value("user", Json{{"id", id}});
+                      if (!user.is_object()) return user;
+                      user.erase("group_ids");
+                      if (!embed) return user;
+                      user["enrollments"] = Json::array();
+                      for (const Json* e : own) {
+                        Json embedded = *e;
+                        embedded.erase("user");
+                        user["enrollments"].push_back(std::move(embedded));
+                      }
+                      return user;
+                    }};
+  }
+
+  // The course's groups; asked with "include[]=users", each with its members' user records
+  // (unless the server is set to be one that leaves them out).
+  Reply listGroups(const RecordedRequest& r, const std::string& course) {
+    bool embed = false;
+    for (auto& [key, value] : queryPairs(r.query)) embed |= key == "include[]" && value == "users";
+    const Json& groups = listOf("groups", course);
+    if (!embed || !owner.groupsEmbedUsers_) return paginate(r, groups, false);
+    auto usersById = std::make_shared<std::map<long long, const Json*>>();
+    for (const Json& e : listOf("enrollments", course))
+      if (e.contains("user")) usersById->emplace(e["user_id"].get<long long>(), &e["user"]);
+    MadeList made{groups.size(), [this, &groups, usersById](std::size_t i) {
+                    Json group = groups[i];
+                    group["users"] = Json::array();
+                    for (const Json& membership :
+                         listOf("memberships", std::to_string(group["id"].get<long long>()))) {
+                      const long long id = membership["user_id"].get<long long>();
+                      auto found = usersById->find(id);
+                      Json user = found != usersById->end() ? *found->second : Json{{"id", id}};
+                      if (user.is_object()) user.erase("group_ids");
+                      group["users"].push_back(std::move(user));
+                    }
+                    return group;
+                  }};
+    return paginate(r, made, false);
   }
 
   // The course list; asked with include[]=needs_grading_count, each course the user teaches
@@ -684,9 +771,11 @@ struct Simulator::Impl {
   static const Json& element(const std::vector<const Json*>& list, std::size_t i) {
     return *list[i];
   }
+  static std::size_t count(const MadeList& list) { return list.size; }
+  static Json element(const MadeList& list, std::size_t i) { return list.make(i); }
 
   template <typename List>
-  Reply paginate(const RecordedRequest& r, const List& all, bool bookmarks) {
+  Reply paginate(const RecordedRequest& r, const List& all, bool bookmarks, bool namesLast = true) {
     int perPage = 10;
     std::string requested = queryValue(r.query, "per_page");
     if (!requested.empty()) perPage = std::clamp(std::atoi(requested.c_str()), 1, 100);
@@ -743,7 +832,7 @@ struct Simulator::Impl {
     if (offset + perPage < total) links.push_back(link(offset + perPage, "next"));
     if (offset > 0) links.push_back(link(std::max(0LL, offset - perPage), "prev"));
     links.push_back(link(0, "first"));
-    if (!bookmarks) {
+    if (!bookmarks && namesLast) {
       long long lastStart = total == 0 ? 0 : ((total - 1) / perPage) * perPage;
       links.push_back(link(lastStart, "last"));
     }

@@ -104,6 +104,9 @@ class Simulator {
   // right to manage files is refused).
   void setFileUpdatesAllowed(bool allowed) { fileUpdatesAllowed_ = allowed; }
   void setFileDeletesAllowed(bool allowed) { fileDeletesAllowed_ = allowed; }
+  // Whether the course's group listing embeds each group's members when asked to
+  // ("include[]=users"); a server that does not leaves them out.
+  void setGroupsEmbedUsers(bool embed) { groupsEmbedUsers_ = embed; }
   // Whether the course's file of this name is locked by a blueprint course: an upload that would
   // overwrite it is saved under a new name instead ("name-1.json", "name-2.json", …).
   void setBlueprintLocked(const std::string& courseId, const std::string& fileName, bool locked) {
@@ -227,6 +230,7 @@ class Simulator {
   bool honourParentFolder_ = true;
   bool fileUpdatesAllowed_ = true;
   bool fileDeletesAllowed_ = true;
+  bool groupsEmbedUsers_ = true;
   std::set<std::string> blueprintLocked_;
   // Whether any submission left the submitted state, or any student's enrollment changed
   // (listings then filter by them).

@@ -1,5 +1,9 @@
 #include "app/state/canvas_api/canvas_client.h"
 
+#include <algorithm>
+#include <limits>
+#include <map>
+
 #include "app/platform/errors.h"
 #include "app/platform/parallel.h"
 #include "app/state/canvas_api/link_header.h"
@@ -22,6 +26,52 @@ Task<void> runNow(std::function<void()> work) {
   work();
   co_return;
 }
+
+// Files a listing's pages, in order, into its result or its watch's reader.
+class PageFiler {
+ public:
+  PageFiler(PagedList& result, const ListingWatch& watch, const std::string& path)
+      : result_(result), watch_(watch), path_(path) {}
+
+  // The page's elements; fails when the body is not a JSON array.
+  Json elementsOf(const HttpResponse& response) const {
+    Json elements = parseJson(response.body);
+    if (!elements.is_array()) throw FormatError("A page of " + path_ + " is not a JSON array");
+    return elements;
+  }
+  // False when the listing ends with this page.
+  bool file(HttpResponse& response, int number, std::optional<int> lastPage) {
+    if (!fileAnswer(response, number)) return false;
+    Json elements = elementsOf(response);
+    return fileElements(elements, number, lastPage);
+  }
+  // Notes the answer's date and refusal; false when it refuses the page.
+  bool fileAnswer(const HttpResponse& response, int number) {
+    if (number == 1) result_.serverDate = response.serverDate();
+    if (response.status == 200) return true;
+    result_.refused =
+        ListingRefusal{response.status, response.throttled(), retryAfterSeconds(response)};
+    return false;
+  }
+  bool fileElements(Json& elements, int number, std::optional<int> lastPage) {
+    if (elements.empty()) return false;
+    const std::size_t count = elements.size();
+    if (watch_.takePage) {
+      watch_.takePage(elements);
+      taken_ += count;
+    } else {
+      for (Json& element : elements) result_.items.push_back(std::move(element));
+    }
+    if (watch_.onPage) watch_.onPage(number, lastPage, taken_ + result_.items.size());
+    return true;
+  }
+
+ private:
+  PagedList& result_;
+  const ListingWatch& watch_;
+  const std::string& path_;
+  std::size_t taken_ = 0;
+};
 
 }  // namespace
 
@@ -128,27 +178,9 @@ Task<PagedList> CanvasClient::getPaginated(std::string path, QueryParams queryPa
   HttpRequest page = request(buildUri(path, queryParams));
   page.cancellable = watch.cancellable;
   PagedList result;
-  std::size_t taken = 0;
-  // Files one page's answer; false when the listing ends with it.
+  PageFiler filer(result, watch, path);
   auto file = [&](HttpResponse& response, int number, std::optional<int> lastPage) {
-    if (number == 1) result.serverDate = response.serverDate();
-    if (response.status != 200) {
-      result.refused =
-          ListingRefusal{response.status, response.throttled(), retryAfterSeconds(response)};
-      return false;
-    }
-    Json elements = parseJson(response.body);
-    if (!elements.is_array()) throw FormatError("A page of " + path + " is not a JSON array");
-    if (elements.empty()) return false;
-    const std::size_t count = elements.size();
-    if (watch.takePage) {
-      watch.takePage(elements);
-      taken += count;
-    } else {
-      for (Json& element : elements) result.items.push_back(std::move(element));
-    }
-    if (watch.onPage) watch.onPage(number, lastPage, taken + result.items.size());
-    return true;
+    return filer.file(response, number, lastPage);
   };
   HttpResponse response = co_await pacedGet(page, watch.waitOutThrottling);
   for (int pages = 1;; ++pages) {
@@ -197,6 +229,113 @@ Task<PagedList> CanvasClient::getPaginated(std::string path, QueryParams queryPa
     if (failed[0]) std::rethrow_exception(failed[0]);
     response = std::move(followingReply);
     page.uri = following.uri;
+  }
+}
+
+// The pages of one numbered walk: which to ask next, where the listing ends once a page has
+// said so, and the pages that came before those ahead of them were filed.
+struct CanvasClient::NumberedWalk {
+  HttpRequest firstPage;
+  int perPage = 0;
+  bool waitOutThrottling = false;
+  int next = 1;
+  int end = std::numeric_limits<int>::max();
+  int filed = 0;
+  std::map<int, Json> arrived;
+  std::map<int, HttpResponse> refusals;
+  std::map<int, std::exception_ptr> failed;
+  PageFiler* filer = nullptr;
+
+  // Takes page `number`'s answer and files every page now in order.
+  void take(int number, HttpResponse& response) {
+    if (number > end) return;
+    if (response.status != 200) {
+      // Filed as the listing's refusal when its turn comes.
+      refusals.emplace(number, std::move(response));
+      end = number;
+    } else {
+      if (number == 1) filer->fileAnswer(response, number);
+      Json elements = filer->elementsOf(response);
+      const bool last = elements.empty() ||
+                        (static_cast<int>(elements.size()) < perPage &&
+                         nextPageUri(response.header("link"), firstPage.uri) == firstPage.uri);
+      if (last) end = std::min(end, number);
+      arrived.emplace(number, std::move(elements));
+    }
+    fileInOrder();
+  }
+  void fail(int number, std::exception_ptr error) {
+    if (number > end) return;
+    failed.emplace(number, error);
+    end = number;
+  }
+  void fileInOrder() {
+    while (filed < end) {
+      const int number = filed + 1;
+      if (auto refusal = refusals.find(number); refusal != refusals.end()) {
+        filer->fileAnswer(refusal->second, number);
+        filed = end = number;
+        return;
+      }
+      auto page = arrived.find(number);
+      if (page == arrived.end()) return;
+      const bool goesOn = filer->fileElements(page->second, number, std::nullopt);
+      arrived.erase(page);
+      filed = number;
+      if (!goesOn) end = number;
+    }
+  }
+};
+
+Task<PagedList> CanvasClient::getNumberedPages(std::string path, QueryParams queryParams,
+                                               int perPage, ListingWatch watch,
+                                               std::size_t inFlight) {
+  requireCredentials();
+  queryParams.push_back({"per_page", {std::to_string(perPage)}});
+  queryParams.push_back({"page", {"1"}});
+  PagedList result;
+  PageFiler filer(result, watch, path);
+  auto walk = std::make_shared<NumberedWalk>();
+  walk->firstPage = request(buildUri(path, queryParams));
+  walk->firstPage.cancellable = watch.cancellable;
+  walk->perPage = perPage;
+  walk->waitOutThrottling = watch.waitOutThrottling;
+  walk->filer = &filer;
+  const std::size_t walkerCount = std::max<std::size_t>(inFlight, 1);
+  std::vector<Job> walkers;
+  for (std::size_t i = 0; i < walkerCount; ++i)
+    walkers.push_back([this, walk] { return walkNumberedPages(walk); });
+  std::vector<std::exception_ptr> failed = co_await inParallel(std::move(walkers), walkerCount);
+  for (const std::exception_ptr& error : failed)
+    if (error) std::rethrow_exception(error);
+  walk->filer = nullptr;
+  // A page that could not be fetched ends the listing as a failure, as in getPaginated.
+  if (auto error = walk->failed.find(walk->filed + 1); error != walk->failed.end())
+    std::rethrow_exception(error->second);
+  co_return result;
+}
+
+Task<void> CanvasClient::walkNumberedPages(std::shared_ptr<NumberedWalk> walk) {
+  while (walk->next <= walk->end) {
+    const int number = walk->next++;
+    HttpRequest page = walk->firstPage;
+    page.uri = withPageNumber(walk->firstPage.uri, number);
+    HttpResponse response;
+    std::exception_ptr failure;
+    // A failure (cancelling included) of a page past the listing's end changes nothing.
+    try {
+      response = co_await pacedGet(std::move(page), walk->waitOutThrottling);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!failure) {
+      try {
+        walk->take(number, response);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    if (failure) walk->fail(number, failure);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sigc++/sigc++.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,6 +95,11 @@ class CanvasClient {
   Task<HttpResponse> getUri(std::string uri, std::size_t maxBodyBytes = 0);
   Task<PagedList> getPaginated(std::string path, QueryParams queryParams = {},
                                ListingWatch watch = {});
+  // A listing of numbered pages that does not name its last page ("per_page" = `perPage` is
+  // added): `inFlight` pages are asked at a time, and the listing ends at the first page that is
+  // refused or empty, or short with no next page. Filed in page order as by getPaginated.
+  Task<PagedList> getNumberedPages(std::string path, QueryParams queryParams, int perPage,
+                                   ListingWatch watch, std::size_t inFlight);
   // A form PUT to a path on the Canvas host (a file's settings).
   Task<HttpResponse> putForm(std::string path, std::vector<FormField> fields);
   Task<HttpResponse> deleteAt(std::string path);
@@ -124,6 +130,9 @@ class CanvasClient {
   // Tells of a 401 answer and reads how much of the rate limit is left; returns the response.
   HttpResponse& noteStatus(HttpResponse& response);
   Task<void> fetchInto(HttpRequest request, HttpResponse* out, bool waitOutThrottling);
+  struct NumberedWalk;
+  // Asks for the walk's next page until its end is known; several run side by side.
+  Task<void> walkNumberedPages(std::shared_ptr<NumberedWalk> walk);
   // A GET in its turn (see RequestPace); with `waitOutThrottling`, a throttled answer is
   // waited out and asked again.
   Task<HttpResponse> pacedGet(HttpRequest request, bool waitOutThrottling = false);
