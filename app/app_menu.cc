@@ -6,6 +6,7 @@
 
 #include "app/gradeloom_home_page.h"
 #include "app/platform/translation.h"
+#include "app/views/my_work_page.h"
 #include "app/views/server_prefs_view.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/toast.h"
@@ -127,6 +128,7 @@ AppMenu::AppMenu(AppContext& context, Gtk::Widget& root)
   appActions_->add_action("quit", sigc::mem_fun(*this, &AppMenu::quit));
   appActions_->add_action("about", sigc::mem_fun(*this, &AppMenu::showAbout));
   windowActions_->add_action("preferences", sigc::mem_fun(*this, &AppMenu::openPreferences));
+  windowActions_->add_action("my-work", sigc::mem_fun(*this, &AppMenu::openMyWork));
   windowActions_->add_action("sign-out", sigc::mem_fun(*this, &AppMenu::askSignOut));
   windowActions_->add_action("show-help-overlay", sigc::mem_fun(*this, &AppMenu::showShortcuts));
   windowActions_->add_action("reload", [this] { onTopPage(&Page::reload); });
@@ -238,12 +240,15 @@ void AppMenu::openMenu() {
 
 void AppMenu::addMenuButton(Page& page) {
   auto menu = Gio::Menu::create();
+  auto work = Gio::Menu::create();
+  work->append_item(menuItem(_("My Work"), "win.my-work"));
   auto account = Gio::Menu::create();
   account->append_item(menuItem(_("Preferences"), "win.preferences"));
   account->append_item(menuItem(_("Sign Out"), "win.sign-out"));
   auto help = Gio::Menu::create();
   help->append_item(menuItem(_("Keyboard Shortcuts"), "win.show-help-overlay"));
   help->append_item(menuItem(_("About Gradeloom"), "app.about"));
+  menu->append_section(work);
   menu->append_section(account);
   menu->append_section(help);
   auto* button = Gtk::manage(new Gtk::MenuButton());
@@ -259,6 +264,11 @@ void AppMenu::addMenuButton(Page& page) {
   // its right edge.
   if (Gtk::Menu* popup = button->get_popup()) popup->set_halign(Gtk::ALIGN_END);
   page.addMenuToTitleBar(*button);
+}
+
+void AppMenu::openMyWork() {
+  if (dynamic_cast<MyWorkPage*>(context_.navigator.top())) return;
+  context_.navigator.push(std::make_unique<MyWorkPage>(context_));
 }
 
 void AppMenu::openPreferences() {

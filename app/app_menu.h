@@ -29,6 +29,7 @@ class AppMenu : public sigc::trackable {
 
   // What the menu entries and shortcuts do.
   void openPreferences();
+  void openMyWork();
   void askSignOut();
   void showShortcuts();
   void showAbout();

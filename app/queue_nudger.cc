@@ -27,6 +27,42 @@ QueueNudger::QueueNudger(AppContext& context, Gtk::Widget& root) : context_(cont
     g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action_.get()));
   }
   lifetime_.keep(context_.state().addListener([this] { check(); }));
+  lifetime_.keep(
+      context_.scheduler.every(kKeptCoursesEveryMs, [this] { spawn(refreshKeptCourses()); }));
+}
+
+Task<void> QueueNudger::refreshKeptCourses() {
+  ServerInfoNotifier& state = context_.state();
+  if (refreshingKept_ || !state.nudges.enabled) co_return;
+  const Lifetime::Token alive = lifetime_.token();
+  refreshingKept_ = true;
+  try {
+    co_await state.refreshWorkCounts();
+  } catch (...) {
+    // The counts known stay.
+  }
+  if (!alive) co_return;
+  std::vector<CourseId> due;
+  const std::int64_t nowUs = context_.scheduler.nowUs();
+  for (const Course& course : state.courses()) {
+    auto last = keptRefreshedAtUs_.find(course.id);
+    if (course.needsGrading.value_or(0) > 0 &&
+        (last == keptRefreshedAtUs_.end() || nowUs - last->second >= kKeptCourseRefreshUs))
+      due.push_back(course.id);
+  }
+  for (const CourseId& courseId : due) {
+    // One course at a time; each change notifies, and check() tells what waits too long.
+    try {
+      const std::optional<DateTime> held = co_await state.openCachedCourse(courseId);
+      if (alive && held) co_await state.refreshUngraded(courseId);
+    } catch (...) {
+      std::printf("The waiting work of course %s was not refreshed: %s\n", courseId.text().c_str(),
+                  describeError(std::current_exception()).c_str());
+    }
+    if (!alive) co_return;
+    keptRefreshedAtUs_[courseId] = context_.scheduler.nowUs();
+  }
+  refreshingKept_ = false;
 }
 
 QueueNudger::~QueueNudger() {

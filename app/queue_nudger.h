@@ -5,6 +5,9 @@
 // some course holds such work not told yet, so work waiting when the course opened is told
 // within a minute after the window loses the focus.
 // Pressing the notification shows that course's queue for them.
+// Courses kept on this computer are looked at too, opened or not: once a day each, where Canvas
+// says something waits there, their waiting work is refreshed in the background, one course at
+// a time.
 #pragma once
 
 #include <gio/gio.h>
@@ -34,6 +37,9 @@ class QueueNudger {
   // kCheckEveryMs while work waits to be told).
   void check();
   static constexpr unsigned kCheckEveryMs = 60000;
+  // How often the kept courses are looked at, and how long a refresh of one holds.
+  static constexpr unsigned kKeptCoursesEveryMs = 10 * 60000;
+  static constexpr std::int64_t kKeptCourseRefreshUs = 24LL * 3600 * 1000000;
   // What pressing the notification does: the user's queue in the course, the window in front.
   void openOwnQueue(const CourseId& courseId);
 
@@ -43,6 +49,11 @@ class QueueNudger {
   // Per course: how many overdue items are not news (what the last notification told of, or
   // fewer once the queue has shrunk since).
   std::map<CourseId, std::size_t> notNews_;
+  // Refreshes each course's waiting work where Canvas says some waits and the last refresh here
+  // is more than a day old.
+  Task<void> refreshKeptCourses();
+  std::map<CourseId, std::int64_t> keptRefreshedAtUs_;
+  bool refreshingKept_ = false;
   // The account those are of (the state object's epoch).
   std::uint64_t account_ = 0;
   sigc::connection periodic_;

@@ -2,6 +2,8 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/translation.h"
+#include "app/views/single_course_page.h"
+#include "app/widgets/navigator.h"
 #include "app/widgets/progress_dialog.h"
 #include "app/widgets/toast.h"
 
@@ -48,6 +50,22 @@ void CourseLoadCover::abandon() {
   g_cancellable_cancel(loading_.get());
   loading_.reset();
   if (context_.progress.isOpen()) context_.progress.close();
+}
+
+Task<void> CourseLoadCover::open(CourseId courseId, std::string courseName) {
+  const Lifetime::Token alive = lifetime_.token();
+  opening_ = true;
+  const std::optional<DateTime> kept = co_await context_.state().openCachedCourse(courseId);
+  if (!alive) co_return;
+  opening_ = false;
+  if (kept) {
+    context_.navigator.push(std::make_unique<SingleCoursePage>(
+        context_, courseId, courseName, SingleCoursePage::Opened::fromCache));
+    co_return;
+  }
+  const bool loaded = co_await load(courseId, courseName);
+  if (!loaded || !alive) co_return;
+  context_.navigator.push(std::make_unique<SingleCoursePage>(context_, courseId, courseName));
 }
 
 }  // namespace gradeloom

@@ -19,7 +19,11 @@ class CourseLoadCover {
   CourseLoadCover(const CourseLoadCover&) = delete;
   CourseLoadCover& operator=(const CourseLoadCover&) = delete;
 
-  bool loading() const { return loading_ != nullptr; }
+  // Whether a course is being opened or loaded (a press meanwhile is one too many).
+  bool loading() const { return loading_ != nullptr || opening_; }
+  // Opens the course's page: at once on the copy held here, in this run or kept by an earlier
+  // one (the page loads it again behind it), or once it is loaded behind the cover.
+  Task<void> open(CourseId courseId, std::string courseName);
   // True when the course was loaded and whoever owns this loader still exists; false after a
   // failure (already reported), Cancel, or when the owner went away meanwhile.
   Task<bool> load(CourseId courseId, std::string courseName);
@@ -28,6 +32,7 @@ class CourseLoadCover {
  private:
   AppContext& context_;
   GObjectPtr<GCancellable> loading_;
+  bool opening_ = false;
   Lifetime lifetime_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/platform/errors.h"
 #include "app/platform/translation.h"
+#include "app/views/my_work_page.h"
 #include "app/views/single_course_page.h"
 #include "app/widgets/activatable_row.h"
 #include "app/widgets/navigator.h"
@@ -94,7 +95,13 @@ CoursesView::CoursesView(AppContext& context)
   workFirst_.set_label(_("Courses with work first"));
   workFirst_.set_name("work-first");
   workFirst_.signal_toggled().connect([this] { rebuild(); });
-  workRow_.pack_start(workTotal_, Gtk::PACK_EXPAND_WIDGET);
+  myWork_.set_label(_("My Work"));
+  myWork_.set_name("open-my-work");
+  myWork_.set_tooltip_text(_("Your own waiting work in every course"));
+  myWork_.signal_clicked().connect(
+      [this] { context_.navigator.push(std::make_unique<MyWorkPage>(context_)); });
+  workRow_.pack_start(workTotal_, Gtk::PACK_SHRINK);
+  workRow_.pack_start(myWork_, Gtk::PACK_SHRINK);
   workRow_.pack_end(workFirst_, Gtk::PACK_SHRINK);
 
   pack_start(heading_, Gtk::PACK_SHRINK);
@@ -155,7 +162,7 @@ void CoursesView::pressStar(const CourseId& courseId) {
 
 void CoursesView::pressCourse(const CourseId& courseId) {
   // One opening at a time; the cover blocks the list during a load.
-  if (loader_.loading() || opening_) return;
+  if (loader_.loading()) return;
   for (const CourseRow& row : shown_)
     if (row.id == courseId) spawn(_loadCourse(row));
 }
@@ -174,21 +181,7 @@ void CoursesView::flipFavoritesOnly() {
 }
 
 Task<void> CoursesView::_loadCourse(CourseRow course) {
-  const Lifetime::Token alive = lifetime_.token();
-  // A course loaded before, in this run or an earlier one, opens at once on that copy and is
-  // loaded again behind it; any other course is loaded behind the cover first.
-  opening_ = true;
-  const std::optional<DateTime> kept = co_await context_.state().openCachedCourse(course.id);
-  if (!alive) co_return;
-  opening_ = false;
-  if (kept) {
-    context_.navigator.push(std::make_unique<SingleCoursePage>(
-        context_, course.id, course.name, SingleCoursePage::Opened::fromCache));
-    co_return;
-  }
-  const bool loaded = co_await loader_.load(course.id, course.name);
-  if (!loaded || !alive) co_return;
-  context_.navigator.push(std::make_unique<SingleCoursePage>(context_, course.id, course.name));
+  co_await loader_.open(course.id, course.name);
 }
 
 Task<void> CoursesView::refreshWorkCounts() {

@@ -33,6 +33,7 @@ class CoursesView : public Gtk::Box {
   Gtk::Button& favoritesButton() { return favoritesSwitch_; }
   Gtk::CheckButton& workFirstChoice() { return workFirst_; }
   std::string workTotal() const { return workTotal_.get_text(); }
+  Gtk::Button& myWorkButton() { return myWork_; }
   // Asks Canvas what waits in each course: at the start, then every few minutes while the
   // page shows.
   static constexpr unsigned kWorkCountsPeriodMs = 5 * 60 * 1000;
@@ -54,6 +55,7 @@ class CoursesView : public Gtk::Box {
   Gtk::Box workRow_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Label workTotal_;
   Gtk::CheckButton workFirst_;
+  Gtk::Button myWork_;
   Gtk::ScrolledWindow scroller_;
   Gtk::ListBox list_;
   std::vector<std::unique_ptr<CourseRowWidget>> rows_;
@@ -63,7 +65,6 @@ class CoursesView : public Gtk::Box {
   // The course load under way, if any: abandoned by Cancel or when the view goes.
   CourseLoadCover loader_;
   // Reading a kept copy of the course that was pressed.
-  bool opening_ = false;
   Lifetime lifetime_;
 };
 

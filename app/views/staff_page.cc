@@ -7,7 +7,7 @@
 
 #include "app/platform/platform_services.h"
 #include "app/platform/translation.h"
-#include "app/state/canvas_api/grading_page.h"
+#include "app/views/rows/my_work.h"
 #include "app/views/rows/rows_in_place.h"
 #include "app/widgets/navigator.h"
 #include "app/widgets/toast.h"
@@ -28,23 +28,6 @@ Gtk::Label& rowLabel(Gtk::ListBoxRow& row) {
 Gtk::Box* rowHeading(Gtk::ListBoxRow& row) {
   const std::vector<Gtk::Widget*> children = rowBox(row).get_children();
   return children.size() > 1 ? static_cast<Gtk::Box*>(children.front()) : nullptr;
-}
-
-Gtk::Label* heading(const std::string& text, const char* styleClass) {
-  auto* label = Gtk::manage(new Gtk::Label(text));
-  label->set_xalign(0.0f);
-  label->get_style_context()->add_class(styleClass);
-  return label;
-}
-
-// What an empty list says instead of showing a blank box.
-Gtk::Label* emptyListText(const std::string& text) {
-  auto* label = Gtk::manage(new Gtk::Label(text));
-  label->get_style_context()->add_class("gl-secondary");
-  label->set_valign(Gtk::ALIGN_START);
-  label->set_margin_top(12);
-  label->show();
-  return label;
 }
 
 // A plain list of texts under a small heading, scrolling within its share of the column.
@@ -398,10 +381,7 @@ void StaffPage::openQueued(std::size_t index) {
 
 void StaffPage::openGradingPage(const QueueRow& queued) {
   const std::string host = context_.state().hostname.value_or("");
-  std::optional<std::string> url =
-      queued.anonymous
-          ? anonymousSpeedGraderUri(host, courseId_, queued.assignmentId, queued.anonymousId)
-          : speedGraderUri(host, courseId_, queued.assignmentId, queued.studentId);
+  std::optional<std::string> url = gradingPageUri(host, courseId_, queued);
   if (!url) {
     context_.toast.show(_("The grading page cannot be opened: the Canvas host name is not valid."));
     return;

@@ -20,4 +20,20 @@ void OneTabStopList::on_set_focus_child(Gtk::Widget* child) {
   Gtk::ListBox::on_set_focus_child(child);
 }
 
+Gtk::Label* heading(const std::string& text, const char* styleClass) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->set_xalign(0.0f);
+  label->get_style_context()->add_class(styleClass);
+  return label;
+}
+
+Gtk::Label* emptyListText(const std::string& text) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->get_style_context()->add_class("gl-secondary");
+  label->set_valign(Gtk::ALIGN_START);
+  label->set_margin_top(12);
+  label->show();
+  return label;
+}
+
 }  // namespace gradeloom

@@ -4,6 +4,8 @@
 
 #include <gtkmm.h>
 
+#include <string>
+
 namespace gradeloom {
 
 // Tab enters at the row that last had the keyboard (the first one the first time) and leaves
@@ -16,6 +18,11 @@ class OneTabStopList : public Gtk::ListBox {
  private:
   int lastFocused_ = 0;
 };
+
+// A managed label: `text` at the start of its line, styled by `styleClass`.
+Gtk::Label* heading(const std::string& text, const char* styleClass);
+// What an empty list says instead of showing a blank box (shown).
+Gtk::Label* emptyListText(const std::string& text);
 
 // Rows of text that do nothing when pressed: read, never focused.
 class PlainTextList : public Gtk::ListBox {

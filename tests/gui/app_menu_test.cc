@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/platform/platform_services.h"
 #include "app/state/server_info.h"
 #include "app/state/sync/pending_file.h"
+#include "app/views/my_work_page.h"
 #include "app/views/server_prefs_view.h"
 #include "app/views/staff_page.h"
 #include "tests/support/course_fixture.h"
@@ -82,12 +85,23 @@ class AppMenuTest : public testing::CourseFixture {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     testing::drainMainLoop();
   }
+  // Another program's window, pressed as a user would: ours loses the focus.
+  std::unique_ptr<Gtk::Window> anotherProgramInFront() {
+    auto other = std::make_unique<Gtk::Window>();
+    auto* button = Gtk::manage(new Gtk::Button("Another program"));
+    button->set_name("another-program");
+    other->add(*button);
+    other->set_default_size(240, 120);
+    other->show_all();
+    if (runUntil([&] { return other->get_mapped(); })) testing::clickOn(*other, *button);
+    return other;
+  }
   std::optional<std::string> keyringToken() {
     return testing::await(secureStore().read(ServerInfoNotifier::kTokenKey));
   }
 };
 
-TEST_F(AppMenuTest, EveryPageHasTheMenuWithItsFourEntries) {
+TEST_F(AppMenuTest, EveryPageHasTheMenuWithItsEntries) {
   startWithCourses();
   std::vector<Page*> pages = {top()};
   openCourse();
@@ -100,7 +114,8 @@ TEST_F(AppMenuTest, EveryPageHasTheMenuWithItsFourEntries) {
   testing::typeKeys(window(), {"F10"});
   Gtk::Menu* menu = menuButton().get_popup();
   ASSERT_TRUE(runUntil([&] { return menu && menu->get_mapped(); })) << "F10 opens the menu";
-  for (const char* entry : {"Preferences", "Sign Out", "Keyboard Shortcuts", "About Gradeloom"})
+  for (const char* entry :
+       {"My Work", "Preferences", "Sign Out", "Keyboard Shortcuts", "About Gradeloom"})
     EXPECT_NE(menuEntry(*menu, entry), nullptr) << entry;
   // The entries with keys show them, as GTK spells them for the user's keyboard.
   const std::pair<const char*, const char*> keys[] = {{"Preferences", "<Primary>comma"},
@@ -136,13 +151,78 @@ struct RecordingNotifier : DesktopNotifier {
 // One's own queue gains work waiting longer than the setting: one notification while another
 // window has the focus, none while ours has it, at most one a day; pressing it shows the queue;
 // Preferences turn it off.
-TEST_F(AppMenuTest, LongWaitingWorkIsNotifiedOnceADayWhenAwayFromTheWindow) {
+// The user's own waiting work across courses, from the home page and from the menu: a course
+// not held here says Canvas's count and opens when pressed; one held here lists exactly the
+// user's waiting items, grouped by course and assignment, oldest first, each opening the
+// grading page when pressed where it is drawn.
+TEST_F(AppMenuTest, MyWorkListsTheUsersOwnWaitingWorkAndOpensIt) {
+  startWithCourses();
+  ASSERT_TRUE(runUntil([&] { return courses().workTotal() == "16 to grade in 1 course"; }));
+  testing::clickOn(window(), courses().myWorkButton());
+  auto myWork = [&] { return dynamic_cast<MyWorkPage*>(top()); };
+  ASSERT_TRUE(runUntil([&] { return myWork() && myWork()->refreshButton().is_sensitive(); }));
+  ASSERT_EQ(myWork()->work().size(), 1u) << "courses where Canvas counts nothing are left out";
+  EXPECT_FALSE(myWork()->work()[0].known);
+  EXPECT_EQ(myWork()->work()[0].canvasCount, 16);
+  Gtk::ListBoxRow* courseRow = myWork()->list().get_row_at_index(0);
+  ASSERT_NE(courseRow, nullptr);
+  EXPECT_EQ(courseRow->get_accessible()->get_name(),
+            "Data Structures (Fall), 16 to grade. Open course to see the items");
+  ASSERT_TRUE(runUntil([&] { return courseRow->get_mapped(); }));
+  testing::clickOn(window(), *courseRow);
+  ASSERT_TRUE(runUntil([this] { return page() != nullptr; })) << "the course opens";
+
+  // Dana takes the homework; back on My Work, what waits for her there.
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, testing::kMe));
+  const CourseInfo& course = *state().courseInfo("118");
+  ASSERT_TRUE(runUntil([&] { return !course.ungraded(testing::kMe).empty(); }));
+  chooseFromMenu("My Work");
+  ASSERT_TRUE(runUntil([&] { return myWork() && myWork()->refreshButton().is_sensitive(); }));
+  ASSERT_EQ(myWork()->work().size(), 1u);
+  const MyWorkCourse& held = myWork()->work()[0];
+  ASSERT_TRUE(held.known);
+  std::vector<QueueRow> expected = queueRows(course, testing::kMe);
+  sortOldestFirst(expected);
+  EXPECT_EQ(held.rows, expected);
+  std::set<AssignmentId> assignments;
+  for (const QueueRow& row : expected) assignments.insert(row.assignmentId);
+  EXPECT_EQ(held.headings.size(), assignments.size()) << "one heading per assignment";
+  // Headings inside the rows, drawn: the course's, then each assignment's.
+  std::vector<std::string> headings;
+  for (Gtk::Widget* child : myWork()->list().get_children())
+    for (Gtk::Widget* label : testing::findAll(*child, "my-work-heading"))
+      if (auto* text = dynamic_cast<Gtk::Label*>(label);
+          text && text->get_mapped() && text->get_accessible()->get_role() == Atk::ROLE_HEADING)
+        headings.push_back(text->get_text());
+  ASSERT_EQ(headings.size(), 1 + assignments.size()) << ::testing::PrintToString(headings);
+  EXPECT_EQ(headings[0], "Data Structures (Fall)");
+  EXPECT_EQ(headings[1].rfind(expected[0].assignment + " — ", 0), 0u) << headings[1];
+
+  std::vector<std::string> opened;
+  auto previous = std::move(platform().urlLauncher);
+  platform().urlLauncher = std::make_unique<testing::RecordingLauncher>(&opened);
+  const std::size_t last = expected.size() - 1;
+  Gtk::ListBoxRow* lastRow = myWork()->list().get_row_at_index(static_cast<int>(last));
+  ASSERT_TRUE(runUntil([&] { return lastRow->get_mapped(); }));
+  testing::clickOn(window(), *lastRow);
+  ASSERT_TRUE(runUntil([&] { return !opened.empty(); }));
+  platform().urlLauncher = std::move(previous);
+  EXPECT_EQ(opened[0], "https://" + sim().authority() +
+                           "/courses/118/gradebook/speed_grader?assignment_id=" +
+                           expected[last].assignmentId + "&student_id=" + expected[last].studentId);
+}
+
+// Desktop notifications recorded for the test's length.
+struct NotificationsRecorded {
   std::vector<RecordingNotifier::Sent> sent;
-  struct Restore {
-    std::unique_ptr<DesktopNotifier> previous = std::move(platform().notifier);
-    ~Restore() { platform().notifier = std::move(previous); }
-  } restore;
-  platform().notifier = std::make_unique<RecordingNotifier>(&sent);
+  std::unique_ptr<DesktopNotifier> previous = std::move(platform().notifier);
+  NotificationsRecorded() { platform().notifier = std::make_unique<RecordingNotifier>(&sent); }
+  ~NotificationsRecorded() { platform().notifier = std::move(previous); }
+};
+
+TEST_F(AppMenuTest, LongWaitingWorkIsNotifiedOnceADayWhenAwayFromTheWindow) {
+  NotificationsRecorded notifications;
+  std::vector<RecordingNotifier::Sent>& sent = notifications.sent;
   startWithCourses();
   openCourse();
   DateTime now = *DateTime::parseIso8601("2026-12-20T00:00:00Z");
@@ -156,13 +236,7 @@ TEST_F(AppMenuTest, LongWaitingWorkIsNotifiedOnceADayWhenAwayFromTheWindow) {
   EXPECT_TRUE(sent.empty()) << "the window has the focus";
 
   // Another program in front; two submissions of three weeks ago come to the queue.
-  Gtk::Window other;
-  Gtk::Button otherButton("Another program");
-  other.add(otherButton);
-  other.set_default_size(240, 120);
-  other.show_all();
-  ASSERT_TRUE(runUntil([&] { return other.get_mapped(); }));
-  testing::clickOn(other, otherButton);
+  const std::unique_ptr<Gtk::Window> other = anotherProgramInFront();
   ASSERT_TRUE(runUntil([&] { return !window().is_active(); }));
   // What waited long already when the course opened is told within a minute of leaving.
   clock().advance(QueueNudger::kCheckEveryMs);
@@ -230,12 +304,47 @@ TEST_F(AppMenuTest, LongWaitingWorkIsNotifiedOnceADayWhenAwayFromTheWindow) {
     auto stored = testing::await(keyValueStore().getString(ServerInfoNotifier::kNudgeKey));
     return stored && !NudgeSettings::fromText(*stored).enabled;
   }));
-  testing::clickOn(other, otherButton);
+  testing::clickOn(*other, find<Gtk::Button>(*other, "another-program"));
   ASSERT_TRUE(runUntil([&] { return !window().is_active(); }));
   now = *DateTime::parseIso8601("2026-12-23T01:00:00Z");
   submitOld(700504, 3105);
   testing::await(state().getUngraded("118"));
   EXPECT_EQ(sent.size(), 2u) << "turned off";
+}
+
+// A course kept from an earlier run and not opened in this one: where Canvas says work waits, its
+// waiting work is refreshed in the background and what has waited too long is told.
+TEST_F(AppMenuTest, WorkWaitingInAKeptCourseIsToldWithoutOpeningIt) {
+  NotificationsRecorded notifications;
+  startWithCourses();
+  openCourse();
+  testing::typeKeys(window(), {"shift"});
+  ASSERT_TRUE(runUntil([&] { return window().is_active(); }));
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, testing::kMe));
+  testing::await(state().getUngraded("118"));
+  ASSERT_EQ(state().courseInfo("118")->ungraded(testing::kMe).size(), 8u);
+  ASSERT_TRUE(runUntil([&] { return !state().busy() && !state().hasUnsavedChanges(); }));
+  EXPECT_TRUE(notifications.sent.empty()) << "the window has the focus";
+
+  closeApp();
+  start();
+  ASSERT_TRUE(runUntil([this] { return courses().shownRows().size() == 3; }));
+  ASSERT_FALSE(state().loadedAt("118").has_value()) << "not opened in this run";
+  const std::unique_ptr<Gtk::Window> other = anotherProgramInFront();
+  ASSERT_TRUE(runUntil([&] { return !window().is_active(); }));
+  sim().clearRequests();
+  clock().advance(QueueNudger::kKeptCoursesEveryMs);
+  ASSERT_TRUE(runUntil([&] { return notifications.sent.size() == 1u; }));
+  EXPECT_EQ(notifications.sent[0].title, "Work waiting in Data Structures (Fall)");
+  EXPECT_EQ(notifications.sent[0].body,
+            "8 submissions in your queue have waited more than 7 days.");
+  EXPECT_EQ(root().navigator().depth(), 1u) << "no page was opened";
+  // Told from the kept copy as soon as it is read; then Canvas is asked what waits now.
+  EXPECT_TRUE(runUntil([&] {
+    return !sim().requestsTo("/api/v1/courses/118/students/submissions").empty() && !state().busy();
+  })) << "what waits was asked for";
+  EXPECT_TRUE(sim().requestsTo("/api/v1/courses/204/").empty()) << "Canvas counts nothing there";
+  EXPECT_EQ(notifications.sent.size(), 1u) << "told once";
 }
 
 TEST_F(AppMenuTest, PreferencesAreCheckedBeforeTheyReplaceTheStoredOnes) {

@@ -60,7 +60,8 @@ TEST_F(HomePageTest, ManyRebuildsStartOneCheckAndItRunsOnce) {
   openApp();
   waitForLoad();
   for (int i = 0; i < 5; ++i) state().notifyListeners();
-  EXPECT_EQ(clock().pending(), 2u) << "one check, and the home page's periodic count of work";
+  EXPECT_EQ(clock().pending(), 3u)
+      << "one check, the home page's periodic count of work and the kept courses' look";
   clock().advance(700);
   EXPECT_EQ(root().navigator().depth(), 2u);
   root().navigator().pop();

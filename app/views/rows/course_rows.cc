@@ -11,9 +11,13 @@ std::string CourseRow::starName() const {
   return formatted(favorite ? _("Remove %s from favorites") : _("Add %s to favorites"), {name});
 }
 
+std::string toGradeText(std::int64_t count) {
+  if (count <= 0) return {};
+  return counted(static_cast<unsigned long>(count), "%lu to grade", "%lu to grade");
+}
+
 std::string CourseRow::toGradeText() const {
-  if (!toGrade || *toGrade <= 0) return {};
-  return counted(static_cast<unsigned long>(*toGrade), "%lu to grade", "%lu to grade");
+  return toGrade ? gradeloom::toGradeText(*toGrade) : "";
 }
 
 std::vector<CourseRow> courseRows(const std::vector<Course>& courses,

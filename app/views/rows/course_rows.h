@@ -28,6 +28,8 @@ struct CourseRow {
 std::vector<CourseRow> courseRows(const std::vector<Course>& courses,
                                   const std::vector<CourseId>& favorites, bool favoritesOnly,
                                   bool workFirst = false);
+// "12 to grade"; empty for none.
+std::string toGradeText(std::int64_t count);
 // "30 to grade in 2 courses", "Nothing to grade", or empty while no count is known.
 std::string workTotalText(const std::vector<CourseRow>& rows);
 
