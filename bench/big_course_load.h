@@ -24,17 +24,22 @@ inline void loadWhole(ServerInfoNotifier& state) {
   runUntilDone(done);
 }
 
+// canvas-sim's counters: "bytes_served", "requests" (this one's own included), "throttled".
+inline Json simStats(ServerInfoNotifier& state) {
+  Json stats;
+  bool done = false;
+  spawn([](ServerInfoNotifier* s, Json* out, bool* finished) -> Task<void> {
+    HttpResponse response = co_await s->get("/sim/stats");
+    *out = Json::parse(response.body);
+    *finished = true;
+  }(&state, &stats, &done));
+  runUntilDone(done);
+  return stats;
+}
+
 // The bytes canvas-sim has sent so far (its own counter's replies are ~25 bytes).
 inline double served(ServerInfoNotifier& state) {
-  double bytes = 0;
-  bool done = false;
-  spawn([](ServerInfoNotifier* s, double* out, bool* finished) -> Task<void> {
-    HttpResponse response = co_await s->get("/sim/stats");
-    *out = Json::parse(response.body)["bytes_served"].get<double>();
-    *finished = true;
-  }(&state, &bytes, &done));
-  runUntilDone(done);
-  return bytes;
+  return simStats(state)["bytes_served"].get<double>();
 }
 
 }  // namespace gradeloom

@@ -15,6 +15,7 @@
 
 #include "app/state/server_info.h"
 #include "bench/bench_platform.h"
+#include "bench/big_course_load.h"
 #include "bench/sim_process.h"
 
 namespace gradeloom {
@@ -27,19 +28,6 @@ Task<void> open(ServerInfoNotifier* state, CourseId courseId, bool* done) {
     std::fprintf(stderr, "load failed: %s\n", e.what());
   }
   *done = true;
-}
-
-// The simulator's counters: requests answered and refused for the rate.
-Json stats(ServerInfoNotifier& state) {
-  Json out;
-  bool done = false;
-  spawn([](ServerInfoNotifier* s, Json* answer, bool* finished) -> Task<void> {
-    HttpResponse response = co_await s->get("/sim/stats");
-    *answer = Json::parse(response.body);
-    *finished = true;
-  }(&state, &out, &done));
-  runUntilDone(done);
-  return out;
 }
 
 void BM_OpenCourse(benchmark::State& bench) {
@@ -59,13 +47,13 @@ void BM_OpenCourse(benchmark::State& bench) {
     state->hostname = server.host;
     state->token = server.token;
     state->courseInfos.set("118", CourseInfo("Big"));
-    const Json before = stats(*state);
+    const Json before = simStats(*state);
     bench.ResumeTiming();
     bool done = false;
     spawn(open(state.get(), "118", &done));
     runUntilDone(done);
     bench.PauseTiming();
-    const Json after = stats(*state);
+    const Json after = simStats(*state);
     // Less the counter's own request.
     requests = after["requests"].get<double>() - before["requests"].get<double>() - 1;
     throttled = after["throttled"].get<double>() - before["throttled"].get<double>();

@@ -9,8 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "tools/canvas_sim/records.h"
 #include "tools/canvas_sim/simulator.h"
 
 namespace {
@@ -21,12 +25,58 @@ gboolean quit(gpointer loop) {
 }
 }  // namespace
 
+// Course 118's shared file as a divided course has it: a third of the assignments with one
+// grader, a third graded per student, a third per group; every student and every group claimed
+// by one of the staff in turn.
+void divideCourse(canvas_sim::Json& data) {
+  std::vector<std::string> staff;
+  for (const canvas_sim::Json& e : data["enrollments"]["118"])
+    if (e.value("type", "") != "StudentEnrollment") staff.push_back(e["user_id"].dump());
+  if (staff.empty()) return;
+  canvas_sim::Json file = {{"assignments", canvas_sim::Json::object()},
+                           {"students", canvas_sim::Json::object()},
+                           {"groups", canvas_sim::Json::object()}};
+  std::size_t turn = 0;
+  const char* kinds[] = {"single", "byStudent", "byGroup"};
+  for (const canvas_sim::Json& group : data["assignment_groups"]["118"])
+    for (const canvas_sim::Json& assignment : group["assignments"]) {
+      const std::string id = assignment["id"].dump();
+      canvas_sim::Json entry = {{"assignmentId", id}, {"grading", kinds[turn % 3]}};
+      if (turn % 3 == 0) entry["graderId"] = staff[turn % staff.size()];
+      file["assignments"][id] = entry;
+      ++turn;
+    }
+  for (const canvas_sim::Json& e : data["enrollments"]["118"])
+    if (e.value("type", "") == "StudentEnrollment") {
+      const std::string id = e["user_id"].dump();
+      file["students"][id] = {{"studentId", id}, {"graderId", staff[turn++ % staff.size()]}};
+    }
+  std::map<long long, canvas_sim::Json> groupOf;
+  for (const canvas_sim::Json& group : data["groups"]["118"]) {
+    const std::string id = group["id"].dump();
+    file["groups"][id] = {{"groupId", id}, {"graderId", staff[turn++ % staff.size()]}};
+    for (const canvas_sim::Json& membership : data["memberships"][id])
+      groupOf[membership["user_id"].get<long long>()] = {{"id", group["id"]},
+                                                         {"name", group["name"]}};
+  }
+  // The work of a group assignment carries the student's group, as Canvas lists it.
+  for (canvas_sim::Json& submission : data["submissions"]["118"]) {
+    const canvas_sim::Json& entry = file["assignments"][submission["assignment_id"].dump()];
+    auto group = groupOf.find(submission["user_id"].get<long long>());
+    if (entry.value("grading", "") == "byGroup" && group != groupOf.end())
+      submission["group"] = group->second;
+  }
+  canvas_sim::records::addFile(data, 118, 88001, "gradeloom_config.json", file.dump(),
+                               "2026-12-01T12:00:00Z");
+}
+
 int main(int argc, char** argv) {
   canvas_sim::Json data = canvas_sim::sampleDataSet();
   const char* infoFile = nullptr;
   unsigned latencyMs = 0;
   bool rateLimit = false;
   bool fastListings = true;
+  bool divided = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
       std::ifstream in(argv[++i]);
@@ -50,6 +100,8 @@ int main(int argc, char** argv) {
       infoFile = argv[++i];
     } else if (std::strcmp(argv[i], "--rate-limit") == 0) {
       rateLimit = true;
+    } else if (std::strcmp(argv[i], "--divided") == 0) {
+      divided = true;
     } else if (std::strcmp(argv[i], "--without-fast-listings") == 0) {
       // As a server that refuses the users listing of course 118 and leaves the members out of
       // its group listing: the course loads as enrollments and one listing per group.
@@ -60,10 +112,12 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: canvas-sim [--data FILE.json | --large | --sizes S,G,SUB | --demo] "
-                   "[--info FILE] [--latency MS] [--rate-limit] [--without-fast-listings]\n");
+                   "[--divided] [--info FILE] [--latency MS] [--rate-limit] "
+                   "[--without-fast-listings]\n");
       return 2;
     }
   }
+  if (divided) divideCourse(data);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   canvas_sim::Simulator simulator(data);
   // The demo runs for hours: keep only the latest requests.
