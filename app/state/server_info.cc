@@ -182,6 +182,7 @@ void ServerInfoNotifier::leaveAccountData() {
   }
   cached_.clear();
   nudgeRecords_.clear();
+  activity_.clear();
   courseInfos = OrderedMap<CourseId, CourseInfo>{};
 }
 

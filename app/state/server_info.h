@@ -27,6 +27,7 @@
 #include "app/state/canvas_api/user.h"
 #include "app/state/course/course_cache.h"
 #include "app/state/course/course_info.h"
+#include "app/state/course/grading_activity.h"
 #include "app/state/course/waiting_parts.h"
 #include "app/state/plans/queue_nudges.h"
 #include "app/state/sync/config_replies.h"
@@ -157,6 +158,12 @@ class ServerInfoNotifier {
   // ended (what that one saw may be older than a grade made meanwhile); several asked then run
   // as one.
   Task<void> refreshUngraded(CourseId courseId);
+  // The course's gradings of the last 14 days from its grade-change log: the first read asks
+  // for the 14 days, later ones only for what is newer than the last (one request when nothing
+  // is); where the log is refused or empty, the submissions graded in that time (each only by
+  // its last grading: a lower bound). Then notifies.
+  Task<void> refreshGradingActivity(CourseId courseId);
+  const GradingActivity* gradingActivity(const CourseId& courseId) const;
   static constexpr std::int64_t kWholeListingEveryUs = 30LL * 60 * 1000000;
   // Canvas's counts of what waits, read with the course's assignments, stand in for a whole
   // listing this soon after (the course's load).
@@ -292,6 +299,11 @@ class ServerInfoNotifier {
                     std::map<SectionId, std::vector<UserId>>& members, RosterKeys& found);
   Task<void> fetchConfigForLoad(CourseId courseId, CourseLoad* load);
   Task<void> fetchSelfIfUnknown();
+  // Reads the log's new events into `activity`; false when it is refused, or has nothing where
+  // nothing was read from it yet.
+  Task<bool> readGradeChangeLog(CourseId courseId, GradingActivity* activity, DateTime now);
+  Task<void> readGradedSince(CourseId courseId, GradingActivity* activity, DateTime now);
+  std::map<CourseId, GradingActivity> activity_;
   void addCourseInfos(const std::vector<Course>& list);
 
   // Each course's sync of its shared file (made when first needed, kept while this object

@@ -1,12 +1,14 @@
 #include "app/views/staff_page.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "app/platform/platform_services.h"
 #include "app/platform/translation.h"
+#include "app/state/plans/grading_pace.h"
 #include "app/views/rows/my_work.h"
 #include "app/views/rows/rows_in_place.h"
 #include "app/widgets/navigator.h"
@@ -95,6 +97,12 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   queueScroller_.set_shadow_type(Gtk::SHADOW_IN);
   queueScroller_.add(queueList_);
   left_.pack_start(queueScroller_, Gtk::PACK_EXPAND_WIDGET);
+  // Below the queue and one line high, so that its coming or changing never moves the rows.
+  pace_.set_name("pace-line");
+  pace_.set_xalign(0.0f);
+  pace_.set_ellipsize(Pango::ELLIPSIZE_END);
+  pace_.set_no_show_all(true);
+  left_.pack_start(pace_, Gtk::PACK_SHRINK);
   auto* claimedRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
   claimedRow->pack_start(*heading(_("Claimed Items"), "gl-label-large"), Gtk::PACK_EXPAND_WIDGET);
   handOver_.set_name("hand-over");
@@ -136,6 +144,37 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &StaffPage::rebuild)));
   rebuild();
   spawn(readOrder());
+  spawn(readActivity());
+}
+
+Task<void> StaffPage::readActivity() {
+  try {
+    co_await context_.state().refreshGradingActivity(courseId_);
+  } catch (...) {
+    // No pace line until a read succeeds; the queue does not depend on it.
+    std::fprintf(stderr, "The course's gradings were not read: %s\n",
+                 describeError(std::current_exception()).c_str());
+  }
+}
+
+void StaffPage::showPace() {
+  ServerInfoNotifier& state = context_.state();
+  const GradingActivity* activity = state.gradingActivity(courseId_);
+  std::string text;
+  if (activity && activity->readUntil) {
+    const Pace pace = paceOf(
+        activity->events, [this](const GradeChange& change) { return *change.grader == staff_.id; },
+        queue_.size(), context_.now());
+    text = paceLine(pace);
+    // Graded submissions keep only their last grading.
+    if (activity->lowerBound)
+      text = formatted(_("%s (at least: Canvas's log of gradings could not be read)"), {text});
+  }
+  if (pace_.get_text() != text) {
+    pace_.set_text(text);
+    pace_.set_tooltip_text(text);
+  }
+  pace_.set_visible(!text.empty());
 }
 
 Task<void> StaffPage::readOrder() {
@@ -163,6 +202,7 @@ Task<void> StaffPage::refresh() {
   } catch (...) {
     failure = describeError(std::current_exception());
   }
+  if (alive) co_await readActivity();
   if (!alive) co_return;
   refresh_.set_sensitive(true);
   if (failure) context_.toast.show(formatted(_("The queue was not refreshed (%s)"), {*failure}), 6);
@@ -198,6 +238,7 @@ void StaffPage::rebuild() {
   memberSections_.set_visible(!sections.empty());
   handOver_.set_sensitive(!claimed_.assignments.empty() || !claimed_.students.empty() ||
                           !claimed_.groups.empty());
+  showPace();
 }
 
 void StaffPage::fillQueue() {

@@ -48,6 +48,8 @@ class StaffPage : public Page {
   // "Hand Over…": gives this member's claims to colleagues (sensitive while they hold any).
   Gtk::Button& handOverButton() { return handOver_; }
   HandOverDialog* handOverDialog() { return handOverDialog_.get(); }
+  // "graded 23 this week, 4.6 a day; clear in 6 days", once the course's gradings are read.
+  std::string paceText() const { return pace_.get_text(); }
   // "Sections: Lab 2 (only these)" in a course of several sections; empty otherwise.
   std::string sectionsText() const { return memberSections_.get_text(); }
   // The title bar's button that asks Canvas for what was submitted and graded since (Ctrl+R).
@@ -109,6 +111,9 @@ class StaffPage : public Page {
   Gtk::Box sections_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Button handOver_{_("Hand Over…")};
   Gtk::Label memberSections_;
+  Gtk::Label pace_;
+  void showPace();
+  Task<void> readActivity();
   std::unique_ptr<HandOverDialog> handOverDialog_;
   Gtk::Button refresh_;
   bool watchedWindow_ = false;

@@ -255,6 +255,36 @@ TEST_F(StaffAndAssignmentsTest, BackOnTheCoursePageTheGroupIsStillOpenWithTheNew
             std::string("Hash tables\n") + label(Grading::single) + " (Ravi Menon)");
 }
 
+// A member's page says their pace from the course's grade-change log: graded this week, per
+// working day, and when their queue is clear at that pace; a log Canvas refuses gives a lower
+// bound, and the line says so.
+TEST_F(StaffAndAssignmentsTest, AStaffPageSaysItsMembersPace) {
+  state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));
+  testing::await(state().getUngraded("118"));
+  // Ravi grades two team projects in Canvas.
+  int graded = 0;
+  for (const canvas_sim::Json& s : sim().data()["submissions"]["118"])
+    if (s["assignment_id"] == 9010 && graded < 2) {
+      sim().gradeSubmission("118", s["id"].get<long long>(), 2412);
+      ++graded;
+    }
+  coursePage_->staff().openStaff("2412");
+  StaffPage* staffPage = top<StaffPage>();
+  ASSERT_NE(staffPage, nullptr);
+  auto& line = testing::find<Gtk::Label>(*staffPage, "pace-line");
+  ASSERT_TRUE(runUntil([&] { return line.get_mapped(); })) << "drawn once the log is read";
+  EXPECT_EQ(staffPage->paceText().rfind("graded 2 this week, 0.4 a day; clear in ", 0), 0u)
+      << staffPage->paceText();
+
+  sim().addFault(canvas_sim::Fault::unauthorized("/api/v1/audit/grade_change"));
+  staffPage->refreshButton().clicked();
+  ASSERT_TRUE(runUntil([&] {
+    return staffPage->paceText().find("(at least: Canvas's log of gradings could not be read)") !=
+           std::string::npos;
+  })) << staffPage->paceText();
+  EXPECT_EQ(staffPage->paceText().rfind("graded 2 this week", 0), 0u) << staffPage->paceText();
+}
+
 TEST_F(StaffAndAssignmentsTest, StaffRowsQueuesAndTheSpeedGraderAddress) {
   // Ravi grades every homework submission; the oldest waits 8 days by the page's clock.
   state().setGrading("9001", "118", AssignmentGrading("9001", Grading::single, "2412"));

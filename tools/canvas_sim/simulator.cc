@@ -497,6 +497,8 @@ struct Simulator::Impl {
       if (s.size() == 3 && s[0] == "groups" && s[2] == "memberships")
         return paginate(r, listOf("memberships", s[1]), false);
       if (s.size() == 2 && s[0] == "files") return fileRecord(s[1]);
+      if (s.size() == 4 && s[0] == "audit" && s[1] == "grade_change" && s[2] == "courses")
+        return gradeChangeLog(r, s[3]);
     }
     if (r.method == "POST" && s.size() == 3 && s[0] == "courses" && s[2] == "files")
       return startUpload(r, s[1]);
@@ -578,6 +580,33 @@ struct Simulator::Impl {
           e.value("enrollment_state", "") == "active")
         active.insert(e["user_id"].get<long long>());
     return active;
+  }
+
+  // The course's grade-change log between "start_time" and "end_time", newest first, in
+  // bookmark pages of {"events": [...]} as Canvas answers.
+  Reply gradeChangeLog(const RecordedRequest& r, const std::string& course) {
+    auto microseconds = [](const std::string& text) -> std::optional<gint64> {
+      GDateTime* parsed = g_date_time_new_from_iso8601(text.c_str(), nullptr);
+      if (!parsed) return std::nullopt;
+      const gint64 us = g_date_time_to_unix(parsed) * 1000000 + g_date_time_get_microsecond(parsed);
+      g_date_time_unref(parsed);
+      return us;
+    };
+    const auto from = microseconds(queryValue(r.query, "start_time"));
+    const auto to = microseconds(queryValue(r.query, "end_time"));
+    Json events = Json::array();
+    const Json& log = listOf("grade_changes", course);
+    for (auto event = log.rbegin(); event != log.rend(); ++event) {
+      const auto at = microseconds((*event)["created_at"].get<std::string>());
+      if (at && (!from || *at >= *from) && (!to || *at <= *to)) events.push_back(*event);
+    }
+    Reply reply = paginate(r, events, true);
+    if (reply.status == 200)
+      reply.body = Json{{"events", Json::parse(reply.body)},
+                        {"linked", Json::object()},
+                        {"links", Json::object()}}
+                       .dump();
+    return reply;
   }
 
   // A listing whose elements are made when a page asks for them (a big course's derived
@@ -1128,15 +1157,32 @@ void Simulator::setEnrollmentState(const std::string& courseId, long long userId
   rosterChanged_ = true;
 }
 
-void Simulator::gradeSubmission(const std::string& courseId, long long submissionId) {
+void Simulator::gradeSubmission(const std::string& courseId, long long submissionId,
+                                std::optional<long long> grader) {
   for (Json& submission : data_["submissions"][courseId]) {
     if (submission["id"] != submissionId) continue;
+    const Json before = submission.value("grade", Json());
     submission["workflow_state"] = "graded";
     submission["grade"] = "A";
     submission["score"] = 10.0;
     submission["grade_matches_current_submission"] = true;
     submission["graded_at"] = nowIso8601();
+    submission["grader_id"] =
+        grader ? Json(*grader) : Json(-submission["assignment_id"].get<long long>());
     submissionsGraded_ = true;
+    Json& log = data_["grade_changes"][courseId];
+    log.push_back(Json{{"id", "gc-" + std::to_string(log.size() + 1)},
+                       {"created_at", submission["graded_at"]},
+                       {"event_type", "grade_change"},
+                       {"grade_before", before},
+                       {"grade_after", "A"},
+                       {"excused_before", false},
+                       {"excused_after", false},
+                       {"links", Json{{"assignment", submission["assignment_id"]},
+                                      {"course", std::atoll(courseId.c_str())},
+                                      {"student", submission["user_id"]},
+                                      {"grader", grader ? Json(*grader) : Json()},
+                                      {"page_view", nullptr}}}});
   }
 }
 

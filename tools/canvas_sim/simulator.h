@@ -123,7 +123,10 @@ class Simulator {
 
   // A grader marks the submission graded in the browser (now); it leaves the listing of
   // submitted work.
-  void gradeSubmission(const std::string& courseId, long long submissionId);
+  // Grades the submission as `grader` would (nothing: a process, as an autograded quiz), and
+  // records it in the course's grade-change log.
+  void gradeSubmission(const std::string& courseId, long long submissionId,
+                       std::optional<long long> grader = 2411);
   // The student submits (again, when a submission of that id exists: the last grade and any
   // excuse stay, the grade no longer matching): it is waiting from now.
   void submit(const std::string& courseId, Json submission);

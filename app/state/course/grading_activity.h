@@ -1,0 +1,22 @@
+// What is known of a course's gradings of the last 14 days.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "app/platform/date_time.h"
+#include "app/state/canvas_api/grade_change.h"
+
+namespace gradeloom {
+
+struct GradingActivity {
+  std::vector<GradeChange> events;
+  // When the last read asked up to.
+  std::optional<DateTime> readUntil;
+  // Read from the graded submissions, which keep only their last grading: the counts are at
+  // least these.
+  bool lowerBound = false;
+  bool operator==(const GradingActivity&) const = default;
+};
+
+}  // namespace gradeloom

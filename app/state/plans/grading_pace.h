@@ -1,0 +1,45 @@
+// How fast the work moves: gradings per day from the grade-change log, the average per working
+// day, and when what waits will be clear at that pace.
+#pragma once
+
+#include <glib.h>
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/date_time.h"
+#include "app/state/canvas_api/grade_change.h"
+
+namespace gradeloom {
+
+inline constexpr int kPaceDays = 14;
+
+struct Pace {
+  // Gradings per day of the last 14 days in the user's zone, oldest first; the last is today.
+  std::array<int, kPaceDays> perDay{};
+  // Gradings of the last 7 days (today included), and their average per working day
+  // (Monday to Friday) among those days.
+  int lastWeek = 0;
+  double perWorkingDay = 0;
+  std::size_t waiting = 0;
+  // Calendar days until what waits is graded at this pace (working days only are counted as
+  // grading days); 0 when nothing waits; nothing when nothing was graded in the last 7 days.
+  std::optional<int> clearInDays;
+  bool operator==(const Pace&) const = default;
+};
+
+// The pace of the gradings `counts` accepts among `log` (one per event: a regrade counts again),
+// with `waiting` still to grade, at `now` in `zone` (the user's own when null).
+Pace paceOf(const std::vector<GradeChange>& log,
+            const std::function<bool(const GradeChange&)>& counts, std::size_t waiting,
+            const DateTime& now, GTimeZone* zone = nullptr);
+
+// "graded 23 this week, 4.6 a day; clear in 6 days", "…; not clear at this pace", "…; nothing
+// waits".
+std::string paceLine(const Pace& pace);
+
+}  // namespace gradeloom

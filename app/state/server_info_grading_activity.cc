@@ -1,0 +1,117 @@
+// Grading activity: the course's grade-change log of the last 14 days, read incrementally, or
+// where the log is refused or empty, the submissions graded in that time.
+#include <algorithm>
+#include <set>
+
+#include "app/platform/errors.h"
+#include "app/state/canvas_api/link_header.h"
+#include "app/state/server_info.h"
+
+namespace gradeloom {
+
+namespace {
+
+constexpr std::int64_t kActivityUs = 14LL * 24 * 3600 * 1000000;
+// What Canvas was still saving while the last read ran is asked for again.
+constexpr std::int64_t kActivityOverlapUs = 120LL * 1000000;
+
+std::string logPath(const CourseId& courseId, const DateTime& from, const DateTime& to) {
+  return "/api/v1/audit/grade_change/courses/" + encodePathSegment(courseId.text()) +
+         "?start_time=" + from.toIso8601() + "&end_time=" + to.toIso8601() + "&per_page=100";
+}
+
+QueryParams gradedSinceQuery(const DateTime& since) {
+  return {{std::string("student_ids[]"), {std::string("all")}},
+          {std::string("graded_since"), {since.toIso8601()}},
+          {std::string("per_page"), {std::string("100")}}};
+}
+
+// A graded submission as the one grading it still shows (its last).
+std::optional<GradeChange> lastGrading(const Json& submission) {
+  if (!submission.is_object()) return std::nullopt;
+  const Json& at = member(submission, "graded_at");
+  const Json& grader = member(submission, "grader_id");
+  if (!at.is_string() || !grader.is_number_integer() || grader.get<std::int64_t>() <= 0)
+    return std::nullopt;
+  const std::optional<DateTime> when = DateTime::parseIso8601(at.get<std::string>());
+  if (!when) return std::nullopt;
+  GradeChange change;
+  change.id = "submission-" + textForm(submission, "id");
+  change.at = *when;
+  change.grader = UserId(textForm(grader));
+  change.assignmentId = AssignmentId(textForm(submission, "assignment_id"));
+  return change;
+}
+
+}  // namespace
+
+const GradingActivity* ServerInfoNotifier::gradingActivity(const CourseId& courseId) const {
+  auto found = activity_.find(courseId);
+  return found == activity_.end() ? nullptr : &found->second;
+}
+
+Task<bool> ServerInfoNotifier::readGradeChangeLog(CourseId courseId, GradingActivity* activity,
+                                                  DateTime now) {
+  const DateTime from = activity->readUntil && !activity->lowerBound
+                            ? DateTime::fromUnixMicroseconds(
+                                  activity->readUntil->unixMicroseconds() - kActivityOverlapUs)
+                            : DateTime::fromUnixMicroseconds(now.unixMicroseconds() - kActivityUs);
+  std::set<std::string> known;
+  if (!activity->lowerBound)
+    for (const GradeChange& change : activity->events) known.insert(change.id);
+  std::vector<GradeChange> found;
+  HttpResponse page = co_await canvas_->get(logPath(courseId, from, now));
+  for (;;) {
+    if (page.status != 200) co_return false;
+    Json body = parseJson(page.body);
+    const Json& events = member(body, "events");
+    if (!events.is_array()) throw FormatError("The grade-change log has no \"events\"");
+    for (const Json& event : events) {
+      GradeChange change = GradeChange::fromJson(event);
+      if (known.insert(change.id).second) found.push_back(std::move(change));
+    }
+    // Canvas leaves out the events of students the reader may not see after paging: a short or
+    // even empty page can have more after it.
+    const std::string next = nextPageUri(page.header("link"), page.uri);
+    if (next == page.uri) break;
+    page = co_await canvas_->getUri(next);
+  }
+  // A first read that finds nothing: the log may be kept too briefly, or not at all.
+  if (found.empty() && (!activity->readUntil || activity->lowerBound)) co_return false;
+  if (activity->lowerBound) activity->events.clear();
+  activity->lowerBound = false;
+  for (GradeChange& change : found) activity->events.push_back(std::move(change));
+  co_return true;
+}
+
+Task<void> ServerInfoNotifier::readGradedSince(CourseId courseId, GradingActivity* activity,
+                                               DateTime now) {
+  const DateTime since = DateTime::fromUnixMicroseconds(now.unixMicroseconds() - kActivityUs);
+  PagedList listed = co_await canvas_->getPaginated(coursePath(courseId, "/students/submissions"),
+                                                    gradedSinceQuery(since));
+  if (!listed.complete()) listed.throwRefused(coursePath(courseId, "/students/submissions"));
+  activity->events.clear();
+  for (const Json& submission : listed.items)
+    if (std::optional<GradeChange> change = lastGrading(submission))
+      activity->events.push_back(std::move(*change));
+  activity->lowerBound = true;
+}
+
+Task<void> ServerInfoNotifier::refreshGradingActivity(CourseId courseId) {
+  const Running running(*this);
+  const std::uint64_t epoch = accountEpoch_;
+  const DateTime now = DateTime::now();
+  GradingActivity activity = activity_[courseId];
+  const bool fromLog = co_await readGradeChangeLog(courseId, &activity, now);
+  if (!fromLog) co_await readGradedSince(courseId, &activity, now);
+  if (epoch != accountEpoch_) co_return;
+  activity.readUntil = now;
+  const std::int64_t oldest = now.unixMicroseconds() - kActivityUs;
+  std::erase_if(activity.events, [oldest](const GradeChange& change) {
+    return change.at.unixMicroseconds() < oldest;
+  });
+  activity_[courseId] = std::move(activity);
+  notifyListeners();
+}
+
+}  // namespace gradeloom
