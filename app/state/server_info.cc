@@ -182,7 +182,6 @@ void ServerInfoNotifier::leaveAccountData() {
   }
   cached_.clear();
   nudgeRecords_.clear();
-  activity_.clear();
   courseInfos = OrderedMap<CourseId, CourseInfo>{};
 }
 

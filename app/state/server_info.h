@@ -303,7 +303,6 @@ class ServerInfoNotifier {
   // nothing was read from it yet.
   Task<bool> readGradeChangeLog(CourseId courseId, GradingActivity* activity, DateTime now);
   Task<void> readGradedSince(CourseId courseId, GradingActivity* activity, DateTime now);
-  std::map<CourseId, GradingActivity> activity_;
   void addCourseInfos(const std::vector<Course>& list);
 
   // Each course's sync of its shared file (made when first needed, kept while this object

@@ -46,8 +46,8 @@ std::optional<GradeChange> lastGrading(const Json& submission) {
 }  // namespace
 
 const GradingActivity* ServerInfoNotifier::gradingActivity(const CourseId& courseId) const {
-  auto found = activity_.find(courseId);
-  return found == activity_.end() ? nullptr : &found->second;
+  const CourseInfo* course = courseInfos.find(courseId);
+  return course && course->gradingActivity.readUntil ? &course->gradingActivity : nullptr;
 }
 
 Task<bool> ServerInfoNotifier::readGradeChangeLog(CourseId courseId, GradingActivity* activity,
@@ -101,16 +101,19 @@ Task<void> ServerInfoNotifier::refreshGradingActivity(CourseId courseId) {
   const Running running(*this);
   const std::uint64_t epoch = accountEpoch_;
   const DateTime now = DateTime::now();
-  GradingActivity activity = activity_[courseId];
+  const CourseInfo* known = courseInfo(courseId);
+  if (!known) co_return;
+  GradingActivity activity = known->gradingActivity;
   const bool fromLog = co_await readGradeChangeLog(courseId, &activity, now);
   if (!fromLog) co_await readGradedSince(courseId, &activity, now);
-  if (epoch != accountEpoch_) co_return;
+  CourseInfo* course = courseInfos.find(courseId);
+  if (epoch != accountEpoch_ || !course) co_return;
   activity.readUntil = now;
   const std::int64_t oldest = now.unixMicroseconds() - kActivityUs;
   std::erase_if(activity.events, [oldest](const GradeChange& change) {
     return change.at.unixMicroseconds() < oldest;
   });
-  activity_[courseId] = std::move(activity);
+  course->gradingActivity = std::move(activity);
   notifyListeners();
 }
 

@@ -37,12 +37,15 @@ ReportPage::ReportPage(AppContext& context, CourseId courseId)
   scroller_.add(lines_);
   body_.pack_start(heading_, Gtk::PACK_SHRINK);
   body_.pack_start(scroller_, Gtk::PACK_SHRINK);
-  workloadHeading_.set_xalign(0.0f);
-  workloadHeading_.get_style_context()->add_class("gl-label-large");
   workloadTable_.set_name("workload");
   workloadTable_.get_accessible()->set_name(_("Workload"));
-  body_.pack_start(workloadHeading_, Gtk::PACK_SHRINK);
-  body_.pack_start(workloadTable_, Gtk::PACK_EXPAND_WIDGET);
+  pace_.set_name("pace");
+  sections_.add(workloadTable_, "workload", _("Workload"));
+  sections_.add(pace_, "pace", _("Pace"));
+  sectionSwitch_.set_stack(sections_);
+  sectionSwitch_.set_halign(Gtk::ALIGN_START);
+  body_.pack_start(sectionSwitch_, Gtk::PACK_SHRINK);
+  body_.pack_start(sections_, Gtk::PACK_EXPAND_WIDGET);
   buttons_.append(save_);
   buttons_.append(reload_);
   body_.pack_start(buttons_, Gtk::PACK_SHRINK);
@@ -63,6 +66,17 @@ ReportPage::ReportPage(AppContext& context, CourseId courseId)
   lifetime_.keep(exportCsv_.signal_clicked().connect([this] { spawn(chooseFile(Export::csv)); }));
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &ReportPage::rebuild)));
   rebuild();
+  spawn(readActivity());
+}
+
+Task<void> ReportPage::readActivity() {
+  try {
+    co_await context_.state().refreshGradingActivity(courseId_);
+  } catch (...) {
+    // The workload does not depend on it; the pace says it is still being read.
+    std::fprintf(stderr, "The course's gradings were not read: %s\n",
+                 describeError(std::current_exception()).c_str());
+  }
 }
 
 void ReportPage::rebuild() {
@@ -72,6 +86,9 @@ void ReportPage::rebuild() {
     workload_ = std::move(workload);
     showWorkload();
   }
+  pace_.setTable(
+      course ? paceTable(*course, context_.state().gradingActivity(courseId_), context_.now())
+             : PaceTable{});
   ReportModel report = reportModel(course);
   if (report == report_) return;
   heading_.set_text(report.heading);
@@ -91,9 +108,10 @@ void ReportPage::showWorkload() {
 }
 
 std::string ReportPage::bytesOf(Export kind) const {
-  if (kind == Export::csv) return workloadCsv(workload_, context_.now());
+  if (kind == Export::csv) return workloadCsv(workload_, context_.now(), &pace_.table());
   const auto& self = context_.state().currentUser;
-  return reportPdf(report_, workload_, context_.now(), self ? self->name : std::string());
+  return reportPdf(report_, workload_, context_.now(), self ? self->name : std::string(),
+                   pace_.table());
 }
 
 Task<void> ReportPage::chooseFile(Export kind) {
@@ -211,6 +229,8 @@ Task<void> ReportPage::reloadCourse() {
   } catch (...) {
     failure = describeError(std::current_exception());
   }
+  if (!alive) co_return;
+  if (!failure) co_await readActivity();
   if (!alive) co_return;
   refreshing_.reset();
   reloading_.stop();

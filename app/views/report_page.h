@@ -11,6 +11,7 @@
 #include "app/platform/lifetime.h"
 #include "app/platform/translation.h"
 #include "app/views/app_context.h"
+#include "app/views/pace_view.h"
 #include "app/views/rows/report_model.h"
 #include "app/views/rows/workload.h"
 #include "app/views/undo_message.h"
@@ -34,6 +35,9 @@ class ReportPage : public Page {
     return workloadTable_.cellText(row, column);
   }
   FrozenTable& workloadTable() { return workloadTable_; }
+  // "Pace", beside the workload: shown by the switch above them.
+  PaceView& pace() { return pace_; }
+  Gtk::StackSwitcher& sectionSwitch() { return sectionSwitch_; }
   Gtk::Widget& namesFrame() { return scroller_; }
   Gtk::Button& saveButton() { return save_; }
   Gtk::Button& saveAsButton() { return saveAs_; }
@@ -62,6 +66,8 @@ class ReportPage : public Page {
   std::string bytesOf(Export kind) const;
   void tellSaved(const std::string& text, const std::string& path);
   Task<void> reloadCourse();
+  // Reads the course's gradings (the pace), saying on the console why when it cannot.
+  Task<void> readActivity();
 
   AppContext& context_;
   const CourseId courseId_;
@@ -71,8 +77,10 @@ class ReportPage : public Page {
   Gtk::ScrolledWindow scroller_;
   Gtk::ListBox lines_;
   WorkloadTable workload_;
-  Gtk::Label workloadHeading_{_("Workload")};
+  Gtk::StackSwitcher sectionSwitch_;
+  Gtk::Stack sections_;
   FrozenTable workloadTable_;
+  PaceView pace_;
   EvenlySpacedRow buttons_;
   Gtk::Button save_{_("Save to PDF")};
   Gtk::Button saveAs_{_("Save As…")};

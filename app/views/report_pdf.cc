@@ -4,11 +4,13 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <numeric>
 
 #include "app/platform/gobject_ptr.h"
 #include "app/platform/translation.h"
+#include "app/widgets/bar_chart.h"
 
 namespace gradeloom {
 
@@ -89,6 +91,12 @@ class PageWriter {
   }
 
   void moveDown(double height) { y_ += height; }
+  // Room for `height` on this page (a new one when it is not there); where it starts.
+  double reserve(double height) {
+    if (height > left() && !atTop()) newPage(page_);
+    return y_;
+  }
+  cairo_t* cairo() const { return cairo_; }
   bool atTop() const { return y_ <= kMargin; }
 
   void newPage(PageSize size) {
@@ -172,8 +180,9 @@ void writeTable(PageWriter& writer, const Cells& cells, const std::string& headi
                 const std::string& generated) {
   const double portraitWidth = kPortrait.width - 2 * kMargin;
   const bool wide = tableWidth(columnWidths(writer, cells, 1e9)) > portraitWidth;
-  const double headingHeight = writer.measure(heading, "Sans 13", writer.width()).second + 8 +
-                               writer.measure(generated, "Sans 9", writer.width()).second + 8;
+  const double headingHeight =
+      writer.measure(heading, "Sans 13", writer.width()).second + 8 +
+      (generated.empty() ? 0 : writer.measure(generated, "Sans 9", writer.width()).second + 8);
   std::vector<double> widths;
   if (wide) {
     writer.newPage(kLandscape);
@@ -187,7 +196,7 @@ void writeTable(PageWriter& writer, const Cells& cells, const std::string& headi
     if (whole > writer.left() && whole <= writer.fullHeight()) writer.newPage(kPortrait);
   }
   writer.write(heading, "Sans 13", 8);
-  writer.write(generated, "Sans 9", 8);
+  if (!generated.empty()) writer.write(generated, "Sans 9", 8);
   const double headingsHeight = rowHeight(writer, cells.front(), widths, kTableHeadingFont);
   drawRow(writer, cells.front(), widths, kTableHeadingFont, headingsHeight);
   writer.rule(0.8);
@@ -203,10 +212,82 @@ void writeTable(PageWriter& writer, const Cells& cells, const std::string& headi
   }
 }
 
+constexpr Rgba kInk{0, 0, 0, 1};
+constexpr Rgba kBaseLine{0.5, 0.5, 0.5, 1};
+constexpr double kChartHeight = 28;
+constexpr double kChartsAcross = 3;
+
+// The course's waiting work, then each grader's gradings per day on one scale, three across.
+void writeCharts(PageWriter& writer, const PaceTable& pace) {
+  writer.write(_("Waiting work over the last 14 days"), "Sans Bold 10", 4);
+  const double waitingWidth = writer.width() / 2;
+  double top = writer.reserve(2 * kChartHeight + 8);
+  drawBars(writer.cairo(), {pace.waitingPerDay.begin(), pace.waitingPerDay.end()}, kMargin, top,
+           waitingWidth, 2 * kChartHeight, kInk, kBaseLine);
+  writer.moveDown(2 * kChartHeight + 12);
+  writer.write(_("Graded per day, per grader"), "Sans Bold 10", 4);
+  const double slot = writer.width() / kChartsAcross;
+  const double nameHeight = writer.measure("Ag", "Sans 8", -1).second + 2;
+  for (std::size_t i = 0; i < pace.graders.size(); i += kChartsAcross) {
+    top = writer.reserve(nameHeight + kChartHeight + 10);
+    for (std::size_t k = 0; k < kChartsAcross && i + k < pace.graders.size(); ++k) {
+      const GraderPace& grader = pace.graders[i + k];
+      const double x = slot * static_cast<double>(k);
+      writer.draw(grader.name, "Sans 8", x, slot - kCellGap);
+      drawBars(writer.cairo(), {grader.pace.perDay.begin(), grader.pace.perDay.end()}, kMargin + x,
+               top + nameHeight, slot - 2 * kCellGap, kChartHeight, kInk, kBaseLine,
+               pace.mostInADay);
+    }
+    writer.moveDown(nameHeight + kChartHeight + 10);
+  }
+}
+
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+Cells graderCells(const PaceTable& pace) {
+  Cells cells{
+      {_("Grader"), _("Graded this week"), _("A working day"), _("Waiting"), _("Clear in")}};
+  for (const GraderPace& grader : pace.graders)
+    cells.push_back({grader.name, std::to_string(grader.pace.lastWeek),
+                     oneDecimal(grader.pace.perWorkingDay), std::to_string(grader.pace.waiting),
+                     clearText(grader.pace)});
+  return cells;
+}
+
+Cells assignmentCells(const PaceTable& pace) {
+  Cells cells{
+      {_("Assignment"), _("Graded this week"), _("A working day"), _("Waiting"), _("Clear in")}};
+  for (const AssignmentPace& assignment : pace.assignments)
+    cells.push_back({assignment.name, std::to_string(assignment.pace.lastWeek),
+                     oneDecimal(assignment.pace.perWorkingDay),
+                     std::to_string(assignment.pace.waiting),
+                     assignment.dueLine.empty() ? clearText(assignment.pace) : assignment.dueLine});
+  return cells;
+}
+
+void writePace(PageWriter& writer, const PaceTable& pace) {
+  writer.moveDown(16);
+  writer.write(_("Pace"), "Sans 13", 8);
+  if (pace.lowerBound)
+    writer.write(_("At least these: Canvas's log of gradings could not be read, and a submission "
+                   "keeps only its last grading."),
+                 "Sans 9", 8);
+  writeCharts(writer, pace);
+  writeTable(writer, graderCells(pace), _("Per grader"), "");
+  if (!pace.assignments.empty()) {
+    writer.moveDown(12);
+    writeTable(writer, assignmentCells(pace), _("Per assignment"), "");
+  }
+}
+
 }  // namespace
 
 std::string reportPdf(const ReportModel& report, const WorkloadTable& workload, const DateTime& now,
-                      const std::string& generatedBy) {
+                      const std::string& generatedBy, const PaceTable& pace) {
   std::string bytes;
   {
     CPtr<cairo_surface_t, cairo_surface_destroy> surface(cairo_pdf_surface_create_for_stream(
@@ -226,6 +307,7 @@ std::string reportPdf(const ReportModel& report, const WorkloadTable& workload, 
       // Empty cells stay blank on paper.
       writeTable(writer, workloadCells(workload, now, ""), _("Workload"), generated);
     }
+    if (pace.read) writePace(writer, pace);
     cairo.reset();
     cairo_surface_finish(surface.get());
   }

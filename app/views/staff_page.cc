@@ -97,10 +97,11 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   queueScroller_.set_shadow_type(Gtk::SHADOW_IN);
   queueScroller_.add(queueList_);
   left_.pack_start(queueScroller_, Gtk::PACK_EXPAND_WIDGET);
-  // Below the queue and one line high, so that its coming or changing never moves the rows.
+  // Below the queue, so that its coming or changing never moves the rows.
   pace_.set_name("pace-line");
   pace_.set_xalign(0.0f);
-  pace_.set_ellipsize(Pango::ELLIPSIZE_END);
+  pace_.set_line_wrap(true);
+  pace_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   pace_.set_no_show_all(true);
   left_.pack_start(pace_, Gtk::PACK_SHRINK);
   auto* claimedRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
@@ -170,10 +171,7 @@ void StaffPage::showPace() {
     if (activity->lowerBound)
       text = formatted(_("%s (at least: Canvas's log of gradings could not be read)"), {text});
   }
-  if (pace_.get_text() != text) {
-    pace_.set_text(text);
-    pace_.set_tooltip_text(text);
-  }
+  if (pace_.get_text() != text) pace_.set_text(text);
   pace_.set_visible(!text.empty());
 }
 

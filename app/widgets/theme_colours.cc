@@ -32,6 +32,8 @@ constexpr const char* kLayoutCss = R"css(
 list.gl-course-list { background-color: transparent; }
 .gl-star { color: @theme_fg_color; }
 .gl-count { font-weight: bold; }
+.gl-chart { color: @theme_selected_bg_color; }
+.gl-chart-waiting { color: @gl_waiting_color; }
 .gl-secondary { color: mix(@theme_fg_color, @theme_bg_color, 0.25); }
 .gl-toast { border-radius: 6px; padding: 8px 12px 8px 20px; margin: 3px 16px; background-image: none; background-color: @theme_base_color; color: @theme_text_color; border: 1px solid mix(@theme_fg_color, @theme_base_color, 0.45); box-shadow: 0 2px 6px alpha(black, 0.35); }
 )css";

@@ -1,6 +1,7 @@
 // The demo's course set: what a TA sees on a real Canvas server in the middle of a term.
 #include <glib.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -232,6 +233,40 @@ void gradedAsCanvasCan(Json& assignmentGroups, Json& submissions, long long quiz
 
 }  // namespace
 
+// Two weeks of the course's grade-change log, newest last: each grader about `perDay` gradings on
+// a working day (fewer at weekends), of random students' work of `assignments`.
+void addGradeLog(Json& data, const std::string& course, std::mt19937& random,
+                 const std::vector<std::pair<long long, int>>& graders,
+                 const std::vector<long long>& students, const std::vector<long long>& assignments,
+                 long long now) {
+  Json& log = data["grade_changes"][course];
+  log = Json::array();
+  std::vector<std::pair<long long, Json>> events;
+  for (long long day = 13; day >= 0; --day) {
+    const long long dayStart = now - day * kDay;
+    const bool weekend = ((dayStart / kDay) + 4) % 7 >= 5;  // 1 January 1970 was a Thursday
+    for (const auto& [grader, perDay] : graders) {
+      const int count = weekend ? perDay / 4 : perDay + static_cast<int>(random() % 3) - 1;
+      for (int i = 0; i < count; ++i) {
+        const long long at = dayStart - static_cast<long long>(random() % (10 * kHour));
+        events.emplace_back(at, Json{{"links",
+                                      {{"grader", grader},
+                                       {"assignment", assignments[random() % assignments.size()]},
+                                       {"student", students[random() % students.size()]}}}});
+      }
+    }
+  }
+  std::sort(events.begin(), events.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [at, event] : events) {
+    event["id"] = "gc-" + std::to_string(log.size() + 1);
+    event["created_at"] = isoTime(at);
+    event["event_type"] = "grade_change";
+    event["grade_after"] = "A";
+    log.push_back(std::move(event));
+  }
+}
+
 Json demoDataSet(unsigned seed, long long now) {
   std::mt19937 random(seed);
   Json d = Json::object();
@@ -285,6 +320,13 @@ Json demoDataSet(unsigned seed, long long now) {
     file["assignments"][std::to_string(quizzes.back())]["grading"] = "single";
     file["assignments"][std::to_string(quizzes.back())]["graderId"] = std::to_string(kMe);
     addFile(d, 3301, 88001, "gradeloom_config.json", file.dump(), isoTime(now - 2 * kDay));
+    std::vector<long long> graded = homework;
+    graded.insert(graded.end(), labs.begin(), labs.end());
+    // Its own numbers, so that the rest of the demo stays as it was.
+    std::mt19937 logRandom(seed + 1);
+    addGradeLog(d, "3301", logRandom,
+                {{kMe, 6}, {1001, 1}, {2412, 9}, {2413, 0}, {2414, 4}, {2415, 3}}, c.students(),
+                graded, now);
   }
 
   // A mid-sized course with no shared file yet: the signed-in user teaches it.

@@ -1,7 +1,7 @@
 // gradeloom-screenshots DIR: walks through the program's screens against the demo's Canvas
 // simulator, as a first-time user would, and saves a picture of each (home.png, settings.png,
 // course.png, divide-by-section.png, assignment.png, staff.png, hand-over.png, report.png,
-// report-saved.png) and the exported report
+// report-saved.png, report-pace.png) and the exported report
 // (report.pdf) in DIR. Runs on a display of its own with a window manager (./run demo
 // --screenshots DIR starts it under Xvfb with openbox). Each picture is what the X server shows:
 // the program's window at its real size, with the window manager's frame, read from the screen.
@@ -122,6 +122,10 @@ class Tour {
     waitFor("the exported report", [&] { return g_file_test(pdf.c_str(), G_FILE_TEST_EXISTS); });
     snapshot("report-saved.png");
     copyFile(pdf, outDir_ + "/report.pdf");
+    ReportPage* report = top<ReportPage>();
+    report->sectionSwitch().get_children().at(1)->activate();
+    waitFor("the pace", [&] { return report->pace().table().read; });
+    snapshot("report-pace.png");
   }
 
  private:

@@ -23,6 +23,8 @@ Assignment Assignment::fromJson(const Json& json) {
   if (const Json& finalGrader = member(json, "final_grader_id"); !finalGrader.is_null())
     a.finalGraderId = UserId(textForm(finalGrader));
   a.gradeGroupStudentsIndividually = member(json, "grade_group_students_individually") == true;
+  if (const Json& due = member(json, "due_at"); due.is_string())
+    a.dueAt = DateTime::parseIso8601(due.get<std::string>());
   if (const Json& count = member(json, "needs_grading_count"); count.is_number_integer())
     a.needsGradingCount = count.get<long long>();
   return a;

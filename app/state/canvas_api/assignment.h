@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/date_time.h"
 #include "app/platform/json.h"
 #include "app/state/canvas_api/ids.h"
 
@@ -23,6 +24,9 @@ struct Assignment {
   // A group assignment graded member by member; otherwise one grade goes to the whole group
   // (Canvas still keeps a record per member).
   bool gradeGroupStudentsIndividually = false;
+  // When it is due for everyone (Canvas sends none when sections or students have dates of
+  // their own).
+  std::optional<DateTime> dueAt = std::nullopt;
   // Canvas's own count of the students whose work needs a grade, as the signed-in user may see
   // them; sent to those who may grade. Not kept on this computer: it is as old as its listing.
   std::optional<long long> needsGradingCount = std::nullopt;

@@ -208,6 +208,7 @@ void readRoster(Reader& r, CourseInfo& course) {
       assignment.graderCount = static_cast<int>(r.i64());
       assignment.finalGraderId = r.maybeId<UserId>();
       assignment.gradeGroupStudentsIndividually = r.flag();
+      if (r.flag()) assignment.dueAt = DateTime::fromUnixMicroseconds(r.i64());
       course.assignmentsById.set(assignment.id, assignment);
       group.assignments.push_back(std::move(assignment));
     }
@@ -222,6 +223,35 @@ void readRoster(Reader& r, CourseInfo& course) {
     SectionId key = section.id;
     course.sectionsById.set(key, std::move(section));
   }
+}
+
+void writeActivity(Writer& w, const GradingActivity& activity) {
+  w.flag(activity.readUntil.has_value());
+  if (!activity.readUntil) return;
+  w.i64(activity.readUntil->unixMicroseconds());
+  w.flag(activity.lowerBound);
+  w.u32(static_cast<std::uint32_t>(activity.events.size()));
+  for (const GradeChange& change : activity.events) {
+    w.text(change.id);
+    w.i64(change.at.unixMicroseconds());
+    w.maybeId(change.grader);
+    w.text(change.assignmentId);
+  }
+}
+
+GradingActivity readActivity(Reader& r) {
+  GradingActivity activity;
+  if (!r.flag()) return activity;
+  activity.readUntil = DateTime::fromUnixMicroseconds(r.i64());
+  activity.lowerBound = r.flag();
+  activity.events.resize(r.count(17));
+  for (GradeChange& change : activity.events) {
+    change.id = r.text();
+    change.at = DateTime::fromUnixMicroseconds(r.i64());
+    change.grader = r.maybeId<UserId>();
+    change.assignmentId = r.id<AssignmentId>();
+  }
+  return activity;
 }
 
 }  // namespace
@@ -259,6 +289,8 @@ std::string rosterCacheBytes(const CourseInfo& course, const RosterKeys* only) {
       w.i64(a.graderCount);
       w.maybeId(a.finalGraderId);
       w.flag(a.gradeGroupStudentsIndividually);
+      w.flag(a.dueAt.has_value());
+      if (a.dueAt) w.i64(a.dueAt->unixMicroseconds());
     }
   }
   const auto sections = entries(course.sectionsById, only ? &only->sections : nullptr);
@@ -305,6 +337,7 @@ std::string courseCacheBytes(const CourseId& courseId, DateTime loadedAt,
     w.maybeText(s->assignmentName);
     w.maybeText(s->anonymousId);
   }
+  writeActivity(w, course.gradingActivity);
   return out;
 }
 
@@ -333,8 +366,14 @@ CachedLoad fillFromCache(CourseInfo& course, const CourseId& courseId, const std
     s.assignmentName = r.maybeText();
     s.anonymousId = r.maybeText();
   }
+  filled.gradingActivity = readActivity(r);
   if (!r.atEnd()) throw FormatError("The kept course has bytes after its end");
   filled.setUngradedSubmissions(std::move(waiting));
+  // Gradings read in this run since the copy was kept are newer than the copy's.
+  if (course.gradingActivity.readUntil &&
+      (!filled.gradingActivity.readUntil ||
+       *filled.gradingActivity.readUntil < *course.gradingActivity.readUntil))
+    filled.gradingActivity = std::move(course.gradingActivity);
   course = std::move(filled);
   return kept;
 }

@@ -22,7 +22,7 @@
 
 namespace gradeloom {
 
-inline constexpr unsigned kCourseCacheFormat = 3;
+inline constexpr unsigned kCourseCacheFormat = 4;
 
 // "course-<id>.kept", the id as textForFileName gives it.
 std::string courseCacheFileName(const CourseId& courseId);

@@ -18,6 +18,7 @@
 #include "app/state/canvas_api/section.h"
 #include "app/state/canvas_api/submission.h"
 #include "app/state/config/config_file.h"
+#include "app/state/course/grading_activity.h"
 
 namespace gradeloom {
 
@@ -47,6 +48,8 @@ class CourseInfo {
   ConfigFile configFile;
   // The server's modification time of the configuration last downloaded.
   std::optional<DateTime> updatedAt;
+  // The gradings of the last 14 days, once read.
+  GradingActivity gradingActivity;
 
   // Filling, from the decoded JSON arrays of the course's listings. Each element must be an
   // object; on a failed read the elements before it stay filed.

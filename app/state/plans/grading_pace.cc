@@ -1,5 +1,6 @@
 #include "app/state/plans/grading_pace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -27,14 +28,54 @@ int daysBefore(GDateTime* today, const DateTime& time, GTimeZone* zone) {
   return g_date_days_between(&a, &b);
 }
 
+// The zone to count days in: `zone`, or the user's own. Owned by the caller.
+GTimeZone* zoneOrLocal(GTimeZone* zone) {
+  return zone ? g_time_zone_ref(zone) : g_time_zone_new_local();
+}
+
 bool workingDay(int dayOfWeek) { return dayOfWeek >= 1 && dayOfWeek <= 5; }  // Monday is 1
 
 }  // namespace
 
+int daysAgo(const DateTime& time, const DateTime& now, GTimeZone* zone) {
+  GTimeZone* own = zoneOrLocal(zone);
+  GDateTime* utc = g_date_time_new_from_unix_utc(now.unixMicroseconds() / G_USEC_PER_SEC);
+  GDateTime* today = g_date_time_to_timezone(utc, own);
+  const int days = daysBefore(today, time, own);
+  g_date_time_unref(today);
+  g_date_time_unref(utc);
+  g_time_zone_unref(own);
+  return days;
+}
+
+std::array<int, kPaceDays> waitingAtEndOfDays(const std::vector<DateTime>& waitingSince,
+                                              const std::vector<GradeChange>& log,
+                                              const DateTime& now, GTimeZone* zone) {
+  // How many waiting submissions were submitted, and how many gradings made, so many days ago
+  // (the oldest submissions counted at the first day).
+  std::array<int, kPaceDays> submitted{}, graded{};
+  for (const DateTime& since : waitingSince)
+    ++submitted[static_cast<std::size_t>(std::clamp(daysAgo(since, now, zone), 0, kPaceDays - 1))];
+  for (const GradeChange& change : log) {
+    const int ago = daysAgo(change.at, now, zone);
+    if (change.grader && ago >= 0 && ago < kPaceDays) ++graded[static_cast<std::size_t>(ago)];
+  }
+  std::array<int, kPaceDays> waiting{};
+  // At the end of the day `ago` days back: submitted that day or before, or graded after it.
+  int submittedBy = 0, gradedAfter = 0;
+  for (int ago = kPaceDays - 1; ago >= 0; --ago) submittedBy += submitted[ago];
+  for (int ago = 0; ago < kPaceDays; ++ago) {
+    waiting[static_cast<std::size_t>(kPaceDays - 1 - ago)] = submittedBy + gradedAfter;
+    submittedBy -= submitted[static_cast<std::size_t>(ago)];
+    gradedAfter += graded[static_cast<std::size_t>(ago)];
+  }
+  return waiting;
+}
+
 Pace paceOf(const std::vector<GradeChange>& log,
             const std::function<bool(const GradeChange&)>& counts, std::size_t waiting,
             const DateTime& now, GTimeZone* zone) {
-  GTimeZone* own = zone ? g_time_zone_ref(zone) : g_time_zone_new_local();
+  GTimeZone* own = zoneOrLocal(zone);
   GDateTime* utc = g_date_time_new_from_unix_utc(now.unixMicroseconds() / G_USEC_PER_SEC);
   GDateTime* today = g_date_time_to_timezone(utc, own);
   Pace pace;

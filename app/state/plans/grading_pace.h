@@ -38,6 +38,16 @@ Pace paceOf(const std::vector<GradeChange>& log,
             const std::function<bool(const GradeChange&)>& counts, std::size_t waiting,
             const DateTime& now, GTimeZone* zone = nullptr);
 
+// Whole calendar days from `time`'s day to `now`'s in `zone` (the user's own when null): 0 for
+// today, 1 for yesterday, negative for a day to come.
+int daysAgo(const DateTime& time, const DateTime& now, GTimeZone* zone = nullptr);
+
+// The work waiting at the end of each of the last 14 days, oldest first (the last is now):
+// what waits now and was submitted by then, and what was graded after it.
+std::array<int, kPaceDays> waitingAtEndOfDays(const std::vector<DateTime>& waitingSince,
+                                              const std::vector<GradeChange>& log,
+                                              const DateTime& now, GTimeZone* zone = nullptr);
+
 // "graded 23 this week, 4.6 a day; clear in 6 days", "…; not clear at this pace", "…; nothing
 // waits".
 std::string paceLine(const Pace& pace);

@@ -5,11 +5,15 @@
 
 #include <string>
 
+#include "app/views/rows/pace_table.h"
 #include "app/views/rows/workload.h"
 
 namespace gradeloom {
 
-std::string workloadCsv(const WorkloadTable& table, const DateTime& now);
+// With `pace` read, each grader's row goes on with what they graded each of the last 14 days,
+// this week, per working day, and in how many days their queue is clear at that pace.
+std::string workloadCsv(const WorkloadTable& table, const DateTime& now,
+                        const PaceTable* pace = nullptr);
 
 // One field as RFC 4180 writes it.
 std::string csvField(const std::string& text);
