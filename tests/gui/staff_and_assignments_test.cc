@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -11,6 +14,7 @@
 #include "app/views/report_page.h"
 #include "app/views/staff_page.h"
 #include "app/views/staff_view.h"
+#include "app/widgets/bar_chart.h"
 #include "tests/support/course_fixture.h"
 #include "tests/support/course_records.h"
 #include "tools/canvas_sim/records.h"
@@ -430,6 +434,124 @@ int pdfPages(const std::string& path) {
   if (pipe && fscanf(pipe, "%d", &pages) != 1) pages = 0;
   if (pipe) pclose(pipe);
   return pages;
+}
+
+// The report's pace under the default, dark and high-contrast themes: each grader's gradings
+// per day are bars drawn in the theme's chart colour where the figures say, told to a screen
+// reader, and printed in the PDF's table.
+struct PaceTheme {
+  const char* name;
+  const char* theme;
+  bool preferDark;
+};
+
+class PaceChartTest : public StaffAndAssignmentsTest,
+                      public ::testing::WithParamInterface<PaceTheme> {
+ protected:
+  void TearDown() override {
+    useTheme("Adwaita", false);
+    StaffAndAssignmentsTest::TearDown();
+  }
+  static void useTheme(const char* name, bool preferDark) {
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_theme_name() = name;
+    settings->property_gtk_application_prefer_dark_theme() = preferDark;
+  }
+};
+
+TEST_P(PaceChartTest, TheGradersBarsAreDrawnWhereTheFiguresSay) {
+  useTheme(GetParam().theme, GetParam().preferDark);
+  // Ravi grades two team projects today.
+  int graded = 0;
+  for (const canvas_sim::Json& s : sim().data()["submissions"]["118"])
+    if (s["assignment_id"] == 9010 && graded < 2) {
+      sim().gradeSubmission("118", s["id"].get<long long>(), 2412);
+      ++graded;
+    }
+  coursePage_->staff().reportButton().clicked();
+  ReportPage* report = top<ReportPage>();
+  ASSERT_NE(report, nullptr);
+  ASSERT_TRUE(runUntil([&] { return report->pace().table().read; }));
+  Gtk::Widget* paceButton = report->sectionSwitch().get_children().at(1);
+  // (From elsewhere: a move to where the pointer already is waits for a motion that never comes.)
+  testing::movePointerTo(window(), 2, 2);
+  testing::clickOn(window(), *paceButton);
+  const std::vector<GraderPace>& graders = report->pace().table().graders;
+  const auto ravi = std::find_if(graders.begin(), graders.end(),
+                                 [](const GraderPace& g) { return g.graderId == "2412"; });
+  ASSERT_NE(ravi, graders.end());
+  BarChart& chart = report->pace().graderChart(static_cast<std::size_t>(ravi - graders.begin()));
+  ASSERT_TRUE(runUntil([&] { return chart.get_mapped(); })) << "the Pace page is shown";
+  ASSERT_EQ(chart.values().back(), 2) << "today's";
+  ASSERT_TRUE(waitUntilQuietGui());
+
+  const Glib::RefPtr<Gtk::StyleContext> style = chart.get_style_context();
+  const Gdk::RGBA colour = style->get_color(style->get_state());
+  int originX = 0, originY = 0;
+  chart.translate_coordinates(window(), 0, 0, originX, originY);
+  // The colour the screen shows at a point of the chart.
+  auto shownAt = [&](double x, double y) {
+    Glib::RefPtr<Gdk::Pixbuf> screen = testing::onScreen(window());
+    const guint8* p =
+        screen->get_pixels() +
+        static_cast<std::ptrdiff_t>(originY + static_cast<int>(y)) * screen->get_rowstride() +
+        static_cast<std::ptrdiff_t>(originX + static_cast<int>(x)) * screen->get_n_channels();
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  auto isBarColour = [&](const std::array<int, 3>& shown) {
+    const double want[] = {colour.get_red(), colour.get_green(), colour.get_blue()};
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(shown[static_cast<std::size_t>(c)] - want[c] * 255) > 3) return false;
+    return true;
+  };
+  const BarArea today = chart.barArea(kPaceDays - 1);
+  ASSERT_GT(today.height, 4) << "the highest bar of the course is Ravi's";
+  EXPECT_TRUE(isBarColour(shownAt(today.x + today.width / 2, today.y + today.height / 2)))
+      << "today's bar under " << GetParam().name;
+  const BarArea before = chart.barArea(0);
+  EXPECT_FALSE(isBarColour(shownAt(before.x + before.width / 2, chart.get_allocated_height() / 2)))
+      << "no bar where nothing was graded";
+  const Gdk::RGBA background = [&] {
+    Gdk::RGBA bg;
+    style->lookup_color("theme_bg_color", bg);
+    return bg;
+  }();
+  EXPECT_NE(colour.to_string(), background.to_string()) << "bars stand out of the page";
+
+  const std::string description = chart.get_accessible()->get_description();
+  EXPECT_NE(description.find(": 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2; graded 2 this week"),
+            std::string::npos)
+      << description;
+  EXPECT_EQ(chart.get_accessible()->get_name(), "Graded per day: Ravi Menon");
+
+  std::optional<std::string> path = testing::await(report->saveFile());
+  ASSERT_TRUE(path.has_value());
+  const std::string text = pdfText(*path);
+  const std::size_t table = text.find("Per grader");
+  ASSERT_NE(table, std::string::npos) << text;
+  const std::string ravisRow = lineWith(text, "Ravi Menon", table);
+  EXPECT_NE(ravisRow.find(" 2 "), std::string::npos) << ravisRow;
+  EXPECT_NE(ravisRow.find("0.4"), std::string::npos) << ravisRow;
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PaceChartTest,
+                         ::testing::Values(PaceTheme{"Default", "Adwaita", false},
+                                           PaceTheme{"Dark", "Adwaita", true},
+                                           PaceTheme{"HighContrast", "HighContrast", false}),
+                         [](const ::testing::TestParamInfo<PaceTheme>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(BarAreas, StandOnTheBaseLineScaledToTheHighest) {
+  const std::vector<BarArea> bars = barAreas({0, 2, 4}, 30, 21);
+  ASSERT_EQ(bars.size(), 3u);
+  EXPECT_EQ(bars[0].height, 0);
+  EXPECT_EQ(bars[1].height, 10);
+  EXPECT_EQ(bars[2].height, 20) << "the highest reaches the top, above the line";
+  EXPECT_EQ(bars[2].y, 0);
+  EXPECT_LT(bars[0].x + bars[0].width, bars[1].x) << "a gap between bars";
+  EXPECT_EQ(barAreas({0, 2, 4}, 30, 21, 8)[2].height, 10) << "on a shared scale";
+  EXPECT_TRUE(barAreas({}, 30, 21).empty());
 }
 
 TEST_F(StaffAndAssignmentsTest, TheReportIsSavedAsTextThatReadsBack) {

@@ -43,6 +43,7 @@ CourseInfo sampleCourse() {
   course.groupsById.set("g1", lab);
   course.groupsById.set("g2", Group{"Empty lab", "g2", 0, {}});
   AssignmentGroup homework{"Homework", {{"a1", "HW 1", 10.5}, {"a2", "Project", 0.0}}};
+  homework.assignments[0].dueAt = DateTime::fromUnixMicroseconds(1'700'000'100'000'000);
   for (const Assignment& a : homework.assignments) course.assignmentsById.set(a.id, a);
   course.assignmentGroupsByName.set("Homework", homework);
   course.configFile.assignments.set("a1", AssignmentGrading("a1", Grading::byStudent));
@@ -55,6 +56,13 @@ CourseInfo sampleCourse() {
   named.assignmentName = "HW 1";
   course.setUngradedSubmissions({named, waiting("s2", "a2", "3102", std::nullopt, 5),
                                  waiting("s3", "a1", "3102", std::nullopt, 7)});
+  // A grading by a person and one by a process (no grader).
+  course.gradingActivity.readUntil = DateTime::fromUnixMicroseconds(1'700'000'200'000'000);
+  course.gradingActivity.events = {
+      GradeChange{"e1", DateTime::fromUnixMicroseconds(1'700'000'150'000'000), UserId("2411"),
+                  AssignmentId("a1")},
+      GradeChange{"e2", DateTime::fromUnixMicroseconds(1'700'000'160'000'000), std::nullopt,
+                  AssignmentId("a2")}};
   return course;
 }
 
@@ -76,12 +84,24 @@ TEST(CourseCache, AKeptCourseComesBackAsItWasLoaded) {
   EXPECT_EQ(back.assignmentsById, original.assignmentsById);
   EXPECT_EQ(back.configFile.toJson(), original.configFile.toJson());
   EXPECT_EQ(back.updatedAt, original.updatedAt);
+  EXPECT_EQ(back.gradingActivity, original.gradingActivity) << "the pace opens with the course";
   // Filed under their graders again, in the order Canvas listed them.
   EXPECT_EQ(back.ungradedByGrader, original.ungradedByGrader);
   EXPECT_EQ(back.ungradedWithoutGrader, original.ungradedWithoutGrader);
   ASSERT_EQ(back.ungraded("2411").size(), 1u);
   EXPECT_EQ(back.ungraded("2411")[0].userName, "Amara");
   EXPECT_EQ(back.name, "Data Structures") << "the name comes from the course list";
+}
+
+// Gradings read in this run since the copy was kept are not replaced by the copy's older ones.
+TEST(CourseCache, NewerGradingsInMemoryStay) {
+  CourseInfo course("Data Structures");
+  course.gradingActivity.readUntil = DateTime::fromUnixMicroseconds(1'800'000'000'000'000);
+  course.gradingActivity.lowerBound = true;
+  fillFromCache(course, "118", sampleBytes(sampleCourse()));
+  EXPECT_TRUE(course.gradingActivity.lowerBound);
+  EXPECT_EQ(course.gradingActivity.readUntil->unixMicroseconds(), 1'800'000'000'000'000);
+  EXPECT_EQ(course.studentsById.size(), 2u) << "the rest comes from the copy";
 }
 
 struct Refused {
