@@ -136,6 +136,43 @@ void BM_WaitingWorkRateLimited(benchmark::State& bench) {
 }
 BENCHMARK(BM_WaitingWorkRateLimited)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The course's grade-change log with 20,000 gradings in the last 14 days: its first read and a
+// read when nothing is new, against listing the waiting work once.
+void BM_GradingActivity(benchmark::State& bench) {
+  useBenchPlatform();
+  SimulatorProcess server(
+      {"--sizes", "5000,500,50000,60", "--latency", "80", "--grade-log", "20000"});
+  for (auto _ : bench) {
+    auto state = loadedCourse(server);
+    Served before = served(*state);
+    const double listing = timed(state->getUngraded("118"));
+    Served after = served(*state);
+    const double listingRequests = between(before, after);
+
+    before = served(*state);
+    const double first = timed(state->refreshGradingActivity("118"));
+    after = served(*state);
+    const double firstRequests = between(before, after);
+    const GradingActivity* activity = state->gradingActivity("118");
+    bench.counters["events"] = activity ? static_cast<double>(activity->events.size()) : 0;
+
+    before = served(*state);
+    const double again = timed(state->refreshGradingActivity("118"));
+    after = served(*state);
+    ServerInfoNotifier::retire(std::move(state));
+
+    bench.counters["listing_s"] = listing;
+    bench.counters["listing_requests"] = listingRequests;
+    bench.counters["log_s"] = first;
+    bench.counters["log_requests"] = firstRequests;
+    bench.counters["log_per_listing"] = first / listing;
+    bench.counters["log_requests_per_listing"] = firstRequests / listingRequests;
+    bench.counters["nothing_new_s"] = again;
+    bench.counters["nothing_new_requests"] = between(before, after);
+  }
+}
+BENCHMARK(BM_GradingActivity)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 }  // namespace
 }  // namespace gradeloom
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/platform/errors.h"
+#include "app/platform/parallel.h"
 #include "app/state/canvas_api/link_header.h"
 #include "app/state/server_info.h"
 
@@ -43,6 +44,36 @@ std::optional<GradeChange> lastGrading(const Json& submission) {
   return change;
 }
 
+// A day of the log, and what its pages held.
+struct LogSlice {
+  DateTime from;
+  DateTime to;
+  std::vector<GradeChange> events;
+  bool refused = false;
+};
+
+constexpr std::int64_t kSliceUs = 24LL * 3600 * 1000000;
+constexpr std::size_t kLogSlicesInFlight = 4;
+
+Task<void> readLogSlice(CanvasClient* canvas, std::string path, LogSlice* out) {
+  HttpResponse page = co_await canvas->get(path);
+  for (;;) {
+    if (page.status != 200) {
+      out->refused = true;
+      co_return;
+    }
+    Json body = parseJson(page.body);
+    const Json& events = member(body, "events");
+    if (!events.is_array()) throw FormatError("The grade-change log has no \"events\"");
+    for (const Json& event : events) out->events.push_back(GradeChange::fromJson(event));
+    // Canvas leaves out the events of students the reader may not see after paging: a short or
+    // even empty page can have more after it.
+    const std::string next = nextPageUri(page.header("link"), page.uri);
+    if (next == page.uri) break;
+    page = co_await canvas->getUri(next);
+  }
+}
+
 }  // namespace
 
 const GradingActivity* ServerInfoNotifier::gradingActivity(const CourseId& courseId) const {
@@ -59,22 +90,27 @@ Task<bool> ServerInfoNotifier::readGradeChangeLog(CourseId courseId, GradingActi
   std::set<std::string> known;
   if (!activity->lowerBound)
     for (const GradeChange& change : activity->events) known.insert(change.id);
+  // One chain of pages a day, a few side by side: a chain's pages come one after another.
+  std::vector<LogSlice> slices;
+  for (std::int64_t start = from.unixMicroseconds(); start < now.unixMicroseconds();
+       start += kSliceUs) {
+    LogSlice& slice = slices.emplace_back();
+    slice.from = DateTime::fromUnixMicroseconds(start);
+    slice.to = DateTime::fromUnixMicroseconds(std::min(start + kSliceUs, now.unixMicroseconds()));
+  }
+  std::vector<Job> jobs;
+  for (LogSlice& slice : slices)
+    jobs.push_back([canvas = canvas_.get(), path = logPath(courseId, slice.from, slice.to),
+                    out = &slice] { return readLogSlice(canvas, path, out); });
+  const std::vector<std::exception_ptr> failed =
+      co_await inParallel(std::move(jobs), kLogSlicesInFlight);
+  for (const std::exception_ptr& failure : failed)
+    if (failure) std::rethrow_exception(failure);
   std::vector<GradeChange> found;
-  HttpResponse page = co_await canvas_->get(logPath(courseId, from, now));
-  for (;;) {
-    if (page.status != 200) co_return false;
-    Json body = parseJson(page.body);
-    const Json& events = member(body, "events");
-    if (!events.is_array()) throw FormatError("The grade-change log has no \"events\"");
-    for (const Json& event : events) {
-      GradeChange change = GradeChange::fromJson(event);
+  for (LogSlice& slice : slices) {
+    if (slice.refused) co_return false;
+    for (GradeChange& change : slice.events)
       if (known.insert(change.id).second) found.push_back(std::move(change));
-    }
-    // Canvas leaves out the events of students the reader may not see after paging: a short or
-    // even empty page can have more after it.
-    const std::string next = nextPageUri(page.header("link"), page.uri);
-    if (next == page.uri) break;
-    page = co_await canvas_->getUri(next);
   }
   // A first read that finds nothing: the log may be kept too briefly, or not at all.
   if (found.empty() && (!activity->readUntil || activity->lowerBound)) co_return false;

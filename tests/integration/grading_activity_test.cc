@@ -2,6 +2,9 @@
 // submissions where the log is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include "app/state/plans/grading_pace.h"
 #include "tests/support/test_environment.h"
 
@@ -78,6 +81,52 @@ TEST_F(GradingActivityTest, ALaterReadAsksOnlyForWhatIsNewer) {
   await(state().refreshGradingActivity("118"));
   EXPECT_EQ(state().gradingActivity("118")->events.size(), 2u);
   EXPECT_EQ(gradedToday(UserId("2411")), 2);
+}
+
+// The first read asks for the 14 days as one chain of pages a day, side by side, the days
+// meeting end to end; every event is read once, also where a day has more than a page.
+TEST_F(GradingActivityTest, TheFortnightIsReadADayAtATime) {
+  canvas_sim::Json& log = sim().data()["grade_changes"]["118"];
+  log = canvas_sim::Json::array();
+  const std::int64_t now = DateTime::now().unixMicroseconds();
+  // 150 gradings 2 days ago (two pages), one 10 days ago, and one older than the fortnight.
+  auto add = [&](std::int64_t agoUs, int count) {
+    for (int i = 0; i < count; ++i)
+      log.push_back({{"id", "gc-" + std::to_string(log.size() + 1)},
+                     {"created_at", DateTime::fromUnixMicroseconds(now - agoUs - i).toIso8601()},
+                     {"links", {{"grader", 2411}, {"assignment", 9001}}}});
+  };
+  constexpr std::int64_t kDayUs = 24LL * 3600 * 1000000;
+  add(20 * kDayUs, 1);
+  add(10 * kDayUs, 1);
+  add(2 * kDayUs, 150);
+  await(state().refreshGradingActivity("118"));
+  const GradingActivity* activity = state().gradingActivity("118");
+  ASSERT_NE(activity, nullptr);
+  EXPECT_EQ(activity->events.size(), 151u);
+  const Pace pace = paceOf(
+      activity->events, [](const GradeChange&) { return true; }, 0, DateTime::now());
+  EXPECT_EQ(pace.perDay[static_cast<std::size_t>(kPaceDays - 1 - 10)] +
+                pace.perDay[static_cast<std::size_t>(kPaceDays - 1 - 11)],
+            1);
+  EXPECT_EQ(std::accumulate(pace.perDay.begin(), pace.perDay.end(), 0), 151);
+
+  // The chains' first pages: 14 days, each starting where the one before ended.
+  std::vector<std::pair<std::string, std::string>> days;
+  for (const auto& request : sim().requestsTo("/api/v1/audit/grade_change/courses/118")) {
+    auto value = [&](const std::string& name) {
+      const std::string query = "&" + request.query;
+      const std::size_t at = query.find("&" + name + "=");
+      if (at == std::string::npos) return std::string();
+      const std::size_t start = at + name.size() + 2;
+      return query.substr(start, query.find('&', start) - start);
+    };
+    if (value("page").empty() && value("bookmark").empty())
+      days.emplace_back(value("start_time"), value("end_time"));
+  }
+  std::sort(days.begin(), days.end());
+  ASSERT_EQ(days.size(), 14u);
+  for (std::size_t i = 1; i < days.size(); ++i) EXPECT_EQ(days[i].first, days[i - 1].second);
 }
 
 // A refused log (a member without the right, an instance that keeps none) falls back on the

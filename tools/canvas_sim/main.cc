@@ -70,6 +70,36 @@ void divideCourse(canvas_sim::Json& data) {
                                "2026-12-01T12:00:00Z");
 }
 
+// `count` gradings of course 118 spread evenly over the last 14 days, by its staff in turn, in
+// its grade-change log (oldest first, as the simulator keeps it).
+void addGradeLog(canvas_sim::Json& data, long count) {
+  std::vector<long long> staff, assignments;
+  for (const canvas_sim::Json& e : data["enrollments"]["118"])
+    if (e.value("type", "") != "StudentEnrollment") staff.push_back(e["user_id"].get<long long>());
+  for (const canvas_sim::Json& group : data["assignment_groups"]["118"])
+    for (const canvas_sim::Json& assignment : group["assignments"])
+      assignments.push_back(assignment["id"].get<long long>());
+  if (staff.empty() || assignments.empty()) return;
+  const gint64 now = g_get_real_time() / G_USEC_PER_SEC;
+  const gint64 span = 14LL * 24 * 3600 - 60;
+  canvas_sim::Json& log = data["grade_changes"]["118"];
+  log = canvas_sim::Json::array();
+  for (long i = 0; i < count; ++i) {
+    GDateTime* at = g_date_time_new_from_unix_utc(now - span + span * i / count);
+    gchar* iso = g_date_time_format_iso8601(at);
+    log.push_back({{"id", "gc-" + std::to_string(i + 1)},
+                   {"created_at", iso},
+                   {"event_type", "grade_change"},
+                   {"grade_after", "A"},
+                   {"links",
+                    {{"grader", staff[static_cast<std::size_t>(i) % staff.size()]},
+                     {"assignment", assignments[static_cast<std::size_t>(i) % assignments.size()]},
+                     {"student", 10000 + i % 5000}}}});
+    g_free(iso);
+    g_date_time_unref(at);
+  }
+}
+
 int main(int argc, char** argv) {
   canvas_sim::Json data = canvas_sim::sampleDataSet();
   const char* infoFile = nullptr;
@@ -77,6 +107,7 @@ int main(int argc, char** argv) {
   bool rateLimit = false;
   bool fastListings = true;
   bool divided = false;
+  long gradeLog = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
       std::ifstream in(argv[++i]);
@@ -102,6 +133,8 @@ int main(int argc, char** argv) {
       rateLimit = true;
     } else if (std::strcmp(argv[i], "--divided") == 0) {
       divided = true;
+    } else if (std::strcmp(argv[i], "--grade-log") == 0 && i + 1 < argc) {
+      gradeLog = std::atol(argv[++i]);
     } else if (std::strcmp(argv[i], "--without-fast-listings") == 0) {
       // As a server that refuses the users listing of course 118 and leaves the members out of
       // its group listing: the course loads as enrollments and one listing per group.
@@ -112,12 +145,13 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: canvas-sim [--data FILE.json | --large | --sizes S,G,SUB | --demo] "
-                   "[--divided] [--info FILE] [--latency MS] [--rate-limit] "
+                   "[--divided] [--grade-log N] [--info FILE] [--latency MS] [--rate-limit] "
                    "[--without-fast-listings]\n");
       return 2;
     }
   }
   if (divided) divideCourse(data);
+  if (gradeLog > 0) addGradeLog(data, gradeLog);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   canvas_sim::Simulator simulator(data);
   // The demo runs for hours: keep only the latest requests.
