@@ -39,6 +39,12 @@ PaceView::PaceView() : waitingChart_(kPaceDays * 20, 72, "gl-chart-waiting") {
   sectionHeading(waitingHeading_, _("Waiting work over the last 14 days"));
   waitingChart_.set_name("waiting-chart");
   waitingChart_.set_halign(Gtk::ALIGN_START);
+  waitingDays_.set_halign(Gtk::ALIGN_START);
+  waitingDays_.set_size_request(kPaceDays * 20, -1);
+  for (Gtk::Label* day : {&firstDay_, &today_}) day->get_style_context()->add_class("gl-secondary");
+  today_.set_text(_("today"));
+  waitingDays_.pack_start(firstDay_, Gtk::PACK_SHRINK);
+  waitingDays_.pack_end(today_, Gtk::PACK_SHRINK);
   sectionHeading(gradersHeading_, _("Graded per day, per grader"));
   sectionHeading(assignmentsHeading_, _("Per assignment"));
   for (Gtk::Grid* grid : {&graders_, &assignments_}) {
@@ -48,6 +54,7 @@ PaceView::PaceView() : waitingChart_(kPaceDays * 20, 72, "gl-chart-waiting") {
   body_.pack_start(status_, Gtk::PACK_SHRINK);
   body_.pack_start(waitingHeading_, Gtk::PACK_SHRINK);
   body_.pack_start(waitingChart_, Gtk::PACK_SHRINK);
+  body_.pack_start(waitingDays_, Gtk::PACK_SHRINK);
   body_.pack_start(gradersHeading_, Gtk::PACK_SHRINK);
   body_.pack_start(graders_, Gtk::PACK_SHRINK);
   body_.pack_start(assignmentsHeading_, Gtk::PACK_SHRINK);
@@ -66,10 +73,11 @@ void PaceView::setTable(const PaceTable& table) {
                                           "read, and a submission keeps only its last grading.")
                                       : "");
   status_.set_visible(!status_.get_text().empty());
-  for (Gtk::Widget* part :
-       std::initializer_list<Gtk::Widget*>{&waitingHeading_, &waitingChart_, &gradersHeading_,
-                                           &graders_, &assignmentsHeading_, &assignments_})
+  for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
+           &waitingHeading_, &waitingChart_, &waitingDays_, &gradersHeading_, &graders_,
+           &assignmentsHeading_, &assignments_})
     part->set_visible(table.read);
+  firstDay_.set_text(table.firstDay);
   waitingChart_.setBars({table.waitingPerDay.begin(), table.waitingPerDay.end()},
                         _("Waiting work over the last 14 days"), table.waitingDescription);
   fillGraders();

@@ -33,6 +33,10 @@ class PaceView : public Gtk::ScrolledWindow {
   Gtk::Label status_;
   Gtk::Label waitingHeading_;
   BarChart waitingChart_;
+  // Under the chart: its first day at the left, "today" at the right.
+  Gtk::Box waitingDays_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Label firstDay_;
+  Gtk::Label today_;
   Gtk::Label gradersHeading_;
   Gtk::Grid graders_;
   std::vector<std::unique_ptr<BarChart>> graderCharts_;

@@ -30,8 +30,8 @@ void drawBars(cairo_t* cairo, const std::vector<int>& values, double x, double y
 
 class BarChart : public Gtk::DrawingArea {
  public:
-  // `styleClass` gives the bars their colour ("gl-chart": the theme's accent; "gl-chart-waiting":
-  // the waiting colour).
+  // `styleClass` gives the bars their colour ("gl-chart": the palette's chart colour;
+  // "gl-chart-waiting": the waiting colour).
   BarChart(int width, int height, const char* styleClass);
 
   // The bars, and what a screen reader says of them; charts meant to be compared share their

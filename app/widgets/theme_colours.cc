@@ -12,10 +12,11 @@ namespace {
 
 // Each colour stands at 4.5:1 or more against the theme's window and list backgrounds and the
 // title bar's tint.
-constexpr Palette kLight{"#146c2e", "#b3261e", "#146c2e", "#8a5100", "#b3261e"};
-constexpr Palette kDark{"#8ff0a4", "#ff938a", "#8ff0a4", "#f8c45c", "#ff938a"};
-constexpr Palette kHighContrast{"#0b5d1e", "#8c1d18", "#0b5d1e", "#6b3f00", "#8c1d18"};
-constexpr Palette kHighContrastDark{"#8ff0a4", "#ffaba3", "#8ff0a4", "#ffd27f", "#ffaba3"};
+constexpr Palette kLight{"#146c2e", "#b3261e", "#146c2e", "#8a5100", "#b3261e", "#1a5fb4"};
+constexpr Palette kDark{"#8ff0a4", "#ff938a", "#8ff0a4", "#f8c45c", "#ff938a", "#99c1f1"};
+constexpr Palette kHighContrast{"#0b5d1e", "#8c1d18", "#0b5d1e", "#6b3f00", "#8c1d18", "#0f3f7a"};
+constexpr Palette kHighContrastDark{"#8ff0a4", "#ffaba3", "#8ff0a4",
+                                    "#ffd27f", "#ffaba3", "#b5d3f7"};
 
 // Sizes and weights, and colours only through the theme's names, so that they follow it.
 constexpr const char* kLayoutCss = R"css(
@@ -32,7 +33,7 @@ constexpr const char* kLayoutCss = R"css(
 list.gl-course-list { background-color: transparent; }
 .gl-star { color: @theme_fg_color; }
 .gl-count { font-weight: bold; }
-.gl-chart { color: @theme_selected_bg_color; }
+.gl-chart { color: @gl_chart_color; }
 .gl-chart-waiting { color: @gl_waiting_color; }
 .gl-secondary { color: mix(@theme_fg_color, @theme_bg_color, 0.25); }
 .gl-toast { border-radius: 6px; padding: 8px 12px 8px 20px; margin: 3px 16px; background-image: none; background-color: @theme_base_color; color: @theme_text_color; border: 1px solid mix(@theme_fg_color, @theme_base_color, 0.45); box-shadow: 0 2px 6px alpha(black, 0.35); }
@@ -72,11 +73,10 @@ bool highContrastTheme() {
 
 std::string paletteCss(const Palette& palette) {
   std::string css;
-  const std::pair<const char*, const char*> names[] = {{"gl_claimed_color", palette.claimed},
-                                                       {"gl_waiting_color", palette.waiting},
-                                                       {"gl_age_green_color", palette.ageGreen},
-                                                       {"gl_age_amber_color", palette.ageAmber},
-                                                       {"gl_age_red_color", palette.ageRed}};
+  const std::pair<const char*, const char*> names[] = {
+      {"gl_claimed_color", palette.claimed},    {"gl_waiting_color", palette.waiting},
+      {"gl_age_green_color", palette.ageGreen}, {"gl_age_amber_color", palette.ageAmber},
+      {"gl_age_red_color", palette.ageRed},     {"gl_chart_color", palette.chart}};
   for (const auto& [name, value] : names)
     css += std::string("@define-color ") + name + " " + value + ";\n";
   return css;

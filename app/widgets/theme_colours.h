@@ -17,6 +17,8 @@ struct Palette {
   const char* ageGreen;
   const char* ageAmber;
   const char* ageRed;
+  // The bars of a chart of gradings.
+  const char* chart;
 };
 
 const Palette& paletteFor(ThemeVariant variant);

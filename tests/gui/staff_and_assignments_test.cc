@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -511,12 +512,20 @@ TEST_P(PaceChartTest, TheGradersBarsAreDrawnWhereTheFiguresSay) {
   const BarArea before = chart.barArea(0);
   EXPECT_FALSE(isBarColour(shownAt(before.x + before.width / 2, chart.get_allocated_height() / 2)))
       << "no bar where nothing was graded";
-  const Gdk::RGBA background = [&] {
-    Gdk::RGBA bg;
-    style->lookup_color("theme_bg_color", bg);
-    return bg;
-  }();
-  EXPECT_NE(colour.to_string(), background.to_string()) << "bars stand out of the page";
+  // A graphic's parts stand at 3:1 against what is behind them.
+  auto luminance = [](const std::array<int, 3>& c) {
+    double sum = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double s = c[i] / 255.0;
+      sum += weights[i] * (s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  };
+  const double bar = luminance(shownAt(today.x + today.width / 2, today.y + today.height / 2));
+  const double behind = luminance(shownAt(before.x + before.width / 2, 1));
+  EXPECT_GE((std::max(bar, behind) + 0.05) / (std::min(bar, behind) + 0.05), 3.0)
+      << "the bars stand out of the page under " << GetParam().name;
 
   const std::string description = chart.get_accessible()->get_description();
   EXPECT_NE(description.find(": 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2; graded 2 this week"),

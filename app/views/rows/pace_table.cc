@@ -53,6 +53,7 @@ PaceTable paceTable(const CourseInfo& course, const GradingActivity* activity, c
   table.lowerBound = activity->lowerBound;
   const std::vector<GradeChange>& log = activity->events;
   const std::string firstDay = localText(dayBefore(now, kPaceDays - 1), "%A %e %B");
+  table.firstDay = localText(dayBefore(now, kPaceDays - 1), "%e %b");
   for (int i = 0; i < kPaceDays; ++i)
     table.days[static_cast<std::size_t>(i)] =
         localText(dayBefore(now, kPaceDays - 1 - i), "%Y-%m-%d");

@@ -48,6 +48,8 @@ struct PaceTable {
   bool lowerBound = false;
   // The 14 days, oldest first, as the CSV names them ("2026-12-05").
   std::array<std::string, kPaceDays> days;
+  // The first of them as the charts' caption says it ("5 Dec").
+  std::string firstDay;
   std::array<int, kPaceDays> waitingPerDay{};
   std::string waitingDescription;
   // The course's staff in its order.
