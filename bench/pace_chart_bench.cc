@@ -45,35 +45,36 @@ void paint(Gtk::Window& window, Gtk::Widget& view) {
   surface->flush();
 }
 
-void BM_PaceView(benchmark::State& state) {
+// The view in a window of a laptop's size, showing the pace of 30 graders.
+struct ShownPace {
+  ShownPace() {
+    window.set_default_size(1280, 720);
+    window.add(view);
+    window.show_all();
+    view.setTable(paceOfGraders(0));
+    settle();
+  }
   Gtk::Window window;
-  window.set_default_size(1280, 720);
   PaceView view;
-  window.add(view);
-  window.show_all();
-  view.setTable(paceOfGraders(0));
-  settle();
+};
+
+void BM_PaceView(benchmark::State& state) {
+  ShownPace shown;
   int turn = 1;
   for (auto _ : state) {
-    view.setTable(paceOfGraders(turn++));
+    shown.view.setTable(paceOfGraders(turn++));
     settle();
-    paint(window, view);
+    paint(shown.window, shown.view);
   }
 }
 BENCHMARK(BM_PaceView)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // Only the drawing: the charts as they are, painted again.
 void BM_PaceViewRedraw(benchmark::State& state) {
-  Gtk::Window window;
-  window.set_default_size(1280, 720);
-  PaceView view;
-  window.add(view);
-  window.show_all();
-  view.setTable(paceOfGraders(0));
-  settle();
+  ShownPace shown;
   for (auto _ : state) {
     settle();
-    paint(window, view);
+    paint(shown.window, shown.view);
   }
 }
 BENCHMARK(BM_PaceViewRedraw)->Unit(benchmark::kMillisecond)->Iterations(30);

@@ -163,6 +163,9 @@ class ServerInfoNotifier {
   // is); where the log is refused or empty, the submissions graded in that time (each only by
   // its last grading: a lower bound). Then notifies.
   Task<void> refreshGradingActivity(CourseId courseId);
+  // The same for a page that shows the pace beside what it does not depend on: a failure is
+  // said on the console, and the pace stays as it was.
+  Task<void> refreshGradingActivityOrSay(CourseId courseId);
   const GradingActivity* gradingActivity(const CourseId& courseId) const;
   static constexpr std::int64_t kWholeListingEveryUs = 30LL * 60 * 1000000;
   // Canvas's counts of what waits, read with the course's assignments, stand in for a whole

@@ -1,6 +1,7 @@
 // Grading activity: the course's grade-change log of the last 14 days, read incrementally, or
 // where the log is refused or empty, the submissions graded in that time.
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "app/platform/errors.h"
@@ -131,6 +132,15 @@ Task<void> ServerInfoNotifier::readGradedSince(CourseId courseId, GradingActivit
     if (std::optional<GradeChange> change = lastGrading(submission))
       activity->events.push_back(std::move(*change));
   activity->lowerBound = true;
+}
+
+Task<void> ServerInfoNotifier::refreshGradingActivityOrSay(CourseId courseId) {
+  try {
+    co_await refreshGradingActivity(courseId);
+  } catch (...) {
+    std::fprintf(stderr, "The course's gradings were not read: %s\n",
+                 describeError(std::current_exception()).c_str());
+  }
 }
 
 Task<void> ServerInfoNotifier::refreshGradingActivity(CourseId courseId) {

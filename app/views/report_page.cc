@@ -66,17 +66,7 @@ ReportPage::ReportPage(AppContext& context, CourseId courseId)
   lifetime_.keep(exportCsv_.signal_clicked().connect([this] { spawn(chooseFile(Export::csv)); }));
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &ReportPage::rebuild)));
   rebuild();
-  spawn(readActivity());
-}
-
-Task<void> ReportPage::readActivity() {
-  try {
-    co_await context_.state().refreshGradingActivity(courseId_);
-  } catch (...) {
-    // The workload does not depend on it; the pace says it is still being read.
-    std::fprintf(stderr, "The course's gradings were not read: %s\n",
-                 describeError(std::current_exception()).c_str());
-  }
+  spawn(context_.state().refreshGradingActivityOrSay(courseId_));
 }
 
 void ReportPage::rebuild() {
@@ -230,7 +220,7 @@ Task<void> ReportPage::reloadCourse() {
     failure = describeError(std::current_exception());
   }
   if (!alive) co_return;
-  if (!failure) co_await readActivity();
+  if (!failure) co_await context_.state().refreshGradingActivityOrSay(courseId_);
   if (!alive) co_return;
   refreshing_.reset();
   reloading_.stop();

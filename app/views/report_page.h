@@ -66,8 +66,6 @@ class ReportPage : public Page {
   std::string bytesOf(Export kind) const;
   void tellSaved(const std::string& text, const std::string& path);
   Task<void> reloadCourse();
-  // Reads the course's gradings (the pace), saying on the console why when it cannot.
-  Task<void> readActivity();
 
   AppContext& context_;
   const CourseId courseId_;

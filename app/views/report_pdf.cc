@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <numeric>
 
@@ -248,24 +249,15 @@ std::string oneDecimal(double value) {
   return text;
 }
 
-Cells graderCells(const PaceTable& pace) {
-  Cells cells{
-      {_("Grader"), _("Graded this week"), _("A working day"), _("Waiting"), _("Clear in")}};
-  for (const GraderPace& grader : pace.graders)
-    cells.push_back({grader.name, std::to_string(grader.pace.lastWeek),
-                     oneDecimal(grader.pace.perWorkingDay), std::to_string(grader.pace.waiting),
-                     clearText(grader.pace)});
-  return cells;
-}
-
-Cells assignmentCells(const PaceTable& pace) {
-  Cells cells{
-      {_("Assignment"), _("Graded this week"), _("A working day"), _("Waiting"), _("Clear in")}};
-  for (const AssignmentPace& assignment : pace.assignments)
-    cells.push_back({assignment.name, std::to_string(assignment.pace.lastWeek),
-                     oneDecimal(assignment.pace.perWorkingDay),
-                     std::to_string(assignment.pace.waiting),
-                     assignment.dueLine.empty() ? clearText(assignment.pace) : assignment.dueLine});
+// A pace table: a row per grader or assignment, its last cell when it is clear (`last`).
+template <typename Row>
+Cells paceCells(const std::string& first, const std::vector<Row>& rows,
+                const std::function<std::string(const Row&)>& last) {
+  Cells cells{{first, _("Graded this week"), _("A working day"), _("Waiting"), _("Clear in")}};
+  for (const Row& row : rows)
+    cells.push_back({row.name, std::to_string(row.pace.lastWeek),
+                     oneDecimal(row.pace.perWorkingDay), std::to_string(row.pace.waiting),
+                     last(row)});
   return cells;
 }
 
@@ -277,10 +269,18 @@ void writePace(PageWriter& writer, const PaceTable& pace) {
                    "keeps only its last grading."),
                  "Sans 9", 8);
   writeCharts(writer, pace);
-  writeTable(writer, graderCells(pace), _("Per grader"), "");
+  writeTable(writer,
+             paceCells<GraderPace>(_("Grader"), pace.graders,
+                                   [](const GraderPace& g) { return clearText(g.pace); }),
+             _("Per grader"), "");
   if (!pace.assignments.empty()) {
     writer.moveDown(12);
-    writeTable(writer, assignmentCells(pace), _("Per assignment"), "");
+    writeTable(writer,
+               paceCells<AssignmentPace>(_("Assignment"), pace.assignments,
+                                         [](const AssignmentPace& a) {
+                                           return a.dueLine.empty() ? clearText(a.pace) : a.dueLine;
+                                         }),
+               _("Per assignment"), "");
   }
 }
 

@@ -145,17 +145,7 @@ StaffPage::StaffPage(AppContext& context, User staff, CourseId courseId)
   lifetime_.keep(context_.state().addListener(sigc::mem_fun(*this, &StaffPage::rebuild)));
   rebuild();
   spawn(readOrder());
-  spawn(readActivity());
-}
-
-Task<void> StaffPage::readActivity() {
-  try {
-    co_await context_.state().refreshGradingActivity(courseId_);
-  } catch (...) {
-    // No pace line until a read succeeds; the queue does not depend on it.
-    std::fprintf(stderr, "The course's gradings were not read: %s\n",
-                 describeError(std::current_exception()).c_str());
-  }
+  spawn(context_.state().refreshGradingActivityOrSay(courseId_));
 }
 
 void StaffPage::showPace() {
@@ -200,7 +190,7 @@ Task<void> StaffPage::refresh() {
   } catch (...) {
     failure = describeError(std::current_exception());
   }
-  if (alive) co_await readActivity();
+  if (alive) co_await context_.state().refreshGradingActivityOrSay(courseId_);
   if (!alive) co_return;
   refresh_.set_sensitive(true);
   if (failure) context_.toast.show(formatted(_("The queue was not refreshed (%s)"), {*failure}), 6);

@@ -113,7 +113,6 @@ class StaffPage : public Page {
   Gtk::Label memberSections_;
   Gtk::Label pace_;
   void showPace();
-  Task<void> readActivity();
   std::unique_ptr<HandOverDialog> handOverDialog_;
   Gtk::Button refresh_;
   bool watchedWindow_ = false;

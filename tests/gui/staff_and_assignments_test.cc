@@ -450,18 +450,13 @@ class PaceChartTest : public StaffAndAssignmentsTest,
                       public ::testing::WithParamInterface<PaceTheme> {
  protected:
   void TearDown() override {
-    useTheme("Adwaita", false);
+    testing::useTheme("Adwaita", false);
     StaffAndAssignmentsTest::TearDown();
-  }
-  static void useTheme(const char* name, bool preferDark) {
-    auto settings = Gtk::Settings::get_default();
-    settings->property_gtk_theme_name() = name;
-    settings->property_gtk_application_prefer_dark_theme() = preferDark;
   }
 };
 
 TEST_P(PaceChartTest, TheGradersBarsAreDrawnWhereTheFiguresSay) {
-  useTheme(GetParam().theme, GetParam().preferDark);
+  testing::useTheme(GetParam().theme, GetParam().preferDark);
   // Ravi grades two team projects today.
   int graded = 0;
   for (const canvas_sim::Json& s : sim().data()["submissions"]["118"])

@@ -96,14 +96,8 @@ class ThemeContrastTest : public testing::CourseFixture,
                           public ::testing::WithParamInterface<ThemeCase> {
  protected:
   void TearDown() override {
-    useTheme("Adwaita", false);
+    testing::useTheme("Adwaita", false);
     CourseFixture::TearDown();
-  }
-
-  static void useTheme(const char* name, bool preferDark) {
-    auto settings = Gtk::Settings::get_default();
-    settings->property_gtk_theme_name() = name;
-    settings->property_gtk_application_prefer_dark_theme() = preferDark;
   }
 };
 
@@ -120,7 +114,7 @@ TEST_P(ThemeContrastTest, ClaimWaitingAndTitleTextsStandOutFromWhatIsBehindThem)
   Gtk::Label& ungraded = testing::find<Gtk::Label>(*course.staff().rows()[2], "ungraded");
   ASSERT_TRUE(ungraded.get_visible());
 
-  useTheme(theme.themeName, theme.preferDark);
+  testing::useTheme(theme.themeName, theme.preferDark);
   ASSERT_TRUE(runUntil([&] { return &currentPalette() == &paletteFor(theme.variant); }));
   ASSERT_TRUE(waitUntilQuietGui());
   // Painted in the new theme once the title bar's background has its lightness.

@@ -276,4 +276,10 @@ void GuiFixture::storeSettings(std::optional<std::string> host, std::optional<st
   await(previous.state.setPrefs(std::move(host), std::move(token)));
 }
 
+void useTheme(const char* name, bool preferDark) {
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_theme_name() = name;
+  settings->property_gtk_application_prefer_dark_theme() = preferDark;
+}
+
 }  // namespace gradeloom::testing

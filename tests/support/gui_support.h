@@ -85,6 +85,9 @@ void installBrowser(const std::string& title);
 // framebuffer, so that a window covered, unmapped or never painted shows as what is really there.
 Glib::RefPtr<Gdk::Pixbuf> onScreen(Gtk::Window& window);
 
+// The desktop's theme ("Adwaita", "HighContrast"), and whether its dark variant is preferred.
+void useTheme(const char* name, bool preferDark);
+
 // Whether `window` shows painted content on the screen: after it has been given time to paint,
 // at most a few black pixels (an unpainted X window is black) and more than one colour.
 bool paintedOnScreen(Gtk::Window& window,
