@@ -164,7 +164,7 @@ class ServerInfoNotifier {
   // its last grading: a lower bound). Then notifies.
   Task<void> refreshGradingActivity(CourseId courseId);
   // The same for a page that shows the pace beside what it does not depend on: a failure is
-  // said on the console, and the pace stays as it was.
+  // said on the console and kept with the activity (its `failure`), which stays as it was.
   Task<void> refreshGradingActivityOrSay(CourseId courseId);
   const GradingActivity* gradingActivity(const CourseId& courseId) const;
   static constexpr std::int64_t kWholeListingEveryUs = 30LL * 60 * 1000000;

@@ -79,7 +79,9 @@ Task<void> readLogSlice(CanvasClient* canvas, std::string path, LogSlice* out) {
 
 const GradingActivity* ServerInfoNotifier::gradingActivity(const CourseId& courseId) const {
   const CourseInfo* course = courseInfos.find(courseId);
-  return course && course->gradingActivity.readUntil ? &course->gradingActivity : nullptr;
+  return course && (course->gradingActivity.readUntil || course->gradingActivity.failure)
+             ? &course->gradingActivity
+             : nullptr;
 }
 
 Task<bool> ServerInfoNotifier::readGradeChangeLog(CourseId courseId, GradingActivity* activity,
@@ -138,8 +140,12 @@ Task<void> ServerInfoNotifier::refreshGradingActivityOrSay(CourseId courseId) {
   try {
     co_await refreshGradingActivity(courseId);
   } catch (...) {
-    std::fprintf(stderr, "The course's gradings were not read: %s\n",
-                 describeError(std::current_exception()).c_str());
+    const std::string why = describeError(std::current_exception());
+    std::fprintf(stderr, "The course's gradings were not read: %s\n", why.c_str());
+    if (CourseInfo* course = courseInfos.find(courseId)) {
+      course->gradingActivity.failure = why;
+      notifyListeners();
+    }
   }
 }
 
@@ -155,6 +161,7 @@ Task<void> ServerInfoNotifier::refreshGradingActivity(CourseId courseId) {
   CourseInfo* course = courseInfos.find(courseId);
   if (epoch != accountEpoch_ || !course) co_return;
   activity.readUntil = now;
+  activity.failure.reset();
   const std::int64_t oldest = now.unixMicroseconds() - kActivityUs;
   std::erase_if(activity.events, [oldest](const GradeChange& change) {
     return change.at.unixMicroseconds() < oldest;

@@ -33,6 +33,7 @@ void sectionHeading(Gtk::Label& label, const std::string& text) {
 PaceView::PaceView() : waitingChart_(kPaceDays * 20, 72, "gl-chart-waiting") {
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   body_.set_border_width(4);
+  status_.set_name("pace-status");
   status_.set_xalign(0.0f);
   status_.set_line_wrap(true);
   status_.get_style_context()->add_class("gl-secondary");
@@ -68,10 +69,17 @@ void PaceView::setTable(const PaceTable& table) {
   if (shown_ && table == table_) return;
   shown_ = true;
   table_ = table;
-  status_.set_text(!table.read        ? _("Reading the course's gradings…")
-                   : table.lowerBound ? _("At least these: Canvas's log of gradings could not be "
-                                          "read, and a submission keeps only its last grading.")
-                                      : "");
+  std::string status;
+  if (table.failure)
+    status = formatted(_("The course's gradings could not be read (%s); Reload tries again."),
+                       {*table.failure});
+  else if (!table.read)
+    status = _("Reading the course's gradings…");
+  else if (table.lowerBound)
+    status =
+        _("At least these: Canvas's log of gradings could not be read, and a submission "
+          "keeps only its last grading.");
+  status_.set_text(status);
   status_.set_visible(!status_.get_text().empty());
   for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
            &waitingHeading_, &waitingChart_, &waitingDays_, &gradersHeading_, &graders_,

@@ -558,6 +558,32 @@ TEST(BarAreas, StandOnTheBaseLineScaledToTheHighest) {
   EXPECT_TRUE(barAreas({}, 30, 21).empty());
 }
 
+// Gradings that cannot be read at all (neither the log nor the graded submissions) are said on
+// the pace, which does not say it is still reading; Reload tries again.
+TEST_F(StaffAndAssignmentsTest, TheReportSaysWhenTheGradingsCannotBeRead) {
+  sim().addFault(canvas_sim::Fault::unauthorized("/api/v1/audit/grade_change"));
+  sim().addFault(canvas_sim::Fault::unauthorized("/api/v1/courses/118/students/submissions"));
+  coursePage_->staff().reportButton().clicked();
+  ReportPage* report = top<ReportPage>();
+  ASSERT_NE(report, nullptr);
+  testing::movePointerTo(window(), 2, 2);
+  testing::clickOn(window(), *report->sectionSwitch().get_children().at(1));
+  ASSERT_TRUE(runUntil([&] { return report->pace().table().failure.has_value(); }));
+  EXPECT_FALSE(report->pace().table().read);
+  Gtk::Label& status = testing::find<Gtk::Label>(report->pace(), "pace-status");
+  auto said = [&](const std::string& start) {
+    return status.get_mapped() && status.get_text().rfind(start, 0) == 0;
+  };
+  EXPECT_TRUE(said("The course's gradings could not be read ("));
+  EXPECT_FALSE(said("Reading the course's gradings"));
+
+  sim().clearFaults();
+  report->reloadButton().clicked();
+  ASSERT_TRUE(runUntil([&] { return report->pace().table().read; }));
+  EXPECT_FALSE(report->pace().table().failure);
+  EXPECT_FALSE(said("The course's gradings could not be read"));
+}
+
 TEST_F(StaffAndAssignmentsTest, TheReportIsSavedAsTextThatReadsBack) {
   coursePage_->staff().reportButton().clicked();
   ReportPage* report = top<ReportPage>();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/platform/date_time.h"
@@ -16,6 +17,8 @@ struct GradingActivity {
   // Read from the graded submissions, which keep only their last grading: the counts are at
   // least these.
   bool lowerBound = false;
+  // Why the last read failed, until one succeeds (not kept on this computer).
+  std::optional<std::string> failure;
   bool operator==(const GradingActivity&) const = default;
 };
 

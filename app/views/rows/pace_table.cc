@@ -48,6 +48,7 @@ std::string dueLine(int dueIn, const std::optional<int>& clearIn) {
 PaceTable paceTable(const CourseInfo& course, const GradingActivity* activity, const DateTime& now,
                     GTimeZone* zone) {
   PaceTable table;
+  if (activity && !activity->readUntil) table.failure = activity->failure;
   if (!activity || !activity->readUntil) return table;
   table.read = true;
   table.lowerBound = activity->lowerBound;

@@ -44,6 +44,8 @@ struct AssignmentPace {
 struct PaceTable {
   // Nothing is shown before the course's gradings have been read.
   bool read = false;
+  // Why they could not be read, when they never were.
+  std::optional<std::string> failure;
   // Read from the graded submissions (each only by its last grading): at least these.
   bool lowerBound = false;
   // The 14 days, oldest first, as the CSV names them ("2026-12-05").
