@@ -137,12 +137,15 @@ Task<void> ServerInfoNotifier::readGradedSince(CourseId courseId, GradingActivit
 }
 
 Task<void> ServerInfoNotifier::refreshGradingActivityOrSay(CourseId courseId) {
+  const std::uint64_t epoch = accountEpoch_;
   try {
     co_await refreshGradingActivity(courseId);
   } catch (...) {
     const std::string why = describeError(std::current_exception());
     std::fprintf(stderr, "The course's gradings were not read: %s\n", why.c_str());
-    if (CourseInfo* course = courseInfos.find(courseId)) {
+    // Nothing of one account's failure is told to the next.
+    CourseInfo* course = epoch == accountEpoch_ ? courseInfos.find(courseId) : nullptr;
+    if (course) {
       course->gradingActivity.failure = why;
       notifyListeners();
     }
