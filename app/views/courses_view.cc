@@ -42,10 +42,11 @@ class CoursesView::CourseRowWidget : public Gtk::ListBoxRow {
     star_.set_tooltip_text(row.starName());
     star_.get_accessible()->set_name(row.starName());
     title_.set_text(row.name);
-    toGrade_.set_text(row.toGradeText());
-    toGrade_.set_visible(!row.toGradeText().empty());
+    const std::string toGrade = row.toGradeText();
+    toGrade_.set_text(toGrade);
+    toGrade_.set_visible(!toGrade.empty());
     get_accessible()->set_name(row.name);
-    get_accessible()->set_description(row.toGradeText());
+    get_accessible()->set_description(toGrade);
   }
 
   Gtk::Button& star() { return star_; }

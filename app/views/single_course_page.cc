@@ -72,8 +72,7 @@ SingleCoursePage::SingleCoursePage(AppContext& context, CourseId courseId, const
   // divider; below a window of about 900 x 600 the grid keeps its minimum height and scrolls.
   panels_ = std::make_unique<PanelGrid>(*assignments_, *students_, *staff_, *groups_);
   panels_->set_size_request(-1, kMinGridHeight);
-  const std::array<Gtk::Widget*, 4> panels{assignments_.get(), students_.get(), staff_.get(),
-                                           groups_.get()};
+  const std::array<Gtk::Widget*, 4> panels = panelsInOrder();
   assignments_->addHeadingControl(enlargeButtons_[0]);
   students_->addHeadingControl(enlargeButtons_[1]);
   staff_->addHeadingControl(enlargeButtons_[2]);
@@ -128,10 +127,13 @@ bool SingleCoursePage::enlarge() {
   return true;
 }
 
+std::array<Gtk::Widget*, 4> SingleCoursePage::panelsInOrder() const {
+  return {assignments_.get(), students_.get(), staff_.get(), groups_.get()};
+}
+
 void SingleCoursePage::enlargePanel(Gtk::Widget* panel) {
   panels_->enlarge(panel);
-  const std::array<Gtk::Widget*, 4> panels{assignments_.get(), students_.get(), staff_.get(),
-                                           groups_.get()};
+  const std::array<Gtk::Widget*, 4> panels = panelsInOrder();
   for (std::size_t i = 0; i < panels.size(); ++i)
     enlargeButtons_[i].showEnlarged(panel == panels[i]);
 }

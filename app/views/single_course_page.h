@@ -91,6 +91,8 @@ class SingleCoursePage : public Page {
   Task<void> readSplits();
   void keepSplits();
   void enlargePanel(Gtk::Widget* panel);
+  // The four panels in the grid's order, as their heading controls are.
+  std::array<Gtk::Widget*, 4> panelsInOrder() const;
 
   AppContext& context_;
   const CourseId courseId_;

@@ -6,29 +6,23 @@ namespace gradeloom {
 
 namespace {
 
-const char* colourClass(AgeColour colour) {
-  switch (colour) {
-    case AgeColour::red:
-      return "gl-age-red";
-    case AgeColour::amber:
-      return "gl-age-amber";
-    case AgeColour::green:
-      break;
-  }
-  return "gl-age-green";
-}
+// How a band of age is shown: its colour's style class, and its icon (recent, getting old, too
+// old: a tick, a warning, an error sign).
+struct AgeLook {
+  const char* styleClass;
+  const char* icon;
+};
 
-// Recent, getting old, too old: a tick, a warning, an error sign.
-const char* ageIcon(AgeColour colour) {
+AgeLook lookOf(AgeColour colour) {
   switch (colour) {
     case AgeColour::red:
-      return "dialog-error-symbolic";
+      return {"gl-age-red", "dialog-error-symbolic"};
     case AgeColour::amber:
-      return "dialog-warning-symbolic";
+      return {"gl-age-amber", "dialog-warning-symbolic"};
     case AgeColour::green:
       break;
   }
-  return "emblem-ok-symbolic";
+  return {"gl-age-green", "emblem-ok-symbolic"};
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -90,9 +84,10 @@ void StaffDetail::write(const StaffRow& row, bool everything) {
         part->get_style_context()->remove_class(name);
     if (row.ungraded) {
       ungraded_.set_text(row.ungraded->text);
-      ungraded_.get_style_context()->add_class(colourClass(row.ungraded->colour));
-      ageIcon_.get_style_context()->add_class(colourClass(row.ungraded->colour));
-      ageIcon_.set_from_icon_name(ageIcon(row.ungraded->colour), Gtk::ICON_SIZE_MENU);
+      const AgeLook look = lookOf(row.ungraded->colour);
+      ungraded_.get_style_context()->add_class(look.styleClass);
+      ageIcon_.get_style_context()->add_class(look.styleClass);
+      ageIcon_.set_from_icon_name(look.icon, Gtk::ICON_SIZE_MENU);
       // The colour is not the only signal: the age is said in words.
       ungraded_.get_accessible()->set_description(row.ungraded->description);
       ungraded_.set_tooltip_text(row.ungraded->description);
