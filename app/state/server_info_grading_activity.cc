@@ -169,7 +169,12 @@ Task<void> ServerInfoNotifier::refreshGradingActivity(CourseId courseId) {
   std::erase_if(activity.events, [oldest](const GradeChange& change) {
     return change.at.unixMicroseconds() < oldest;
   });
+  // Kept with the course on this computer when the read learned something.
+  const bool learned = activity.events != course->gradingActivity.events ||
+                       activity.lowerBound != course->gradingActivity.lowerBound ||
+                       !course->gradingActivity.readUntil;
   course->gradingActivity = std::move(activity);
+  if (learned) cacheCourse(courseId);
   notifyListeners();
 }
 

@@ -469,19 +469,9 @@ TEST_F(CachedRosterTest, TheCopyHoldsTheRosterOfTheLatestLoad) {
                     enrollments.end());
   await(state().populateCourse("118"));
   EXPECT_NE(state().courseInfo("118")->studentsById.find("3105"), nullptr);
-  ASSERT_TRUE(testing::runUntil([&] { return !state().busy(); }));
 
   // What the next run reads.
-  const std::string path = await(paths().cacheDirectory()) + "/" +
-                           accountFolderName(sim().authority(), "2411") + "/" +
-                           courseCacheFileName("118");
-  gchar* bytes = nullptr;
-  gsize size = 0;
-  ASSERT_TRUE(g_file_get_contents(path.c_str(), &bytes, &size, nullptr)) << path;
-  const std::string text(bytes, size);
-  g_free(bytes);
-  CourseInfo kept("DS");
-  fillFromCache(kept, "118", text);
+  const CourseInfo kept = keptCourse("118");
   EXPECT_EQ(kept.studentsById.find("3105"), nullptr) << "left the course";
   EXPECT_EQ(kept.studentsById.keys(),
             (std::vector<std::string>{"3101", "3102", "3103", "3104", "3106", "3107", "3108"}));

@@ -129,6 +129,16 @@ TEST_F(GradingActivityTest, TheFortnightIsReadADayAtATime) {
   for (std::size_t i = 1; i < days.size(); ++i) EXPECT_EQ(days[i].first, days[i - 1].second);
 }
 
+// What was read goes with the course's copy on this computer, so that the pace opens with it.
+TEST_F(GradingActivityTest, TheGradingsAreKeptWithTheCourse) {
+  await(state().populateCourse("118"));
+  sim().gradeSubmission("118", submissions()[0], 2412);
+  await(state().refreshGradingActivity("118"));
+  const CourseInfo kept = keptCourse("118");
+  ASSERT_EQ(kept.gradingActivity.events.size(), 1u);
+  EXPECT_EQ(kept.gradingActivity.events[0].grader, UserId("2412"));
+}
+
 // A refused log (a member without the right, an instance that keeps none) falls back on the
 // submissions graded in the 14 days, each by its last grading: a lower bound, said as one.
 TEST_F(GradingActivityTest, ARefusedLogFallsBackOnGradedSubmissions) {

@@ -11,6 +11,7 @@
 #include "app/platform/xdg_paths.h"
 #include "app/state/account/account_folder.h"
 #include "app/state/config/config_file.h"
+#include "app/state/course/course_cache.h"
 #include "engine/plugins/secure_storage/secure_storage_plugin.h"
 
 namespace gradeloom::testing {
@@ -178,6 +179,24 @@ std::vector<std::string> PlatformFixture::keptAside(const std::string& name) {
 void PlatformFixture::removeAside(const std::string& name) {
   for (const std::string& aside : asideNames(supportDir(), name))
     g_unlink((supportDir() + "/" + aside).c_str());
+}
+
+CourseInfo ConnectedFixture::keptCourse(const CourseId& courseId) {
+  CourseInfo kept("kept");
+  runUntil([this] { return !state().busy(); });
+  const std::string path = await(paths().cacheDirectory()) + "/" +
+                           accountFolderName(sim().authority(), "2411") + "/" +
+                           courseCacheFileName(courseId);
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents(path.c_str(), &bytes, &size, nullptr)) {
+    ADD_FAILURE() << "no kept copy at " << path;
+    return kept;
+  }
+  const std::string text(bytes, size);
+  g_free(bytes);
+  fillFromCache(kept, courseId, text);
+  return kept;
 }
 
 }  // namespace gradeloom::testing

@@ -141,6 +141,9 @@ class ConnectedFixture : public SimulatorFixture {
     return runUntil([this] { return !state().uploading(); });
   }
   int notifications() const { return observed_->notifications; }
+  // The course as the next run reads it from this computer, once the state is idle; an empty
+  // course (and a test failure) when there is no copy.
+  CourseInfo keptCourse(const CourseId& courseId);
   std::vector<std::string> courseIds() {
     std::vector<std::string> ids;
     for (const Course& c : state().courses()) ids.push_back(c.id.text());
