@@ -8,6 +8,7 @@
 
 #include "app/views/pace_view.h"
 #include "bench/gtk_bench.h"
+#include "tests/support/course_records.h"
 
 namespace gradeloom {
 namespace {
@@ -78,6 +79,46 @@ void BM_PaceViewRedraw(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaceViewRedraw)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The pace computed from a big course, as the report does at every notification: 30 graders,
+// 60 assignments, 50,000 waiting submissions and 20,000 gradings in the 14 days.
+void BM_PaceTable(benchmark::State& state) {
+  CourseInfo course("Big");
+  for (int g = 0; g < kGraders; ++g) {
+    const std::string id = "g" + std::to_string(g);
+    course.fileEnrollment(testing::person(id, "Grader " + std::to_string(g), "TaEnrollment"));
+  }
+  AssignmentGroup group{"Assignments", {}};
+  for (int a = 0; a < 60; ++a) {
+    Assignment assignment{AssignmentId("a" + std::to_string(a)), "Assignment " + std::to_string(a)};
+    course.assignmentsById.set(assignment.id, assignment);
+    group.assignments.push_back(assignment);
+  }
+  course.assignmentGroupsByName.set("Assignments", group);
+  const std::int64_t now = DateTime::now().unixMicroseconds();
+  constexpr std::int64_t kFortnightUs = 14LL * 24 * 3600 * 1000000;
+  std::vector<Submission> waiting;
+  for (int i = 0; i < 50000; ++i) {
+    Submission s;
+    s.id = std::to_string(i);
+    s.assignmentId = AssignmentId("a" + std::to_string(i % 60));
+    s.userId = UserId(std::to_string(100000 + i));
+    s.submittedAt = DateTime::fromUnixMicroseconds(now - kFortnightUs * (i % 1000) / 1000);
+    waiting.push_back(std::move(s));
+  }
+  course.setUngradedSubmissions(std::move(waiting));
+  course.gradingActivity.readUntil = DateTime::fromUnixMicroseconds(now);
+  for (int i = 0; i < 20000; ++i)
+    course.gradingActivity.events.push_back(GradeChange{
+        "e" + std::to_string(i), DateTime::fromUnixMicroseconds(now - kFortnightUs * i / 20000),
+        UserId("g" + std::to_string(i % kGraders)), AssignmentId("a" + std::to_string(i % 60))});
+  for (auto _ : state) {
+    const PaceTable table =
+        paceTable(course, &course.gradingActivity, DateTime::fromUnixMicroseconds(now));
+    benchmark::DoNotOptimize(table.graders.data());
+  }
+}
+BENCHMARK(BM_PaceTable)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace gradeloom

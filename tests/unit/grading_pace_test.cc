@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/platform/errors.h"
 
 namespace gradeloom {
@@ -102,6 +104,24 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "graded 1 this week, 0.2 a day; nothing waits"}),
     [](const ::testing::TestParamInfo<PaceCase>& info) { return info.param.name; });
+
+// The fortnight's midnights, found once, place every time on the day the calendar gives it,
+// also across a clock change (Berlin went to summer time on 29 March 2026).
+TEST(FortnightDaysTest, AgreeWithTheCalendarAcrossAClockChange) {
+  GTimeZone* berlin = g_time_zone_new_identifier("Europe/Berlin");
+  if (!berlin) GTEST_SKIP() << "no time zone data";
+  const DateTime now = *DateTime::parseIso8601("2026-04-05T10:15:00+02:00");
+  const FortnightDays days(now, berlin);
+  for (std::int64_t us = now.unixMicroseconds() - 16LL * 24 * 3600 * 1000000;
+       us < now.unixMicroseconds() + 2LL * 24 * 3600 * 1000000; us += 15LL * 60 * 1000000) {
+    const DateTime at = DateTime::fromUnixMicroseconds(us);
+    const int calendar = daysAgo(at, now, berlin);
+    EXPECT_EQ(days.daysAgo(at), calendar < 0 ? -1 : std::min(calendar, kPaceDays))
+        << at.toIso8601();
+  }
+  EXPECT_EQ(days.todayOfWeek(), 7) << "a Sunday";
+  g_time_zone_unref(berlin);
+}
 
 TEST(GradeChangeTest, AProcessIsNoGrader) {
   auto read = [](const char* links) {

@@ -10,24 +10,6 @@ namespace gradeloom {
 
 namespace {
 
-// Days from the start of `time`'s day in `zone` to the start of `today`'s day there.
-int daysBefore(GDateTime* today, const DateTime& time, GTimeZone* zone) {
-  GDateTime* utc = g_date_time_new_from_unix_utc(time.unixMicroseconds() / G_USEC_PER_SEC);
-  GDateTime* local = g_date_time_to_timezone(utc, zone);
-  GDate a, b;
-  g_date_clear(&a, 1);
-  g_date_clear(&b, 1);
-  g_date_set_dmy(&a, static_cast<GDateDay>(g_date_time_get_day_of_month(local)),
-                 static_cast<GDateMonth>(g_date_time_get_month(local)),
-                 static_cast<GDateYear>(g_date_time_get_year(local)));
-  g_date_set_dmy(&b, static_cast<GDateDay>(g_date_time_get_day_of_month(today)),
-                 static_cast<GDateMonth>(g_date_time_get_month(today)),
-                 static_cast<GDateYear>(g_date_time_get_year(today)));
-  g_date_time_unref(local);
-  g_date_time_unref(utc);
-  return g_date_days_between(&a, &b);
-}
-
 // The zone to count days in: `zone`, or the user's own. Owned by the caller.
 GTimeZone* zoneOrLocal(GTimeZone* zone) {
   return zone ? g_time_zone_ref(zone) : g_time_zone_new_local();
@@ -35,29 +17,70 @@ GTimeZone* zoneOrLocal(GTimeZone* zone) {
 
 bool workingDay(int dayOfWeek) { return dayOfWeek >= 1 && dayOfWeek <= 5; }  // Monday is 1
 
+std::int64_t unixMicroseconds(GDateTime* time) {
+  return g_date_time_to_unix(time) * G_USEC_PER_SEC + g_date_time_get_microsecond(time);
+}
+
 }  // namespace
+
+FortnightDays::FortnightDays(const DateTime& now, GTimeZone* zone) {
+  GTimeZone* own = zoneOrLocal(zone);
+  GDateTime* utc = g_date_time_new_from_unix_utc(now.unixMicroseconds() / G_USEC_PER_SEC);
+  GDateTime* local = g_date_time_to_timezone(utc, own);
+  todayOfWeek_ = g_date_time_get_day_of_week(local);
+  const int year = g_date_time_get_year(local), month = g_date_time_get_month(local),
+            day = g_date_time_get_day_of_month(local);
+  // Each midnight as the zone has it (a day of a clock change is not 24 hours long).
+  for (int ago = -1; ago < kPaceDays; ++ago) {
+    GDateTime* midnight = g_date_time_new(own, year, month, day, 0, 0, 0);
+    GDateTime* shifted = g_date_time_add_days(midnight, -ago);
+    starts_[static_cast<std::size_t>(ago + 1)] = unixMicroseconds(shifted);
+    g_date_time_unref(shifted);
+    g_date_time_unref(midnight);
+  }
+  g_date_time_unref(local);
+  g_date_time_unref(utc);
+  g_time_zone_unref(own);
+}
+
+int FortnightDays::daysAgo(const DateTime& time) const {
+  const std::int64_t at = time.unixMicroseconds();
+  if (at >= starts_.front()) return -1;
+  // The latest midnight at or before `at`, counted from tomorrow's.
+  const auto after = std::find_if(starts_.begin(), starts_.end(),
+                                  [at](std::int64_t start) { return start <= at; });
+  return static_cast<int>(after - starts_.begin()) - 1;
+}
 
 int daysAgo(const DateTime& time, const DateTime& now, GTimeZone* zone) {
   GTimeZone* own = zoneOrLocal(zone);
-  GDateTime* utc = g_date_time_new_from_unix_utc(now.unixMicroseconds() / G_USEC_PER_SEC);
-  GDateTime* today = g_date_time_to_timezone(utc, own);
-  const int days = daysBefore(today, time, own);
-  g_date_time_unref(today);
-  g_date_time_unref(utc);
+  auto localDate = [own](const DateTime& t) {
+    GDateTime* utc = g_date_time_new_from_unix_utc(t.unixMicroseconds() / G_USEC_PER_SEC);
+    GDateTime* local = g_date_time_to_timezone(utc, own);
+    GDate date;
+    g_date_clear(&date, 1);
+    g_date_set_dmy(&date, static_cast<GDateDay>(g_date_time_get_day_of_month(local)),
+                   static_cast<GDateMonth>(g_date_time_get_month(local)),
+                   static_cast<GDateYear>(g_date_time_get_year(local)));
+    g_date_time_unref(local);
+    g_date_time_unref(utc);
+    return date;
+  };
+  const GDate from = localDate(time), to = localDate(now);
   g_time_zone_unref(own);
-  return days;
+  return g_date_days_between(&from, &to);
 }
 
 std::array<int, kPaceDays> waitingAtEndOfDays(const std::vector<DateTime>& waitingSince,
                                               const std::vector<GradeChange>& log,
-                                              const DateTime& now, GTimeZone* zone) {
+                                              const FortnightDays& days) {
   // How many waiting submissions were submitted, and how many gradings made, so many days ago
   // (the oldest submissions counted at the first day).
   std::array<int, kPaceDays> submitted{}, graded{};
   for (const DateTime& since : waitingSince)
-    ++submitted[static_cast<std::size_t>(std::clamp(daysAgo(since, now, zone), 0, kPaceDays - 1))];
+    ++submitted[static_cast<std::size_t>(std::clamp(days.daysAgo(since), 0, kPaceDays - 1))];
   for (const GradeChange& change : log) {
-    const int ago = daysAgo(change.at, now, zone);
+    const int ago = days.daysAgo(change.at);
     if (change.grader && ago >= 0 && ago < kPaceDays) ++graded[static_cast<std::size_t>(ago)];
   }
   std::array<int, kPaceDays> waiting{};
@@ -72,23 +95,18 @@ std::array<int, kPaceDays> waitingAtEndOfDays(const std::vector<DateTime>& waiti
   return waiting;
 }
 
-Pace paceOf(const std::vector<GradeChange>& log,
-            const std::function<bool(const GradeChange&)>& counts, std::size_t waiting,
-            const DateTime& now, GTimeZone* zone) {
-  GTimeZone* own = zoneOrLocal(zone);
-  GDateTime* utc = g_date_time_new_from_unix_utc(now.unixMicroseconds() / G_USEC_PER_SEC);
-  GDateTime* today = g_date_time_to_timezone(utc, own);
+std::array<int, kPaceDays> waitingAtEndOfDays(const std::vector<DateTime>& waitingSince,
+                                              const std::vector<GradeChange>& log,
+                                              const DateTime& now, GTimeZone* zone) {
+  return waitingAtEndOfDays(waitingSince, log, FortnightDays(now, zone));
+}
+
+Pace paceOfDays(const std::array<int, kPaceDays>& perDay, std::size_t waiting, int todayOfWeek) {
   Pace pace;
+  pace.perDay = perDay;
   pace.waiting = waiting;
-  for (const GradeChange& change : log) {
-    if (!change.grader || !counts(change)) continue;
-    const int ago = daysBefore(today, change.at, own);
-    if (ago < 0 || ago >= kPaceDays) continue;
-    ++pace.perDay[static_cast<std::size_t>(kPaceDays - 1 - ago)];
-    if (ago < 7) ++pace.lastWeek;
-  }
+  for (int ago = 0; ago < 7; ++ago) pace.lastWeek += perDay[kPaceDays - 1 - ago];
   // Monday to Friday among the last 7 days: 5.
-  const int todayOfWeek = g_date_time_get_day_of_week(today);
   int workingDays = 0;
   for (int ago = 0; ago < 7; ++ago) workingDays += workingDay((todayOfWeek - ago + 6) % 7 + 1);
   pace.perWorkingDay = static_cast<double>(pace.lastWeek) / workingDays;
@@ -105,10 +123,21 @@ Pace paceOf(const std::vector<GradeChange>& log,
     }
     pace.clearInDays = days;
   }
-  g_date_time_unref(today);
-  g_date_time_unref(utc);
-  g_time_zone_unref(own);
   return pace;
+}
+
+void countDay(std::array<int, kPaceDays>& perDay, int ago) {
+  if (ago >= 0 && ago < kPaceDays) ++perDay[static_cast<std::size_t>(kPaceDays - 1 - ago)];
+}
+
+Pace paceOf(const std::vector<GradeChange>& log,
+            const std::function<bool(const GradeChange&)>& counts, std::size_t waiting,
+            const DateTime& now, GTimeZone* zone) {
+  const FortnightDays days(now, zone);
+  std::array<int, kPaceDays> perDay{};
+  for (const GradeChange& change : log)
+    if (change.grader && counts(change)) countDay(perDay, days.daysAgo(change.at));
+  return paceOfDays(perDay, waiting, days.todayOfWeek());
 }
 
 std::string paceLine(const Pace& pace) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,31 @@ struct Pace {
   bool operator==(const Pace&) const = default;
 };
 
+// The last 14 days in a zone, from their midnights found once: placing a time among them asks
+// nothing of the zone again (a big course's log and waiting work hold tens of thousands).
+class FortnightDays {
+ public:
+  // `zone`: the user's own when null.
+  FortnightDays(const DateTime& now, GTimeZone* zone = nullptr);
+  // 0 for today, 1 for yesterday, … ; kPaceDays for anything older than the fortnight, -1 for
+  // anything after today.
+  int daysAgo(const DateTime& time) const;
+  // Monday is 1.
+  int todayOfWeek() const { return todayOfWeek_; }
+
+ private:
+  // Tomorrow's midnight, then today's and each day's before it, newest first.
+  std::array<std::int64_t, kPaceDays + 1> starts_{};
+  int todayOfWeek_ = 1;
+};
+
+// The pace of gradings counted per day (`perDay`, oldest first; the last is today) with
+// `waiting` still to grade.
+Pace paceOfDays(const std::array<int, kPaceDays>& perDay, std::size_t waiting, int todayOfWeek);
+
+// Counts one grading `ago` days back into `perDay` (nothing outside the fortnight).
+void countDay(std::array<int, kPaceDays>& perDay, int ago);
+
 // The pace of the gradings `counts` accepts among `log` (one per event: a regrade counts again),
 // with `waiting` still to grade, at `now` in `zone` (the user's own when null).
 Pace paceOf(const std::vector<GradeChange>& log,
@@ -47,6 +73,9 @@ int daysAgo(const DateTime& time, const DateTime& now, GTimeZone* zone = nullptr
 std::array<int, kPaceDays> waitingAtEndOfDays(const std::vector<DateTime>& waitingSince,
                                               const std::vector<GradeChange>& log,
                                               const DateTime& now, GTimeZone* zone = nullptr);
+std::array<int, kPaceDays> waitingAtEndOfDays(const std::vector<DateTime>& waitingSince,
+                                              const std::vector<GradeChange>& log,
+                                              const FortnightDays& days);
 
 // "graded 23 this week, 4.6 a day; clear in 6 days", "…; not clear at this pace", "…; nothing
 // waits".

@@ -60,6 +60,7 @@ PaceTable paceTable(const CourseInfo& course, const GradingActivity* activity, c
         localText(dayBefore(now, kPaceDays - 1 - i), "%Y-%m-%d");
 
   // What waits, per grader (as filed) and per assignment (filed or not).
+  const FortnightDays days(now, zone);
   std::map<AssignmentId, std::size_t> waitingOf;
   std::vector<DateTime> waitingSince;
   auto count = [&](const std::vector<Submission>& submissions) {
@@ -70,19 +71,29 @@ PaceTable paceTable(const CourseInfo& course, const GradingActivity* activity, c
   };
   for (const auto& [grader, submissions] : course.ungradedByGrader) count(submissions);
   count(course.ungradedWithoutGrader);
-  table.waitingPerDay = waitingAtEndOfDays(waitingSince, log, now, zone);
+  table.waitingPerDay = waitingAtEndOfDays(waitingSince, log, days);
   table.waitingDescription =
       formatted(_("Waiting at the end of each of the last 14 days, from %s: %s"),
                 {firstDay, figuresList(table.waitingPerDay)});
+
+  // Each grading placed on its day once, and counted for its grader and its assignment.
+  std::map<UserId, std::array<int, kPaceDays>> perGrader;
+  std::map<AssignmentId, std::array<int, kPaceDays>> perAssignment;
+  std::map<AssignmentId, int> gradedRecently;
+  for (const GradeChange& change : log) {
+    if (!change.grader) continue;
+    const int ago = days.daysAgo(change.at);
+    countDay(perGrader[*change.grader], ago);
+    countDay(perAssignment[change.assignmentId], ago);
+    ++gradedRecently[change.assignmentId];
+  }
 
   for (const auto& [graderId, enrollment] : course.staffById) {
     GraderPace row;
     row.graderId = graderId;
     row.name = enrollment.user ? enrollment.user->name : formatted(_("user %s"), {graderId.text()});
-    const UserId id = graderId;
-    row.pace = paceOf(
-        log, [&id](const GradeChange& change) { return *change.grader == id; },
-        course.ungraded(graderId).size(), now, zone);
+    row.pace =
+        paceOfDays(perGrader[graderId], course.ungraded(graderId).size(), days.todayOfWeek());
     row.line = paceLine(row.pace);
     for (int day : row.pace.perDay) table.mostInADay = std::max(table.mostInADay, day);
     row.description = formatted(_("Graded per day over the last 14 days, from %s: %s; %s"),
@@ -90,9 +101,6 @@ PaceTable paceTable(const CourseInfo& course, const GradingActivity* activity, c
     table.graders.push_back(std::move(row));
   }
 
-  std::map<AssignmentId, int> gradedRecently;
-  for (const GradeChange& change : log)
-    if (change.grader) ++gradedRecently[change.assignmentId];
   for (const auto& [name, group] : course.assignmentGroupsByName)
     for (const Assignment& assignment : group.assignments) {
       const std::size_t waiting = waitingOf[assignment.id];
@@ -100,10 +108,7 @@ PaceTable paceTable(const CourseInfo& course, const GradingActivity* activity, c
       AssignmentPace row;
       row.assignmentId = assignment.id;
       row.name = assignment.name;
-      const AssignmentId id = assignment.id;
-      row.pace = paceOf(
-          log, [&id](const GradeChange& change) { return change.assignmentId == id; }, waiting, now,
-          zone);
+      row.pace = paceOfDays(perAssignment[assignment.id], waiting, days.todayOfWeek());
       row.line = paceLine(row.pace);
       if (assignment.dueAt && waiting > 0) {
         const int dueIn = -daysAgo(*assignment.dueAt, now, zone);
