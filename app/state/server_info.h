@@ -162,6 +162,8 @@ class ServerInfoNotifier {
   // for the 14 days, later ones only for what is newer than the last (one request when nothing
   // is); where the log is refused or empty, the submissions graded in that time (each only by
   // its last grading: a lower bound). Then notifies.
+  // One read at a time per course: asked while one runs, it leaves the course to that one,
+  // whose end notifies.
   Task<void> refreshGradingActivity(CourseId courseId);
   // The same for a page that shows the pace beside what it does not depend on: a failure is
   // said on the console and kept with the activity (its `failure`), which stays as it was.
@@ -306,6 +308,8 @@ class ServerInfoNotifier {
   // nothing was read from it yet.
   Task<bool> readGradeChangeLog(CourseId courseId, GradingActivity* activity, DateTime now);
   Task<void> readGradedSince(CourseId courseId, GradingActivity* activity, DateTime now);
+  // The courses whose gradings are being read.
+  std::set<CourseId> activityReads_;
   void addCourseInfos(const std::vector<Course>& list);
 
   // Each course's sync of its shared file (made when first needed, kept while this object

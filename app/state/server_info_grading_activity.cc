@@ -157,7 +157,12 @@ Task<void> ServerInfoNotifier::refreshGradingActivity(CourseId courseId) {
   const std::uint64_t epoch = accountEpoch_;
   const DateTime now = DateTime::now();
   const CourseInfo* known = courseInfo(courseId);
-  if (!known) co_return;
+  if (!known || !activityReads_.insert(courseId).second) co_return;
+  struct ReadEnds {
+    std::set<CourseId>& reads;
+    CourseId courseId;
+    ~ReadEnds() { reads.erase(courseId); }
+  } readEnds{activityReads_, courseId};
   GradingActivity activity = known->gradingActivity;
   const bool fromLog = co_await readGradeChangeLog(courseId, &activity, now);
   if (!fromLog) co_await readGradedSince(courseId, &activity, now);

@@ -4,7 +4,6 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -241,12 +240,6 @@ void writeCharts(PageWriter& writer, const PaceTable& pace) {
     }
     writer.moveDown(nameHeight + kChartHeight + 10);
   }
-}
-
-std::string oneDecimal(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
 }
 
 // A pace table: a row per grader or assignment, its last cell when it is clear (`last`).

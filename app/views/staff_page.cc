@@ -1,7 +1,6 @@
 #include "app/views/staff_page.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <utility>

@@ -129,6 +129,19 @@ TEST_F(GradingActivityTest, TheFortnightIsReadADayAtATime) {
   for (std::size_t i = 1; i < days.size(); ++i) EXPECT_EQ(days[i].first, days[i - 1].second);
 }
 
+// A read asked while one runs (a member's page and the report opened together) asks nothing
+// more: the running one tells both.
+TEST_F(GradingActivityTest, AReadAskedWhileOneRunsAsksNothingMore) {
+  sim().gradeSubmission("118", submissions()[0], 2411);
+  spawn(state().refreshGradingActivity("118"));
+  await(state().refreshGradingActivity("118"));
+  ASSERT_TRUE(testing::runUntil([&] { return !state().busy(); }));
+  ASSERT_NE(state().gradingActivity("118"), nullptr);
+  EXPECT_EQ(state().gradingActivity("118")->events.size(), 1u);
+  EXPECT_EQ(sim().requestsTo("/api/v1/audit/grade_change/courses/118").size(), 14u)
+      << "one chain a day, once";
+}
+
 // What was read goes with the course's copy on this computer, so that the pace opens with it.
 TEST_F(GradingActivityTest, TheGradingsAreKeptWithTheCourse) {
   await(state().populateCourse("118"));

@@ -140,9 +140,14 @@ Pace paceOf(const std::vector<GradeChange>& log,
   return paceOfDays(perDay, waiting, days.todayOfWeek());
 }
 
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
 std::string paceLine(const Pace& pace) {
-  char average[32];
-  std::snprintf(average, sizeof average, "%.1f", pace.perWorkingDay);
+  const std::string average = oneDecimal(pace.perWorkingDay);
   // Translators: "graded 23 this week", then the average per working day.
   const std::string graded =
       formatted(_("%s, %s a day"), {counted(static_cast<unsigned long>(pace.lastWeek),

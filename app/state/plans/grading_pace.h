@@ -77,6 +77,9 @@ std::array<int, kPaceDays> waitingAtEndOfDays(const std::vector<DateTime>& waiti
                                               const std::vector<GradeChange>& log,
                                               const FortnightDays& days);
 
+// A figure with one decimal, as the user's language writes it ("4.6", "4,6").
+std::string oneDecimal(double value);
+
 // "graded 23 this week, 4.6 a day; clear in 6 days", "…; not clear at this pace", "…; nothing
 // waits".
 std::string paceLine(const Pace& pace);
