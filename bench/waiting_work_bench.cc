@@ -61,6 +61,20 @@ double between(const Served& before, const Served& after) {
   return after.requests - before.requests - 1;
 }
 
+// A task's time on the wall clock and the requests it made.
+struct Measured {
+  double seconds = 0;
+  double requests = 0;
+};
+
+Measured measured(ServerInfoNotifier& state, Task<void> task) {
+  const Served before = served(state);
+  Measured out;
+  out.seconds = timed(std::move(task));
+  out.requests = between(before, served(state));
+  return out;
+}
+
 Task<void> populate(ServerInfoNotifier* state) { co_await state->populateCourse("118"); }
 
 Task<void> change(ServerInfoNotifier* state) {
@@ -86,37 +100,22 @@ void BM_WaitingWork(benchmark::State& bench) {
     const OrderedMap<AssignmentId, Assignment> assignments = course.assignmentsById;
     // A course whose assignments are unknown is listed as one listing.
     course.assignmentsById = {};
-    Served before = served(*state);
-    const double asOne = timed(state->getUngraded("118"));
-    Served after = served(*state);
-    const double asOneRequests = between(before, after);
-
+    const Measured asOne = measured(*state, state->getUngraded("118"));
     course.assignmentsById = assignments;
-    before = served(*state);
-    const double inParts = timed(state->getUngraded("118"));
-    after = served(*state);
-    const double inPartsRequests = between(before, after);
-
-    before = served(*state);
-    const double unchanged = timed(state->refreshUngraded("118"));
-    after = served(*state);
-    const double unchangedRequests = between(before, after);
-
+    const Measured inParts = measured(*state, state->getUngraded("118"));
+    const Measured unchanged = measured(*state, state->refreshUngraded("118"));
     timed(change(state.get()));
-    before = served(*state);
-    timed(state->refreshUngraded("118"));
-    after = served(*state);
-    const double changedRequests = between(before, after);
+    const Measured changed = measured(*state, state->refreshUngraded("118"));
     ServerInfoNotifier::retire(std::move(state));
 
-    bench.counters["as_one_s"] = asOne;
-    bench.counters["as_one_requests"] = asOneRequests;
-    bench.counters["in_parts_s"] = inParts;
-    bench.counters["in_parts_requests"] = inPartsRequests;
-    bench.counters["in_parts_per_as_one"] = inParts / asOne;
-    bench.counters["unchanged_refresh_requests"] = unchangedRequests;
-    bench.counters["unchanged_refresh_per_whole"] = unchanged / inParts;
-    bench.counters["refresh_after_200_changes_requests"] = changedRequests;
+    bench.counters["as_one_s"] = asOne.seconds;
+    bench.counters["as_one_requests"] = asOne.requests;
+    bench.counters["in_parts_s"] = inParts.seconds;
+    bench.counters["in_parts_requests"] = inParts.requests;
+    bench.counters["in_parts_per_as_one"] = inParts.seconds / asOne.seconds;
+    bench.counters["unchanged_refresh_requests"] = unchanged.requests;
+    bench.counters["unchanged_refresh_per_whole"] = unchanged.seconds / inParts.seconds;
+    bench.counters["refresh_after_200_changes_requests"] = changed.requests;
   }
 }
 BENCHMARK(BM_WaitingWork)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -144,31 +143,21 @@ void BM_GradingActivity(benchmark::State& bench) {
       {"--sizes", "5000,500,50000,60", "--latency", "80", "--grade-log", "20000"});
   for (auto _ : bench) {
     auto state = loadedCourse(server);
-    Served before = served(*state);
-    const double listing = timed(state->getUngraded("118"));
-    Served after = served(*state);
-    const double listingRequests = between(before, after);
-
-    before = served(*state);
-    const double first = timed(state->refreshGradingActivity("118"));
-    after = served(*state);
-    const double firstRequests = between(before, after);
+    const Measured listing = measured(*state, state->getUngraded("118"));
+    const Measured first = measured(*state, state->refreshGradingActivity("118"));
     const GradingActivity* activity = state->gradingActivity("118");
     bench.counters["events"] = activity ? static_cast<double>(activity->events.size()) : 0;
-
-    before = served(*state);
-    const double again = timed(state->refreshGradingActivity("118"));
-    after = served(*state);
+    const Measured again = measured(*state, state->refreshGradingActivity("118"));
     ServerInfoNotifier::retire(std::move(state));
 
-    bench.counters["listing_s"] = listing;
-    bench.counters["listing_requests"] = listingRequests;
-    bench.counters["log_s"] = first;
-    bench.counters["log_requests"] = firstRequests;
-    bench.counters["log_per_listing"] = first / listing;
-    bench.counters["log_requests_per_listing"] = firstRequests / listingRequests;
-    bench.counters["nothing_new_s"] = again;
-    bench.counters["nothing_new_requests"] = between(before, after);
+    bench.counters["listing_s"] = listing.seconds;
+    bench.counters["listing_requests"] = listing.requests;
+    bench.counters["log_s"] = first.seconds;
+    bench.counters["log_requests"] = first.requests;
+    bench.counters["log_per_listing"] = first.seconds / listing.seconds;
+    bench.counters["log_requests_per_listing"] = first.requests / listing.requests;
+    bench.counters["nothing_new_s"] = again.seconds;
+    bench.counters["nothing_new_requests"] = again.requests;
   }
 }
 BENCHMARK(BM_GradingActivity)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
